@@ -1,0 +1,29 @@
+#pragma once
+// The fixed timeline of the show: 17 segments, each a time span, the drawing
+// steps of each of its frames and the glyph mode of its resolve.
+#include "app/show_platform.h"
+#include "display/colour_table.h"
+
+namespace vexmorine {
+
+struct Segment {
+  double end_time;                 // runs while show_time is below this
+  void (*draw)(float show_time);   // the segment's steps, in order
+  GlyphMode mode;
+};
+
+inline constexpr int segment_count = 17;
+extern const Segment show_segments[segment_count];
+
+// The time-varying plasma variant of segments 14 and 15: sin(5t) * 5 + 5,
+// truncated toward zero.
+int sweeping_variant(float show_time);
+
+// How a run of the timeline ended.
+enum class ShowEnd { finished, escape, output_closed };
+
+// Runs the segments in order on the attached platform, one frame at a time,
+// until the first frame at 471 s or later, or until present_frame says stop.
+ShowEnd run_timeline();
+
+}  // namespace vexmorine

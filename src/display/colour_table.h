@@ -1,0 +1,52 @@
+#pragma once
+// The colour table and the cell quantizer: a float colour becomes one console
+// cell, background = nearest of the 16 console colours, foreground = second
+// nearest, and a character whose ink grows as the colour moves from the
+// nearest colour towards the midpoint of the two.
+//
+// build_colour_table runs once at start-up (a 64 x 64 x 64 grid, 32 distances
+// a point); quantize_cell is then one table read and one character choice.
+#include <cstdint>
+
+namespace vexmorine {
+
+// Selects how quantize_cell picks the character; 0 to 13, any other value
+// behaves as 0. The show uses 0 and 5.
+using GlyphMode = int;
+
+inline constexpr int colour_grid = 64;
+inline constexpr int colour_table_size = colour_grid * colour_grid * colour_grid;
+
+// The 16 console colours by console colour number, in grid units (1/63 of full
+// intensity). Index 1 is blue, 4 is red (blue is bit 0, red bit 2).
+struct PaletteColour {
+  int r, g, b;
+};
+extern const PaletteColour console_palette[16];
+
+// Entry ri * 4096 + gi * 64 + bi of the grid, as three parallel arrays.
+struct ColourTable {
+  // d2 / (d1 + d2): 0.5 when the two nearest colours are equally near, 1 on the
+  // nearest colour itself.
+  float ratio[colour_table_size];
+  // nearest palette index * 16
+  std::int32_t background_attribute[colour_table_size];
+  // second-nearest palette index
+  std::int32_t foreground_attribute[colour_table_size];
+};
+// Filled by build_colour_table, read-only afterwards.
+extern ColourTable colour_table;
+
+// The nine character ramps of code page 850 bytes, each ended by a zero byte.
+// The first character belongs to ratio 1; later ones carry more ink.
+inline constexpr int glyph_ramp_count = 9;
+extern const char* const glyph_ramps[glyph_ramp_count];
+
+void build_colour_table();
+
+// Writes cell_chars[cell] and cell_attrs[cell] (cell = x + 80 * y) for a colour
+// with every channel in 0..1; a channel below 0, above 1 or not a number
+// leaves the cell as it was.
+void quantize_cell(int cell, float r, float g, float b, GlyphMode mode);
+
+}  // namespace vexmorine

@@ -1,0 +1,31 @@
+#pragma once
+// Every scene and filter of the show. A scene is one function of show_time
+// that draws one frame into canvas and depth_buffer; it keeps no state between
+// calls. Backgrounds paint only cells whose depth is -900 or less; 3D scenes
+// draw through draw_triangle. Scenes read beat_level and read_spectrum() from
+// the frame cycle.
+
+namespace vexmorine {
+
+// Background of most of the show, variants 0 to 10 (others draw nothing).
+void polar_plasma(float show_time, int variant);
+// Background of the calm segment: 20, 15 and 10 lobes in red, green, blue.
+void petal_field(float show_time);
+// One lit cube, spun by time and beat, swung by spectrum bins 4 to 6.
+void cube_overlay(float show_time);
+// Four clusters of seven cubes on a ring of radius 25.
+void cube_cluster_ring(float show_time);
+// The red-violet background shared by the last two scenes.
+void interference_background(float show_time);
+// interference_background, then one beat-sized cube.
+void beat_cube_scene(float show_time);
+// (cos t + 2) cos(x/4 - t) sin(y/4 + t) cos(x/4 + y/4)
+float wave_height(float x, float y, float t);
+// interference_background, a rolling 31 x 31 surface and a small cube.
+void wave_surface_finale(float show_time);
+// 3 x 3 box blur of canvas cells 1..78 x 1..48.
+void blur_canvas();
+// Every channel of canvas cells 0..79 x 0..49 becomes 1 - itself.
+void invert_canvas();
+
+}  // namespace vexmorine
