@@ -22,6 +22,10 @@ int sweeping_variant(float show_time);
 // How a run of the timeline ended.
 enum class ShowEnd { finished, escape, output_closed };
 
+// Start-up of the picture pipeline, before any audio call: clears the frame
+// buffers and builds the colour table.
+void prepare_show();
+
 // Runs the segments in order on the attached platform, one frame at a time,
 // until the first frame at 471 s or later, or until present_frame says stop.
 ShowEnd run_timeline();
