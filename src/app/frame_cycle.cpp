@@ -1,0 +1,105 @@
+#include "app/frame_cycle.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "display/frame_buffers.h"
+
+namespace vexmorine {
+
+float start_time = 0;
+float show_time = 0;
+float beat_level = 0;
+float fps_timer = 0;
+char fps_title[22] = "VexMorine :  FPS=";
+
+namespace {
+
+ShowPlatform* active_platform = nullptr;
+const Spectrum silent_spectrum{};
+
+}  // namespace
+
+float show_time_from_clock(std::uint32_t now, float start) {
+  return static_cast<float>((static_cast<double>(now) - start) / 1000);
+}
+
+float ShowPlatform::read_show_time(float start) { return show_time_from_clock(read_clock(), start); }
+
+void attach_platform(ShowPlatform* platform) {
+  active_platform = platform;
+  show_time = 0;
+  beat_level = 0;
+  fps_timer = 0;
+  std::memset(fps_title, 0, sizeof fps_title);
+  std::memcpy(fps_title, "VexMorine :  FPS=", 17);
+  start_time = platform != nullptr ? static_cast<float>(platform->read_clock()) : 0.0f;
+}
+
+const Spectrum& read_spectrum() {
+  return active_platform != nullptr ? active_platform->read_spectrum() : silent_spectrum;
+}
+
+float begin_frame() {
+  show_time = active_platform->read_show_time(start_time);
+  update_beat(read_spectrum());
+  return show_time;
+}
+
+void update_beat(const Spectrum& spectrum) {
+  beat_level = static_cast<float>(0.8 * beat_level + 0.1 * spectrum[5] - 0.1 * spectrum[10]);
+}
+
+void tint_by_spectrum(const Spectrum& spectrum) {
+  const double red = (1 - double{spectrum[7]}) * spectrum[6];
+  const double green = (1 - double{spectrum[9]}) * spectrum[5];
+  const double blue = (1 - double{spectrum[10]}) * spectrum[4];
+  for (int x = 0; x < screen_columns; ++x) {
+    for (int y = 0; y < screen_rows; ++y) {
+      Rgb& cell = canvas[x][y];
+      cell = {static_cast<float>(red * cell.r), static_cast<float>(green * cell.g),
+              static_cast<float>(blue * cell.b)};
+    }
+  }
+}
+
+PresentResult render_frame_end(GlyphMode mode) {
+  tint_by_spectrum(read_spectrum());
+  resolve_frame(mode);
+  return present_frame();
+}
+
+PresentResult present_frame() {
+  const PresentResult shown = active_platform->present_cells(cell_chars, cell_attrs);
+  if (shown != PresentResult::keep_going) {
+    return shown;
+  }
+  if (active_platform->read_key() == 27) {
+    return PresentResult::escape;
+  }
+  update_fps_title();
+  return PresentResult::keep_going;
+}
+
+void fps_digits(std::uint32_t now, float previous, char digits[4]) {
+  const double interval = (static_cast<double>(now) - previous) / 1000;
+  float rate = static_cast<float>(std::floor(1 / interval));
+  if (!std::isfinite(rate)) {
+    // Two readings in the same millisecond: an infinite rate shows as 0000.
+    rate = 0;
+  }
+  for (int p = 3; p >= 0; --p) {
+    const double d = std::pow(10.0, p);
+    const int q = static_cast<int>(rate / d);
+    digits[3 - p] = static_cast<char>('0' + q);
+    rate = static_cast<float>(rate - q * d);
+  }
+}
+
+void update_fps_title() {
+  fps_digits(active_platform->read_clock(), fps_timer, fps_title + 17);
+  active_platform->set_title(fps_title);
+  fps_timer = static_cast<float>(active_platform->read_clock());
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,141 @@
+#include "display/colour_table.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "display/frame_buffers.h"
+
+namespace vexmorine {
+
+const PaletteColour console_palette[16] = {
+    {0, 0, 0},    {0, 0, 32},   {0, 32, 0},   {0, 32, 32},  // black, blue, green, cyan
+    {32, 0, 0},   {32, 0, 32},  {32, 32, 0},  {48, 48, 48}, // red, magenta, brown, light grey
+    {32, 32, 32}, {0, 0, 64},   {0, 64, 0},   {0, 64, 64},  // dark grey, bright blue, green, cyan
+    {64, 0, 0},   {64, 0, 64},  {64, 64, 0},  {64, 64, 64}, // bright red, magenta, yellow, white
+};
+
+ColourTable colour_table;
+
+const char* const glyph_ramps[glyph_ramp_count] = {
+    "\x20\xF9\xFA\xFB\xFB\xFD\xFE",                                                      // mode 0
+    "\x20\x2E\x82\x3A\x5E\x2B\x2A\x2F\x5B\x6F\x33\x74\x70\x6C\x65\x6B\x49\x41\x57\x4D\xB0",  // mode 1
+    "\x20\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30",                                      // mode 2
+    "\x20\xDC",                                                                          // mode 3
+    "\x20\x10\x11\x1E\x1F",                                                              // mode 4
+    "\x20\xB0\xB1\xB2",                                                                  // mode 5
+    "\xB3\xB4\xB9\xBA\xBB\xBC\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD9\xDA",  // mode 6
+    "\x20\x63\x6C\x65\x61\x6E\x65\x72",                                                  // mode 12
+    "\x20\x41\x64\x69\x6E\x70\x73\x5A",                                                  // mode 13
+};
+
+void build_colour_table() {
+  int entry = 0;
+  for (int ri = 0; ri < colour_grid; ++ri) {
+    for (int gi = 0; gi < colour_grid; ++gi) {
+      for (int bi = 0; bi < colour_grid; ++bi, ++entry) {
+        float distance[16];
+        for (int n = 0; n < 16; ++n) {
+          const int dr = ri - console_palette[n].r;
+          const int dg = gi - console_palette[n].g;
+          const int db = bi - console_palette[n].b;
+          distance[n] = static_cast<float>(std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db)));
+        }
+        // ">=" on purpose: among equally near colours the highest index wins.
+        float best = 10000;
+        int nearest = 0;
+        for (int n = 0; n < 16; ++n) {
+          if (best >= distance[n]) {
+            best = distance[n];
+            nearest = n;
+          }
+        }
+        float second = 10000;
+        int second_index = 0;
+        for (int n = 0; n < 16; ++n) {
+          if (n != nearest && second >= distance[n]) {
+            second = distance[n];
+            second_index = n;
+          }
+        }
+        colour_table.ratio[entry] = static_cast<float>(double{second} / (double{best} + second));
+        colour_table.background_attribute[entry] = nearest * 16;
+        colour_table.foreground_attribute[entry] = second_index;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Ramp byte at position N - N * ratio, truncated toward zero.
+std::uint8_t ramp_glyph(const char* ramp, int length, float ratio) {
+  const int position = static_cast<int>(length - length * double{ratio});
+  return static_cast<std::uint8_t>(ramp[position]);
+}
+
+std::uint8_t ramp_glyph(int ramp_index, float ratio) {
+  const char* ramp = glyph_ramps[ramp_index];
+  return ramp_glyph(ramp, static_cast<int>(std::strlen(ramp)), ratio);
+}
+
+// Character code = base - 6 * ratio (or 165 - 36 * ratio), truncated.
+std::uint8_t linear_glyph(double base, double slope, float ratio) {
+  return static_cast<std::uint8_t>(static_cast<int>(base - slope * ratio));
+}
+
+std::uint8_t choose_glyph(int cell, float ratio, GlyphMode mode);
+
+// Modes 10 and 11: four rules by block position.
+std::uint8_t block_glyph(int cell, float ratio, int block) {
+  const bool a = (cell % screen_columns / block) % 2 == 1;
+  const bool b = (cell / screen_columns / block) % 2 == 1;
+  if (!a && !b) {
+    return choose_glyph(cell, ratio, 9);
+  }
+  if (a && !b) {
+    return ramp_glyph(glyph_ramps[1], 20, ratio);
+  }
+  if (!a && b) {
+    return choose_glyph(cell, ratio, 4);
+  }
+  return choose_glyph(cell, ratio, 5);
+}
+
+std::uint8_t choose_glyph(int cell, float ratio, GlyphMode mode) {
+  switch (mode) {
+    case 1: return ramp_glyph(1, ratio);
+    case 2: return ramp_glyph(2, ratio);
+    case 3: return ramp_glyph(3, ratio);
+    case 4: return ramp_glyph(4, ratio);
+    case 5: return ramp_glyph(5, ratio);
+    case 6: return ramp_glyph(6, ratio);
+    case 7: return linear_glyph(165, 36, ratio);
+    case 8: return linear_glyph(7, 6, ratio);
+    case 9: return linear_glyph(29, 6, ratio);
+    case 10: return block_glyph(cell, ratio, 2);
+    case 11: return block_glyph(cell, ratio, 10);
+    case 12: return ramp_glyph(7, ratio);
+    case 13: return ramp_glyph(8, ratio);
+    default: return ramp_glyph(0, ratio);
+  }
+}
+
+bool displayable(float channel) { return channel >= 0.0f && channel <= 1.0f; }
+
+}  // namespace
+
+void quantize_cell(int cell, float r, float g, float b, GlyphMode mode) {
+  // Out of range or NaN: the cell keeps what it showed.
+  if (!displayable(r) || !displayable(g) || !displayable(b)) {
+    return;
+  }
+  const int ri = static_cast<int>(63 * double{r});
+  const int gi = static_cast<int>(63 * double{g});
+  const int bi = static_cast<int>(63 * double{b});
+  const int entry = ri * 4096 + gi * 64 + bi;
+  cell_attrs[cell] = static_cast<std::uint16_t>(colour_table.background_attribute[entry] |
+                                                colour_table.foreground_attribute[entry]);
+  cell_chars[cell] = choose_glyph(cell, colour_table.ratio[entry], mode);
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,111 @@
+#include "render3d/rasteriser.h"
+
+#include <algorithm>
+
+#include "display/frame_buffers.h"
+#include "render3d/triangle_mesh.h"
+
+namespace vexmorine {
+
+Vec3 light_position = {70, 70, 70};
+float focal_length = 100;
+
+namespace {
+
+// Nudges coordinates equal to x so that no vertex has y == x or z == x.
+void separate_coordinates(Vec3& v) {
+  if (v.y == v.x) {
+    v.y = static_cast<float>(double{v.y} + 0.001);
+  }
+  if (v.z == v.x) {
+    v.z = static_cast<float>(double{v.z} + 0.002);
+  }
+}
+
+// value clamped to 0..upper, then truncated toward zero.
+int clamp_to_cells(double value, int upper) {
+  return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(upper)));
+}
+
+}  // namespace
+
+void draw_triangle(int slot, float r, float g, float b) {
+  Triangle& triangle = triangle_table[slot];
+  for (Vec3& v : triangle.vertex) {
+    separate_coordinates(v);
+  }
+  const Vec3 v0 = triangle.vertex[0];
+  const Vec3 v1 = triangle.vertex[1];
+  const Vec3 v2 = triangle.vertex[2];
+
+  // Face normal n = (v1 - v0) x (v2 - v0).
+  const Vec3 e1 = {v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
+  const Vec3 e2 = {v2.x - v0.x, v2.y - v0.y, v2.z - v0.z};
+  const Vec3 normal = normalize({
+      static_cast<float>(double{e1.y} * e2.z - double{e1.z} * e2.y),
+      static_cast<float>(double{e1.z} * e2.x - double{e1.x} * e2.z),
+      static_cast<float>(double{e1.x} * e2.y - double{e1.y} * e2.x),
+  });
+
+  // Linear perspective: scale (z + f) / f about the screen centre.
+  const double f = focal_length;
+  const float s0 = static_cast<float>((v0.z + f) / f);
+  const float s1 = static_cast<float>((v1.z + f) / f);
+  const float s2 = static_cast<float>((v2.z + f) / f);
+  float x0 = static_cast<float>(double{v0.x} * s0);
+  const float y0 = static_cast<float>(double{v0.y} * s0);
+  const float x1 = static_cast<float>(double{v1.x} * s1);
+  const float y1 = static_cast<float>(double{v1.y} * s1);
+  const float x2 = static_cast<float>(double{v2.x} * s2);
+  const float y2 = static_cast<float>(double{v2.y} * s2);
+
+  // Barycentric set-up; the guards keep degenerate triangles finite.
+  if (x0 == 0.0f) {
+    x0 = 0.0001f;
+  }
+  float a = static_cast<float>(double{x0} * y1 - double{x1} * y0);
+  const float bb = static_cast<float>(double{x2} * y0 - double{y2} * x0);
+  float d = static_cast<float>((double{x0} - x2) * a + (double{x0} - x1) * bb);
+  if (d == 0.0f) {
+    d = 0.0001f;
+  }
+  if (a == 0.0f) {
+    a = 0.0001f;
+  }
+
+  const int c0 = clamp_to_cells(double{std::min({x0, x1, x2})} + 40, 80);
+  const int c1 = clamp_to_cells(double{std::max({x0, x1, x2})} + 40, 80);
+  const int k0 = clamp_to_cells(double{std::min({y0, y1, y2})} + 25, 50);
+  const int k1 = clamp_to_cells(double{std::max({y0, y1, y2})} + 25, 50);
+
+  for (int i = c0; i <= c1; ++i) {
+    const double px = i - 40;
+    for (int k = k0; k <= k1; ++k) {
+      const double py = k - 25;
+      const float e = static_cast<float>(py * x0 - y0 * px);
+      // Weights of the cell centre, scaled to sum to 100.
+      const float w2 = static_cast<float>(((double{x1} - x0) * e + (x0 - px) * a) * 100 / d);
+      const float w1 = static_cast<float>((double{bb} * w2 + 100.0 * e) / a);
+      const float w0 = static_cast<float>(-((double{x1} * w1 + double{x2} * w2) - 100 * px) / x0);
+      if (w0 < 0 || w0 > 100 || w1 < 0 || w1 > 100 || w2 < 0 || w2 > 100) {
+        continue;
+      }
+      const float z = static_cast<float>((double{w2} * v2.z + double{w1} * v1.z + double{w0} * v0.z) / 100);
+      const int row = 50 - k;
+      if (!(z >= depth_buffer[i][row])) {
+        continue;
+      }
+      // Surface point from the unprojected vertices; two-sided light.
+      const float surface_x = static_cast<float>((double{w0} * v0.x + double{w1} * v1.x + double{w2} * v2.x) / 100);
+      const float surface_y = static_cast<float>((double{w0} * v0.y + double{w1} * v1.y + double{w2} * v2.y) / 100);
+      const Vec3 to_light = normalize({light_position.x - surface_x, light_position.y - surface_y, light_position.z - z});
+      const double cosine = dot(to_light, normal);
+      const double intensity = static_cast<float>(cosine * cosine);
+      depth_buffer[i][row] = z;
+      canvas[i][row] = {static_cast<float>(intensity * r), static_cast<float>(intensity * g),
+                        static_cast<float>(intensity * b)};
+    }
+  }
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/frame_cycle.h"
+#include "display/frame_buffers.h"
+
+namespace vexmorine {
+namespace {
+
+std::string digits_for(std::uint32_t now, float previous) {
+  char digits[4];
+  fps_digits(now, previous, digits);
+  return std::string(digits, 4);
+}
+
+TEST(FrameCycle, FpsDigitsAreTheFlooredRateOfTheInterval) {
+  struct Case {
+    std::uint32_t now;
+    float previous;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {123456, 0, "0000"},      // first update: the interval is the whole clock
+      {5000, 5000, "0000"},     // same millisecond: infinite rate
+      {5001, 5000, "1000"},
+      {5016, 5000, "0062"},
+      {5040, 5000, "0025"},
+      {5003, 5000, "0333"},
+      {5000, 5002, "0+00"},     // negative rate -500: characters below '0'
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digits_for(c.now, c.previous), c.digits) << c.now << " after " << c.previous;
+  }
+}
+
+TEST(FrameCycle, BeatLevelIsSmoothedDifferenceOfBinsFiveAndTen) {
+  beat_level = 0;
+  Spectrum spectrum{};
+  spectrum[5] = 0.5f;
+  spectrum[10] = 0.1f;
+  update_beat(spectrum);
+  EXPECT_FLOAT_EQ(beat_level, 0.04f);
+  update_beat(spectrum);
+  EXPECT_FLOAT_EQ(beat_level, 0.072f);
+  update_beat(Spectrum{});
+  EXPECT_FLOAT_EQ(beat_level, 0.0576f);
+  beat_level = 0;
+}
+
+TEST(FrameCycle, TintScalesEachChannelBySpectrumFactors) {
+  Spectrum spectrum{};
+  spectrum[6] = 0.5f;  // red factor (1 - 0.5) * 0.5
+  spectrum[7] = 0.5f;
+  spectrum[5] = 0.8f;  // green factor 0.8
+  spectrum[4] = 1.0f;  // blue factor (1 - 0.5) * 1
+  spectrum[10] = 0.5f;
+  canvas[79][49] = {1, 1, 2};
+  canvas[80][20] = {1, 1, 1};
+  tint_by_spectrum(spectrum);
+  EXPECT_FLOAT_EQ(canvas[79][49].r, 0.25f);
+  EXPECT_FLOAT_EQ(canvas[79][49].g, 0.8f);
+  EXPECT_FLOAT_EQ(canvas[79][49].b, 1.0f);
+  EXPECT_EQ(canvas[80][20].r, 1.0f);  // the hidden column is never tinted
+
+  tint_by_spectrum(Spectrum{});  // silence: black
+  EXPECT_EQ(canvas[79][49].g, 0.0f);
+}
+
+TEST(FrameCycle, ShowTimeFromClockKeepsMilliseconds) {
+  EXPECT_FLOAT_EQ(show_time_from_clock(9230, 0), 9.23f);
+  EXPECT_FLOAT_EQ(show_time_from_clock(471000 + 1000, 1000), 471.0f);
+}
+
+}  // namespace
+}  // namespace vexmorine

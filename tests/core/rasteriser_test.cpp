@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/frame_buffers.h"
+#include "render3d/rasteriser.h"
+#include "render3d/triangle_mesh.h"
+
+namespace vexmorine {
+namespace {
+
+struct Cell {
+  int x, y;
+};
+
+class RasteriserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int x = 0; x < canvas_columns; ++x) {
+      for (int y = 0; y < canvas_rows; ++y) {
+        canvas[x][y] = {0, 0, 0};
+        depth_buffer[x][y] = empty_depth;
+      }
+    }
+    light_position = {70, 70, 70};
+    focal_length = 100;
+  }
+
+  static void set_slot(Vec3 a, Vec3 b, Vec3 c) { triangle_table[0] = {{a, b, c}}; }
+
+  static std::vector<Cell> written_cells() {
+    std::vector<Cell> cells;
+    for (int x = 0; x < canvas_columns; ++x) {
+      for (int y = 0; y < canvas_rows; ++y) {
+        if (depth_buffer[x][y] != empty_depth) cells.push_back({x, y});
+      }
+    }
+    return cells;
+  }
+};
+
+TEST_F(RasteriserTest, WorkedTriangleCoversItsCellsWithLitColourAndDepth) {
+  set_slot({2.5f, -3.2f, 4.1f}, {17.3f, 5.6f, -2.2f}, {-6.4f, 12.7f, 8.8f});
+  draw_triangle(0, 1, 0.5f, 0.25f);
+
+  const std::vector<Cell> cells = written_cells();
+  EXPECT_EQ(cells.size(), 165u);
+  for (const Cell& cell : cells) {
+    EXPECT_GE(cell.x, 34);
+    EXPECT_LE(cell.x, 56);
+    EXPECT_GE(cell.y, 12);
+    EXPECT_LE(cell.y, 28);
+  }
+  EXPECT_NEAR(canvas[45][20].r, 0.5583f, 1e-4f);
+  EXPECT_NEAR(canvas[45][20].g, 0.2791f, 1e-4f);
+  EXPECT_NEAR(canvas[45][20].b, 0.1396f, 1e-4f);
+  EXPECT_NEAR(depth_buffer[45][20], 3.1911f, 1e-4f);
+  // No vertex had equal coordinates: the slot is unchanged.
+  EXPECT_EQ(triangle_table[0].vertex[1].y, 5.6f);
+}
+
+TEST_F(RasteriserTest, EqualCoordinatesAreSeparatedAndWrittenBack) {
+  struct Case {
+    Vec3 before, after;
+  };
+  const Case cases[] = {
+      {{1, 1, 1}, {1, 1.001f, 1.002f}},
+      {{5, 5, 5}, {5, 5.001f, 5.002f}},
+      {{9, 1, 1}, {9, 1, 1}},  // y == z but neither equals x
+      {{0, 0, 0}, {0, 0.001f, 0.002f}},
+  };
+  set_slot(cases[0].before, cases[1].before, cases[2].before);
+  draw_triangle(0, 1, 1, 1);
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_EQ(triangle_table[0].vertex[v].x, cases[v].after.x);
+    EXPECT_EQ(triangle_table[0].vertex[v].y, cases[v].after.y);
+    EXPECT_EQ(triangle_table[0].vertex[v].z, cases[v].after.z);
+  }
+
+  SetUp();
+  set_slot(cases[3].before, cases[3].before, cases[3].before);
+  draw_triangle(0, 1, 1, 1);
+  EXPECT_EQ(triangle_table[0].vertex[2].y, 0.001f);
+  EXPECT_EQ(triangle_table[0].vertex[2].z, 0.002f);
+  EXPECT_TRUE(written_cells().empty());
+}
+
+TEST_F(RasteriserTest, TrianglesReachTheHiddenColumnAndRow) {
+  // Screen x 40 is column 80; screen y -25 is canvas row 50.
+  set_slot({30, -30, 0.5f}, {45, -30, 0.5f}, {45, -15, 0.5f});
+  draw_triangle(0, 1, 1, 1);
+  EXPECT_NE(depth_buffer[80][50], empty_depth);
+  EXPECT_NE(depth_buffer[78][50], empty_depth);
+}
+
+TEST_F(RasteriserTest, EqualDepthRedrawsAndTheLaterColourWins) {
+  const Vec3 a = {-8, -6, 3.5f}, b = {9, -4, 3.5f}, c = {1, 9, 3.5f};
+  set_slot(a, b, c);
+  draw_triangle(0, 1, 0, 0);
+  const size_t first = written_cells().size();
+  ASSERT_GT(first, 0u);
+  set_slot(a, b, c);
+  draw_triangle(0, 0, 1, 0);
+  EXPECT_EQ(written_cells().size(), first);
+  EXPECT_EQ(canvas[40][25].r, 0.0f);
+  EXPECT_GT(canvas[40][25].g, 0.0f);
+}
+
+TEST_F(RasteriserTest, DepthScalesTheProjectionAboutTheCentre) {
+  // The same right triangle at z = 0.25 and at z = 50.25, measured along the
+  // screen's middle row: about 1.5 times as wide.
+  auto width_at = [&](float z) {
+    SetUp();
+    set_slot({0.5f, -0.25f, z}, {10.5f, -0.25f, z}, {0.5f, 9.75f, z});
+    draw_triangle(0, 1, 1, 1);
+    int columns = 0;
+    for (int x = 0; x < canvas_columns; ++x) columns += depth_buffer[x][25] != empty_depth;
+    return columns;
+  };
+  EXPECT_EQ(width_at(0.25f), 10);
+  EXPECT_EQ(width_at(50.25f), 15);
+}
+
+TEST(CubeMesh, FillsSlotsOneToTwelveOnly) {
+  triangle_table[0] = {{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};
+  triangle_table[13] = {{{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}};
+  build_cube_mesh();
+  const Triangle& first = triangle_table[1];
+  const Triangle& last = triangle_table[12];
+  const float first_expected[9] = {1, 1, 1, 1, -1, 1, -1, 1, 1};
+  const float last_expected[9] = {1, -1, 1, -1, -1, -1, -1, -1, 1};
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_EQ(first.vertex[v].x, first_expected[3 * v]);
+    EXPECT_EQ(first.vertex[v].y, first_expected[3 * v + 1]);
+    EXPECT_EQ(first.vertex[v].z, first_expected[3 * v + 2]);
+    EXPECT_EQ(last.vertex[v].x, last_expected[3 * v]);
+    EXPECT_EQ(last.vertex[v].y, last_expected[3 * v + 1]);
+    EXPECT_EQ(last.vertex[v].z, last_expected[3 * v + 2]);
+  }
+  EXPECT_EQ(triangle_table[0].vertex[0].x, 7.0f);
+  EXPECT_EQ(triangle_table[13].vertex[0].x, 3.0f);
+
+  // Every face (a coordinate fixed at +-1 across a triangle) has two triangles.
+  int faces[3][2] = {};
+  for (int slot = 1; slot <= 12; ++slot) {
+    const Triangle& t = triangle_table[slot];
+    const float v[3][3] = {{t.vertex[0].x, t.vertex[0].y, t.vertex[0].z},
+                           {t.vertex[1].x, t.vertex[1].y, t.vertex[1].z},
+                           {t.vertex[2].x, t.vertex[2].y, t.vertex[2].z}};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (v[0][axis] == v[1][axis] && v[1][axis] == v[2][axis]) {
+        ++faces[axis][v[0][axis] > 0];
+      }
+    }
+  }
+  for (const auto& axis : faces) {
+    EXPECT_EQ(axis[0], 2);
+    EXPECT_EQ(axis[1], 2);
+  }
+}
+
+}  // namespace
+}  // namespace vexmorine
