@@ -59,18 +59,24 @@ void prepare_show() {
   build_colour_table();
 }
 
+int segment_after_frame(int segment, float frame_time) {
+  while (segment < segment_count && !(frame_time < show_segments[segment].end_time)) {
+    ++segment;
+  }
+  return segment;
+}
+
 ShowEnd run_timeline() {
-  // show_time starts at 0, so the first segment draws the first frame; a
-  // segment whose end has already passed draws none.
-  for (const Segment& segment : show_segments) {
-    while (show_time < segment.end_time) {
-      const float t = begin_frame();
-      segment.draw(t);
-      switch (render_frame_end(segment.mode)) {
-        case PresentResult::keep_going: break;
-        case PresentResult::escape: return ShowEnd::escape;
-        case PresentResult::output_closed: return ShowEnd::output_closed;
-      }
+  // The first segment draws the first frame without a test; afterwards each
+  // frame's show_time decides which segment draws the next one.
+  for (int segment = 0; segment < segment_count; segment = segment_after_frame(segment, show_time)) {
+    const Segment& current = show_segments[segment];
+    const float t = begin_frame();
+    current.draw(t);
+    switch (render_frame_end(current.mode)) {
+      case PresentResult::keep_going: break;
+      case PresentResult::escape: return ShowEnd::escape;
+      case PresentResult::output_closed: return ShowEnd::output_closed;
     }
   }
   return ShowEnd::finished;

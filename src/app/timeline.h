@@ -19,6 +19,11 @@ extern const Segment show_segments[segment_count];
 // truncated toward zero.
 int sweeping_variant(float show_time);
 
+// The segment (index 0 to 16, or 17 when the show is over) that draws the
+// frame after one drawn by `segment` at `frame_time`: the first from `segment`
+// on whose end lies after frame_time. Segments that ended meanwhile get none.
+int segment_after_frame(int segment, float frame_time);
+
 // How a run of the timeline ended.
 enum class ShowEnd { finished, escape, output_closed };
 

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "app/timeline.h"
+
+namespace vexmorine {
+namespace {
+
+TEST(Timeline, EachFrameTimeDecidesTheSegmentOfTheNextFrame) {
+  struct Case {
+    int segment;
+    float frame_time;
+    int next;  // 0-based; 17 = the show is over
+  };
+  const Case cases[] = {
+      {0, 0.0f, 0},
+      {0, 9.20f, 0},
+      {0, 9.25f, 1},      // the frame at 9.25 still showed segment 1
+      {0, 9.23f, 1},      // reaching the end is enough
+      {1, 21.2f, 1},
+      {11, 307.0f, 11},
+      {11, 319.0f, 13},   // a stall over the calm segment skips it
+      {0, 444.0f, 16},    // only the finale is left
+      {16, 470.99f, 16},
+      {16, 471.0f, 17},   // the show ends after the first frame at 471
+      {16, 600.0f, 17},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(segment_after_frame(c.segment, c.frame_time), c.next) << "segment " << c.segment << " at " << c.frame_time;
+  }
+}
+
+TEST(Timeline, OnlyTheCalmSegmentUsesShadeBlocksAndEndsAreOrdered) {
+  for (int i = 0; i < segment_count; ++i) {
+    EXPECT_EQ(show_segments[i].mode, i == 12 ? 5 : 0) << "segment " << i + 1;
+    if (i > 0) {
+      EXPECT_LT(show_segments[i - 1].end_time, show_segments[i].end_time);
+    }
+  }
+  EXPECT_EQ(show_segments[segment_count - 1].end_time, 471.0);
+}
+
+TEST(Timeline, SweepingVariantStaysWithinTheVariants) {
+  EXPECT_EQ(sweeping_variant(0), 5);
+  int lowest = 10, highest = 0;
+  for (float t = 0; t < 3; t += 0.001f) {
+    const int v = sweeping_variant(t);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 9);  // 10 only where the sine is exactly 1
+}
+
+}  // namespace
+}  // namespace vexmorine
