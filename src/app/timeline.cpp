@@ -1,10 +1,13 @@
 #include "app/timeline.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
 #include "effects/scenes.h"
+#include "render3d/rasteriser.h"
+#include "render3d/triangle_mesh.h"
 
 namespace vexmorine {
 
@@ -55,6 +58,16 @@ const Segment show_segments[segment_count] = {
 int sweeping_variant(float t) { return static_cast<int>(std::sin(5 * double{t}) * 5 + 5); }
 
 void prepare_show() {
+  // Back to the state of a fresh process, so that a second run in the same
+  // process (the tests, a second render) starts exactly like the first.
+  std::memset(canvas, 0, sizeof canvas);
+  std::memset(previous_frame, 0, sizeof previous_frame);
+  std::memset(depth_buffer, 0, sizeof depth_buffer);
+  std::memset(cell_chars, 0, sizeof cell_chars);
+  std::memset(cell_attrs, 0, sizeof cell_attrs);
+  std::memset(triangle_table, 0, sizeof triangle_table);
+  light_position = {70, 70, 70};
+  focal_length = 100;
   clear_frame_buffers();
   build_colour_table();
 }

@@ -27,8 +27,9 @@ int segment_after_frame(int segment, float frame_time);
 // How a run of the timeline ended.
 enum class ShowEnd { finished, escape, output_closed };
 
-// Start-up of the picture pipeline, before any audio call: clears the frame
-// buffers and builds the colour table.
+// Start-up of the picture pipeline, before any audio call: every buffer, the
+// triangle table and the light back to their start values, the frame buffers
+// cleared and the colour table built.
 void prepare_show();
 
 // Runs the segments in order on the attached platform, one frame at a time,

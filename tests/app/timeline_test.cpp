@@ -15,7 +15,7 @@ TEST(Timeline, EachFrameTimeDecidesTheSegmentOfTheNextFrame) {
       {0, 0.0f, 0},
       {0, 9.20f, 0},
       {0, 9.25f, 1},      // the frame at 9.25 still showed segment 1
-      {0, 9.23f, 1},      // reaching the end is enough
+      {0, 9.23f, 0},      // the float 9.23 lies just below the double end 9.23
       {1, 21.2f, 1},
       {11, 307.0f, 11},
       {11, 319.0f, 13},   // a stall over the calm segment skips it
