@@ -1,0 +1,48 @@
+// The red-violet interference field, and the beat cube drawn over it.
+#include "effects/beat_cube_scene.h"
+
+#include "app/frame_cycle.h"
+#include "display/frame_buffers.h"
+#include "effects/effect_maths.h"
+#include "effects/scenes.h"
+#include "render3d/rasteriser.h"
+
+namespace vexmorine {
+
+void interference_background(float t) {
+  using effects::rounded_cos;
+  using effects::rounded_sin;
+  const float phase = static_cast<float>(2.0 * t);
+  for (int y = 0; y < screen_rows; ++y) {
+    const double row = static_cast<float>(y / 10.0);
+    const float row_square_sin = rounded_sin(row * row);
+    for (int x = 0; x < screen_columns; ++x) {
+      const double column = static_cast<float>(x / 10.0);
+      const double cross = rounded_cos(column * row);
+      const double g = rounded_cos(row_square_sin + cross + column + phase);
+      const double h = rounded_sin(rounded_sin(column * column) + cross + row + phase);
+      const float level = static_cast<float>((h * g + 1.0) / 2.0);
+      effects::paint_background_cell(x, y, {level, 0.0f, static_cast<float>(level / 5.0)});
+    }
+  }
+}
+
+CubeTurns beat_cube_turns(float t, float beat) {
+  CubeTurns turns{};
+  turns.scale = static_cast<float>(10.0 * beat + 10.0);
+  turns.spin = rotation_matrix(0.0f, 0.0f, effects::rounded_cos(static_cast<double>(t) + beat));
+  turns.shift = -3.0f;
+  turns.swing = rotation_matrix(static_cast<float>(t / 2.0), 0.0f, static_cast<float>(pi / 2.0));
+  turns.view = rotation_matrix(-0.5f, 0.0f, 0.0f);
+  return turns;
+}
+
+void beat_cube_scene(float t) {
+  interference_background(t);
+  const CubeTurns turns = beat_cube_turns(t, beat_level);
+  light_position = {200.0f, 200.0f, 200.0f};
+  focal_length = 100.0f;
+  draw_turned_cube(turns, 0.3f, 1.0f, 0.3f);
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,101 @@
+#include "effects/beat_cube_scene.h"
+
+#include "effects/scenes.h"
+#include "effects_fixture.h"
+#include "render3d/rasteriser.h"
+#include "render3d/triangle_mesh.h"
+
+namespace vexmorine::testing {
+namespace {
+
+struct InterferenceCell {
+  float show_time;
+  int x, y;
+  Rgb expected;
+};
+
+using InterferenceBackground = EffectTest;
+
+TEST_F(InterferenceBackground, WorkedCells) {
+  const InterferenceCell cells[] = {
+      {0.0f, 0, 0, {0.7273f, 0.0f, 0.1455f}},
+      {0.0f, 10, 10, {0.2503f, 0.0f, 0.0501f}},
+      {1.0f, 0, 0, {0.4301f, 0.0f, 0.0860f}},
+  };
+  for (const InterferenceCell& cell : cells) {
+    SCOPED_TRACE(::testing::Message() << "t " << cell.show_time << " cell " << cell.x << "," << cell.y);
+    clear_whole_canvas();
+    interference_background(cell.show_time);
+    expect_colour_near(canvas[cell.x][cell.y], cell.expected, four_places);
+  }
+}
+
+TEST_F(InterferenceBackground, RedVioletOnlyAndOnlyAtBackgroundDepth) {
+  const Rgb marker{0.9f, 0.9f, 0.9f};
+  canvas[3][3] = marker;
+  depth_buffer[3][3] = -899.0f;
+  depth_buffer[4][4] = background_depth;
+  for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
+  for (const float t : {0.0f, 0.37f, 415.2f, 470.9f}) {
+    interference_background(t);
+    expect_colour_near(canvas[3][3], marker, 0.0);
+    EXPECT_EQ(depth_buffer[3][3], -899.0f);
+    for (int x = 0; x < screen_columns; ++x) {
+      for (int y = 0; y < screen_rows; ++y) {
+        if (x == 3 && y == 3) continue;
+        const Rgb c = canvas[x][y];
+        EXPECT_EQ(depth_buffer[x][y], background_depth);
+        EXPECT_EQ(c.g, 0.0f);
+        EXPECT_GE(c.r, 0.0f);
+        EXPECT_LE(c.r, 1.0f);
+        EXPECT_LE(c.b, 0.2f);
+      }
+    }
+    for (int x = 0; x < canvas_columns; ++x) expect_colour_near(canvas[x][50], marker, 0.0);
+  }
+}
+
+TEST(BeatCube, WorkedVerticesAtTimeZero) {
+  const CubeTurns turns = beat_cube_turns(0.0f, 0.0f);
+  EXPECT_EQ(turns.scale, 10.0f);
+  expect_vertex_near(turned_cube_vertex(turns, {1, 1, 1}), {-3.012f, -14.288f, 3.590f}, three_places);
+  expect_vertex_near(turned_cube_vertex(turns, {1, -1, 1}), {-13.818f, 0.481f, 11.658f}, three_places);
+}
+
+TEST(BeatCube, HalfEdgeGrowsTenPerUnitOfBeat) {
+  EXPECT_EQ(beat_cube_turns(3.0f, 0.5f).scale, 15.0f);
+  EXPECT_EQ(beat_cube_turns(3.0f, -0.25f).scale, 7.5f);
+}
+
+using BeatCubeScene = EffectTest;
+
+TEST_F(BeatCubeScene, BackgroundThenLightGreenCube) {
+  light_position = {1, 2, 3};
+  focal_length = 7;
+  beat_cube_scene(0.0f);
+  EXPECT_EQ(light_position.y, 200.0f);
+  EXPECT_EQ(focal_length, 100.0f);
+  int cube_cells = 0;
+  for (int x = 0; x < screen_columns; ++x) {
+    for (int y = 0; y < screen_rows; ++y) {
+      const Rgb c = canvas[x][y];
+      if (depth_buffer[x][y] == background_depth) {
+        EXPECT_EQ(c.g, 0.0f);
+        continue;
+      }
+      ++cube_cells;
+      EXPECT_GT(depth_buffer[x][y], background_depth);
+      EXPECT_NEAR(c.r, 0.3 * c.g, 1e-6);
+      EXPECT_EQ(c.r, c.b);
+    }
+  }
+  EXPECT_GT(cube_cells, 100);
+  const CubeTurns turns = beat_cube_turns(0.0f, 0.0f);
+  for (int corner = 0; corner < 3; ++corner) {
+    expect_vertex_near(triangle_table[0].vertex[corner],
+                       turned_cube_vertex(turns, triangle_table[12].vertex[corner]), 0.003);
+  }
+}
+
+}  // namespace
+}  // namespace vexmorine::testing

@@ -1,0 +1,97 @@
+#include "effects/cube_overlay.h"
+
+#include "effects/scenes.h"
+#include "effects_fixture.h"
+#include "render3d/rasteriser.h"
+#include "render3d/triangle_mesh.h"
+
+namespace vexmorine::testing {
+namespace {
+
+// The first triangle drawn comes from cube slot 1: (1,1,1), (1,-1,1), (-1,1,1).
+constexpr Vec3 first_slot[3] = {{1, 1, 1}, {1, -1, 1}, {-1, 1, 1}};
+
+struct OverlayMoment {
+  float beat;
+  float bin3;
+  Vec3 expected[3];
+};
+
+class CubeOverlayFirstTriangle : public EffectTest,
+                                 public ::testing::WithParamInterface<OverlayMoment> {};
+
+TEST_P(CubeOverlayFirstTriangle, AtTimeZero) {
+  const OverlayMoment& moment = GetParam();
+  platform.spectrum[3] = moment.bin3;
+  const CubeTurns turns = cube_overlay_turns(0.0f, moment.beat, platform.spectrum);
+  for (int corner = 0; corner < 3; ++corner) {
+    SCOPED_TRACE(::testing::Message() << "vertex " << corner);
+    expect_vertex_near(turned_cube_vertex(turns, first_slot[corner]), moment.expected[corner],
+                       four_places);
+  }
+}
+
+const OverlayMoment overlay_moments[] = {
+    {0.0f, 0.0f, {{10, -10.9373f, 5.4198f}, {-10, -10.9373f, 5.4198f}, {10, 6.6143f, 15.0084f}}},
+    {0.5f,
+     0.25f,
+     {{10.1795f, -17.3397f, -11.6949f},
+      {-16.2309f, -17.6247f, 2.5322f},
+      {22.8016f, -3.9590f, 12.0041f}}},
+};
+INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle,
+                         ::testing::ValuesIn(overlay_moments));
+
+using CubeOverlay = EffectTest;
+
+TEST_F(CubeOverlay, LeavesLightLensCubeAndLastTriangle) {
+  light_position = {1, 2, 3};
+  focal_length = 7;
+  triangle_table[5] = {};
+  platform.spectrum[4] = 0.3f;
+  beat_level = 0.2f;
+  cube_overlay(12.5f);
+
+  EXPECT_EQ(light_position.x, 200.0f);
+  EXPECT_EQ(light_position.y, 200.0f);
+  EXPECT_EQ(light_position.z, 200.0f);
+  EXPECT_EQ(focal_length, 100.0f);
+  EXPECT_EQ(triangle_table[5].vertex[1].x, 1.0f);
+  EXPECT_EQ(triangle_table[5].vertex[1].y, -1.0f);
+  const CubeTurns turns = cube_overlay_turns(12.5f, 0.2f, platform.spectrum);
+  for (int corner = 0; corner < 3; ++corner) {
+    expect_vertex_near(triangle_table[0].vertex[corner],
+                       turned_cube_vertex(turns, triangle_table[12].vertex[corner]), 0.003);
+  }
+}
+
+// The cube is drawn in (bin 3, 1, 1), scaled per cell by its lighting.
+TEST_F(CubeOverlay, ColourFollowsBinThree) {
+  platform.spectrum[3] = 0.25f;
+  cube_overlay(0.0f);
+  int drawn = 0;
+  for (int x = 0; x < canvas_columns; ++x) {
+    for (int y = 0; y < canvas_rows; ++y) {
+      if (depth_buffer[x][y] == empty_depth) continue;
+      ++drawn;
+      const Rgb c = canvas[x][y];
+      EXPECT_EQ(c.g, c.b);
+      EXPECT_NEAR(c.r, 0.25 * c.g, 1e-6);
+    }
+  }
+  EXPECT_GT(drawn, 100);
+}
+
+// Nothing of the background is touched: cells outside the cube keep theirs.
+TEST_F(CubeOverlay, DrawsOverWhatIsThere) {
+  const Rgb marker{0.1f, 0.2f, 0.3f};
+  canvas[0][0] = marker;
+  depth_buffer[0][0] = background_depth;
+  cube_overlay(0.0f);
+  expect_colour_near(canvas[0][0], marker, 0.0);
+  EXPECT_EQ(depth_buffer[0][0], background_depth);
+  EXPECT_GT(depth_buffer[40][25], background_depth);
+}
+
+}  // namespace
+}  // namespace vexmorine::testing
