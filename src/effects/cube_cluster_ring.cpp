@@ -20,15 +20,14 @@ struct ClusterCube {
 
 // Drawing order within a cluster: centre, then +x, -x, +y, -y, +z, -z.
 constexpr ClusterCube cluster_cubes[7] = {
-    {true, {0.0f, 0.0f, 0.0f}},   {false, {10.0f, 0.0f, 0.0f}}, {false, {-10.0f, 0.0f, 0.0f}},
-    {false, {0.0f, 10.0f, 0.0f}}, {false, {0.0f, -10.0f, 0.0f}}, {false, {0.0f, 0.0f, 10.0f}},
+    {true, {0.0f, 0.0f, 0.0f}},    {false, {10.0f, 0.0f, 0.0f}},  {false, {-10.0f, 0.0f, 0.0f}},
+    {false, {0.0f, 10.0f, 0.0f}},  {false, {0.0f, -10.0f, 0.0f}}, {false, {0.0f, 0.0f, 10.0f}},
     {false, {0.0f, 0.0f, -10.0f}},
 };
 constexpr float satellite_scale = 3.0f;
 
 Vec3 add(Vec3 a, Vec3 b) {
-  return {static_cast<float>(static_cast<double>(a.x) + b.x),
-          static_cast<float>(static_cast<double>(a.y) + b.y),
+  return {static_cast<float>(static_cast<double>(a.x) + b.x), static_cast<float>(static_cast<double>(a.y) + b.y),
           static_cast<float>(static_cast<double>(a.z) + b.z)};
 }
 
@@ -40,8 +39,7 @@ CubeCluster cube_cluster(int k, float t, float beat) {
   CubeCluster cluster{};
   cluster.centre = {static_cast<float>(25.0 * effects::rounded_sin(angle)),
                     static_cast<float>(25.0 * effects::rounded_cos(angle)), 0.0f};
-  cluster.half_size = static_cast<float>(
-      10.0 + 5.0 * effects::rounded_cos(5.0 * t + kd + 2.0 * beat));
+  cluster.half_size = static_cast<float>(10.0 + 5.0 * effects::rounded_cos(5.0 * t + kd + 2.0 * beat));
   cluster.blue = static_cast<float>((cluster.half_size - 5.0) / 10.0);
   return cluster;
 }

@@ -16,9 +16,9 @@ CubeTurns cube_overlay_turns(float t, float beat, const Spectrum& spectrum) {
   turns.scale = static_cast<float>(10.0 * beat + 10.0);
   turns.spin = rotation_matrix(own_angle, own_angle, beat);
   turns.shift = -3.0f;
-  turns.swing = rotation_matrix(static_cast<float>(spectrum[4] / 15.0 + t * 0.5),
-                                static_cast<float>(spectrum[5] / 15.0),
-                                static_cast<float>(spectrum[6] / 15.0 + pi * 0.5));
+  turns.swing =
+      rotation_matrix(static_cast<float>(spectrum[4] / 15.0 + t * 0.5), static_cast<float>(spectrum[5] / 15.0),
+                      static_cast<float>(spectrum[6] / 15.0 + pi * 0.5));
   turns.view = rotation_matrix(-0.5f, slow_turn, slow_turn);
   return turns;
 }

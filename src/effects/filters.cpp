@@ -32,8 +32,7 @@ void blur_canvas() {
           blue += cell.b;
         }
       }
-      blurred[x][y] = {static_cast<float>(red / 9.0), static_cast<float>(green / 9.0),
-                       static_cast<float>(blue / 9.0)};
+      blurred[x][y] = {static_cast<float>(red / 9.0), static_cast<float>(green / 9.0), static_cast<float>(blue / 9.0)};
     }
   }
   for (int x = blur_first_column; x <= blur_last_column; ++x) {

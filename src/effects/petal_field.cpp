@@ -33,12 +33,9 @@ void petal_field(float t) {
       const float u = effects::centred_coordinate(x, 40.1);
       const double angle = polar_angle(0.0f, 0.0f, u, v);
       const double radius = vector_length({u, v, 0.0f});
-      const float red = effects::rounded_sin(
-          effects::rounded_sin(20.0 * angle + inner_phase) + radius + phase + beat);
-      const float green =
-          effects::rounded_sin(effects::rounded_sin(15.0 * angle + inner_phase) + radius + phase);
-      const float blue =
-          effects::rounded_sin(effects::rounded_sin(10.0 * angle + inner_phase) + radius + phase);
+      const float red = effects::rounded_sin(effects::rounded_sin(20.0 * angle + inner_phase) + radius + phase + beat);
+      const float green = effects::rounded_sin(effects::rounded_sin(15.0 * angle + inner_phase) + radius + phase);
+      const float blue = effects::rounded_sin(effects::rounded_sin(10.0 * angle + inner_phase) + radius + phase);
       effects::paint_background_cell(x, y, {petal_shape(red), petal_shape(green), petal_shape(blue)});
     }
   }

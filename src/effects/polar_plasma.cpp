@@ -2,11 +2,11 @@
 // r about the screen middle and from M = 10 show_time, by one of eleven
 // formulas. Variants 0 to 9 are normalised to unit length before the clamp;
 // variant 10 is not.
+#include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
 #include "effects/effect_maths.h"
 #include "effects/scenes.h"
 #include "render3d/vector_math.h"
-#include "app/frame_cycle.h"
 
 namespace vexmorine {
 namespace {
@@ -23,20 +23,18 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
   const double rd = r;
   switch (variant) {
     case 0: {
-      const float green = static_cast<float>(static_cast<double>(rounded_sin(md + 10.0 * ad)) *
-                                             rounded_sin(md + 3.0 * rd));
+      const float green =
+          static_cast<float>(static_cast<double>(rounded_sin(md + 10.0 * ad)) * rounded_sin(md + 3.0 * rd));
       return {0.0f, green, 0.0f};
     }
     case 1: {
-      const float green = static_cast<float>(
-          (static_cast<double>(rounded_sin(md + 10.0 * ad)) + rounded_sin(md + 3.0 * rd)) / 2.0);
+      const float green =
+          static_cast<float>((static_cast<double>(rounded_sin(md + 10.0 * ad)) + rounded_sin(md + 3.0 * rd)) / 2.0);
       const float blue = static_cast<float>(
-          (static_cast<double>(rounded_sin(md + 10.0 * ad + 10.0)) + rounded_sin(md + 4.0 * rd)) /
-          2.0);
+          (static_cast<double>(rounded_sin(md + 10.0 * ad + 10.0)) + rounded_sin(md + 4.0 * rd)) / 2.0);
       return {0.0f, green, blue};
     }
-    case 2:
-      return {0.0f, rounded_sin(md + rd + rounded_sin(md + 10.0 * ad)), 0.0f};
+    case 2: return {0.0f, rounded_sin(md + rd + rounded_sin(md + 10.0 * ad)), 0.0f};
     case 3: {
       // q(k) = sin(M + r + sin(M + k a)), raised to the fourth power.
       const auto lobe = [&](double k) {
@@ -45,21 +43,18 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
       };
       return {lobe(20.0), lobe(15.0), lobe(10.0)};
     }
-    case 4:
-      return {0.0f, rounded_sin(md + rd + 5.0 * ad), 0.0f};
+    case 4: return {0.0f, rounded_sin(md + rd + 5.0 * ad), 0.0f};
     case 5: {
       const double turn_sin = rounded_sin(md + rd);
       const double red = 10.0 * rounded_sin(md + 10.0 * ad) * rounded_cos(md + rd);
       const double green = 10.0 * rounded_sin(10.0 * ad - md) * turn_sin;
       const double blue = 10.0 * rounded_sin(10.0 * ad) * turn_sin;
-      return {static_cast<float>(red * red), static_cast<float>(green * green),
-              static_cast<float>(blue * blue)};
+      return {static_cast<float>(red * red), static_cast<float>(green * green), static_cast<float>(blue * blue)};
     }
     case 6:
       return {static_cast<float>(rd * rounded_sin(md + 10.0 * ad + beat)),
               static_cast<float>(rd * rounded_sin(md + 2.0 * ad)), 0.0f};
-    case 7:
-      return {rounded_sin(md + rd + ad), rounded_sin(md + 2.0 * rd + ad), 0.0f};
+    case 7: return {rounded_sin(md + rd + ad), rounded_sin(md + 2.0 * rd + ad), 0.0f};
     case 8:
     case 10: {
       float p0 = 0.0f;
@@ -82,8 +77,8 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
       const float turn = static_cast<float>(md + rd);
       const double turn_cos = rounded_cos(turn);
       const double turn_sin = rounded_sin(turn);
-      return {static_cast<float>(turn_cos * p0 + turn_sin * p1),
-              static_cast<float>(-turn_sin * p0 + turn_cos * p1), p2};
+      return {static_cast<float>(turn_cos * p0 + turn_sin * p1), static_cast<float>(-turn_sin * p0 + turn_cos * p1),
+              p2};
     }
     case 9: {
       const double sin_m = rounded_sin(md);
@@ -94,8 +89,7 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
               rounded_sin(base + rd * sin_r / 2.0 + rounded_sin(10.0 * ad - sin_m)),
               rounded_sin(base + rd * sin_r / 3.0 + rounded_sin(15.0 * ad - sin_2m))};
     }
-    default:
-      return {0.0f, 0.0f, 0.0f};
+    default: return {0.0f, 0.0f, 0.0f};
   }
 }
 
@@ -110,14 +104,11 @@ void polar_plasma(float t, int variant) {
     for (int x = 0; x < screen_columns; ++x) {
       const float u = effects::centred_coordinate(x, 40.1);
       const float a = polar_angle(0.0f, 0.0f, u, v);
-      const float r = static_cast<float>(std::sqrt(static_cast<double>(u) * u +
-                                                   static_cast<double>(v) * v));
+      const float r = static_cast<float>(std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v));
       Vec3 colour = plasma_colour(variant, m, beat, a, r);
       if (variant != 10) colour = normalize(colour);
       effects::paint_background_cell(
-          x, y,
-          {effects::clamp_channel(colour.x), effects::clamp_channel(colour.y),
-           effects::clamp_channel(colour.z)});
+          x, y, {effects::clamp_channel(colour.x), effects::clamp_channel(colour.y), effects::clamp_channel(colour.z)});
     }
   }
 }

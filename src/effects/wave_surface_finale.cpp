@@ -50,8 +50,8 @@ CubeTurns wave_finale_turns(float t, float beat) {
 Vec3 wave_surface_point(const CubeTurns& turns, float c, float b, float t) {
   // The offsets 10.005, -10.01 and 0.008 keep the three coordinates of a
   // vertex apart, so the rasteriser never has to separate them.
-  const Vec3 grid{static_cast<float>(5.0 * wave_height(c, b, t) + 10.005),
-                  static_cast<float>(5.0 * c - 10.01), static_cast<float>(5.0 * b + 0.008)};
+  const Vec3 grid{static_cast<float>(5.0 * wave_height(c, b, t) + 10.005), static_cast<float>(5.0 * c - 10.01),
+                  static_cast<float>(5.0 * b + 0.008)};
   return transform_point(turns.view, transform_point(turns.swing, grid));
 }
 
@@ -65,8 +65,8 @@ void wave_surface_finale(float t) {
   Vec3 surface[grid_points][grid_points];
   for (int row = 0; row < grid_points; ++row) {
     for (int column = 0; column < grid_points; ++column) {
-      surface[row][column] = wave_surface_point(turns, grid_first + static_cast<float>(column),
-                                                grid_first + static_cast<float>(row), t);
+      surface[row][column] =
+          wave_surface_point(turns, grid_first + static_cast<float>(column), grid_first + static_cast<float>(row), t);
     }
   }
   // Rows of b outer, c inner; within a cell the triangle through (c, b + 1)

@@ -92,8 +92,8 @@ TEST_F(BeatCubeScene, BackgroundThenLightGreenCube) {
   EXPECT_GT(cube_cells, 100);
   const CubeTurns turns = beat_cube_turns(0.0f, 0.0f);
   for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner],
-                       turned_cube_vertex(turns, triangle_table[12].vertex[corner]), 0.003);
+    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
+                       0.003);
   }
 }
 

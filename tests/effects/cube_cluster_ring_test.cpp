@@ -94,8 +94,7 @@ TEST_F(CubeClusterRing, LeavesLightLensAndTheLastSatellite) {
   const CubeCluster cluster = cube_cluster(4, 2.5f, 0.35f);
   for (int corner = 0; corner < 3; ++corner) {
     expect_vertex_near(triangle_table[0].vertex[corner],
-                       cluster_vertex(turn, cluster.centre, 3.0f, {0, 0, -10},
-                                      triangle_table[12].vertex[corner]),
+                       cluster_vertex(turn, cluster.centre, 3.0f, {0, 0, -10}, triangle_table[12].vertex[corner]),
                        0.003);
   }
 }

@@ -17,8 +17,7 @@ struct OverlayMoment {
   Vec3 expected[3];
 };
 
-class CubeOverlayFirstTriangle : public EffectTest,
-                                 public ::testing::WithParamInterface<OverlayMoment> {};
+class CubeOverlayFirstTriangle : public EffectTest, public ::testing::WithParamInterface<OverlayMoment> {};
 
 TEST_P(CubeOverlayFirstTriangle, AtTimeZero) {
   const OverlayMoment& moment = GetParam();
@@ -26,21 +25,15 @@ TEST_P(CubeOverlayFirstTriangle, AtTimeZero) {
   const CubeTurns turns = cube_overlay_turns(0.0f, moment.beat, platform.spectrum);
   for (int corner = 0; corner < 3; ++corner) {
     SCOPED_TRACE(::testing::Message() << "vertex " << corner);
-    expect_vertex_near(turned_cube_vertex(turns, first_slot[corner]), moment.expected[corner],
-                       four_places);
+    expect_vertex_near(turned_cube_vertex(turns, first_slot[corner]), moment.expected[corner], four_places);
   }
 }
 
 const OverlayMoment overlay_moments[] = {
     {0.0f, 0.0f, {{10, -10.9373f, 5.4198f}, {-10, -10.9373f, 5.4198f}, {10, 6.6143f, 15.0084f}}},
-    {0.5f,
-     0.25f,
-     {{10.1795f, -17.3397f, -11.6949f},
-      {-16.2309f, -17.6247f, 2.5322f},
-      {22.8016f, -3.9590f, 12.0041f}}},
+    {0.5f, 0.25f, {{10.1795f, -17.3397f, -11.6949f}, {-16.2309f, -17.6247f, 2.5322f}, {22.8016f, -3.9590f, 12.0041f}}},
 };
-INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle,
-                         ::testing::ValuesIn(overlay_moments));
+INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle, ::testing::ValuesIn(overlay_moments));
 
 using CubeOverlay = EffectTest;
 
@@ -60,8 +53,8 @@ TEST_F(CubeOverlay, LeavesLightLensCubeAndLastTriangle) {
   EXPECT_EQ(triangle_table[5].vertex[1].y, -1.0f);
   const CubeTurns turns = cube_overlay_turns(12.5f, 0.2f, platform.spectrum);
   for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner],
-                       turned_cube_vertex(turns, triangle_table[12].vertex[corner]), 0.003);
+    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
+                       0.003);
   }
 }
 

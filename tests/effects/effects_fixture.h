@@ -18,9 +18,7 @@ class SpectrumOnlyPlatform : public ShowPlatform {
 
   std::uint32_t read_clock() override { return 0; }
   const Spectrum& read_spectrum() override { return spectrum; }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
-    return PresentResult::keep_going;
-  }
+  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override { return PresentResult::keep_going; }
   int read_key() override { return -1; }
   void set_title(const char*) override {}
 };

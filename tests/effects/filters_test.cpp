@@ -7,7 +7,7 @@ namespace {
 using BlurCanvas = EffectTest;
 
 struct BlurSpot {
-  int x, y;          // the bright cell, value 1 on a black canvas
+  int x, y;           // the bright cell, value 1 on a black canvas
   int low_x, high_x;  // the cells that receive a ninth
   int low_y, high_y;
   bool keeps_itself;  // a border cell is not averaged
@@ -53,8 +53,7 @@ TEST_F(BlurCanvas, AveragesTheCanvasAsItWasAndLeavesDepthAndBeyondAlone) {
   blur_canvas();
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
-      expect_colour_near(canvas[x][y],
-                         {static_cast<float>(x) / 8.0f, static_cast<float>(y) / 8.0f, 1.0f}, 1e-6);
+      expect_colour_near(canvas[x][y], {static_cast<float>(x) / 8.0f, static_cast<float>(y) / 8.0f, 1.0f}, 1e-6);
       EXPECT_EQ(depth_buffer[x][y], static_cast<float>(x * 100 + y));
     }
   }

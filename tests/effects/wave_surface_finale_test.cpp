@@ -27,8 +27,7 @@ TEST(WaveHeight, Cases) {
       {-4, 4, 0, 3.0 * std::cos(-1.0) * std::sin(1.0) * 1.0, 1e-6},
   };
   for (const HeightCase& c : cases) {
-    EXPECT_NEAR(wave_height(c.x, c.y, c.t), c.expected, c.tolerance)
-        << c.x << "," << c.y << "," << c.t;
+    EXPECT_NEAR(wave_height(c.x, c.y, c.t), c.expected, c.tolerance) << c.x << "," << c.y << "," << c.t;
   }
 }
 
@@ -95,8 +94,8 @@ TEST_F(WaveSurfaceFinale, BackgroundSurfaceAndCube) {
   // The cube comes last: slot 0 holds its slot 12, turned.
   const CubeTurns turns = wave_finale_turns(0.0f, 0.0f);
   for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner],
-                       turned_cube_vertex(turns, triangle_table[12].vertex[corner]), 0.003);
+    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
+                       0.003);
   }
 }
 
