@@ -84,10 +84,18 @@ void draw_triangle(int slot, float r, float g, float b) {
       const double py = k - 25;
       const float e = static_cast<float>(py * x0 - y0 * px);
       // Weights of the cell centre, scaled to sum to 100.
+      // Each weight is tested as soon as it is known: most visited cells lie
+      // outside, and the later weights only cost divisions.
       const float w2 = static_cast<float>(((double{x1} - x0) * e + (x0 - px) * a) * 100 / d);
+      if (!(w2 >= 0 && w2 <= 100)) {
+        continue;
+      }
       const float w1 = static_cast<float>((double{bb} * w2 + 100.0 * e) / a);
+      if (!(w1 >= 0 && w1 <= 100)) {
+        continue;
+      }
       const float w0 = static_cast<float>(-((double{x1} * w1 + double{x2} * w2) - 100 * px) / x0);
-      if (w0 < 0 || w0 > 100 || w1 < 0 || w1 > 100 || w2 < 0 || w2 > 100) {
+      if (!(w0 >= 0 && w0 <= 100)) {
         continue;
       }
       const float z = static_cast<float>((double{w2} * v2.z + double{w1} * v1.z + double{w0} * v0.z) / 100);
