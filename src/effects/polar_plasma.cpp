@@ -14,11 +14,20 @@ namespace {
 using effects::rounded_cos;
 using effects::rounded_sin;
 
-// The raw (unnormalised, unclamped) colour of one cell. m = 10 show_time,
-// a and r the cell's polar angle and radius. Every term is the double value
-// of its expression, rounded where the formula names a quantity.
-Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
-  const double md = m;
+// What every cell of one frame shares: M = 10 show_time, the beat, and the
+// two sines of M alone that variant 9 uses.
+struct PlasmaMoment {
+  double m;
+  double beat;
+  double sin_m;
+  double sin_2m;
+};
+
+// The raw (unnormalised, unclamped) colour of one cell at polar angle a and
+// radius r. Every term is the double value of its expression, rounded where
+// the formula names a quantity.
+Vec3 plasma_colour(int variant, const PlasmaMoment& moment, float a, float r) {
+  const double md = moment.m;
   const double ad = a;
   const double rd = r;
   switch (variant) {
@@ -52,7 +61,7 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
       return {static_cast<float>(red * red), static_cast<float>(green * green), static_cast<float>(blue * blue)};
     }
     case 6:
-      return {static_cast<float>(rd * rounded_sin(md + 10.0 * ad + beat)),
+      return {static_cast<float>(rd * rounded_sin(md + 10.0 * ad + moment.beat)),
               static_cast<float>(rd * rounded_sin(md + 2.0 * ad)), 0.0f};
     case 7: return {rounded_sin(md + rd + ad), rounded_sin(md + 2.0 * rd + ad), 0.0f};
     case 8:
@@ -81,8 +90,8 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
               p2};
     }
     case 9: {
-      const double sin_m = rounded_sin(md);
-      const double sin_2m = rounded_sin(2.0 * md);
+      const double sin_m = moment.sin_m;
+      const double sin_2m = moment.sin_2m;
       const double sin_r = rounded_sin(rd);
       const double base = ad - md;
       return {rounded_sin(base + rd * sin_r / 2.0 + rounded_sin(20.0 * ad - sin_m)),
@@ -98,14 +107,14 @@ Vec3 plasma_colour(int variant, float m, float beat, float a, float r) {
 void polar_plasma(float t, int variant) {
   if (variant < 0 || variant > 10) return;
   const float m = static_cast<float>(10.0 * t);
-  const float beat = beat_level;
+  const PlasmaMoment moment{m, beat_level, rounded_sin(m), rounded_sin(2.0 * m)};
   for (int y = 0; y < screen_rows; ++y) {
     const float v = effects::centred_coordinate(y, 25.1);
     for (int x = 0; x < screen_columns; ++x) {
       const float u = effects::centred_coordinate(x, 40.1);
       const float a = polar_angle(0.0f, 0.0f, u, v);
       const float r = static_cast<float>(std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v));
-      Vec3 colour = plasma_colour(variant, m, beat, a, r);
+      Vec3 colour = plasma_colour(variant, moment, a, r);
       if (variant != 10) colour = normalize(colour);
       effects::paint_background_cell(
           x, y, {effects::clamp_channel(colour.x), effects::clamp_channel(colour.y), effects::clamp_channel(colour.z)});

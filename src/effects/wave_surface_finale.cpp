@@ -24,18 +24,33 @@ void draw_surface_triangle(Vec3 a, Vec3 b, Vec3 c) {
   draw_triangle(0, 1.0f, 1.0f, 1.0f);
 }
 
-}  // namespace
+// The first factor of the height, cos t + 2: the same for every grid point of
+// a frame, so the scene takes it once.
+double wave_amplitude(float t) { return static_cast<double>(effects::rounded_cos(t)) + 2.0; }
 
-float wave_height(float x, float y, float t) {
+// wave_height with its first factor given.
+float wave_height_of_amplitude(double amplitude, float x, float y, float t) {
   using effects::rounded_cos;
   using effects::rounded_sin;
   const double xd = x;
   const double yd = y;
   const double td = t;
-  const double amplitude = static_cast<double>(rounded_cos(td)) + 2.0;
   return static_cast<float>(amplitude * rounded_cos(xd / 4.0 - td) * rounded_sin(yd / 4.0 + td) *
                             rounded_cos(xd / 4.0 + yd / 4.0));
 }
+
+// wave_surface_point with the first factor of the height given.
+Vec3 surface_point(const CubeTurns& turns, double amplitude, float c, float b, float t) {
+  // The offsets 10.005, -10.01 and 0.008 keep the three coordinates of a
+  // vertex apart, so the rasteriser never has to separate them.
+  const Vec3 grid{static_cast<float>(5.0 * wave_height_of_amplitude(amplitude, c, b, t) + 10.005),
+                  static_cast<float>(5.0 * c - 10.01), static_cast<float>(5.0 * b + 0.008)};
+  return transform_point(turns.view, transform_point(turns.swing, grid));
+}
+
+}  // namespace
+
+float wave_height(float x, float y, float t) { return wave_height_of_amplitude(wave_amplitude(t), x, y, t); }
 
 CubeTurns wave_finale_turns(float t, float beat) {
   CubeTurns turns{};
@@ -48,11 +63,7 @@ CubeTurns wave_finale_turns(float t, float beat) {
 }
 
 Vec3 wave_surface_point(const CubeTurns& turns, float c, float b, float t) {
-  // The offsets 10.005, -10.01 and 0.008 keep the three coordinates of a
-  // vertex apart, so the rasteriser never has to separate them.
-  const Vec3 grid{static_cast<float>(5.0 * wave_height(c, b, t) + 10.005), static_cast<float>(5.0 * c - 10.01),
-                  static_cast<float>(5.0 * b + 0.008)};
-  return transform_point(turns.view, transform_point(turns.swing, grid));
+  return surface_point(turns, wave_amplitude(t), c, b, t);
 }
 
 void wave_surface_finale(float t) {
@@ -63,10 +74,11 @@ void wave_surface_finale(float t) {
 
   // Every grid point serves up to six triangles; turn each one once.
   Vec3 surface[grid_points][grid_points];
+  const double amplitude = wave_amplitude(t);
   for (int row = 0; row < grid_points; ++row) {
     for (int column = 0; column < grid_points; ++column) {
-      surface[row][column] =
-          wave_surface_point(turns, grid_first + static_cast<float>(column), grid_first + static_cast<float>(row), t);
+      surface[row][column] = surface_point(turns, amplitude, grid_first + static_cast<float>(column),
+                                           grid_first + static_cast<float>(row), t);
     }
   }
   // Rows of b outer, c inner; within a cell the triangle through (c, b + 1)
