@@ -1,0 +1,142 @@
+#include "app/live_show.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "app/frame_cycle.h"
+#include "app/show_platform.h"
+#include "app/timeline.h"
+#include "audio/music_player.h"
+#include "platform/clock.h"
+#include "platform/code_page_850.h"
+#include "platform/console_colours.h"
+#include "platform/terminal.h"
+
+namespace vexmorine {
+namespace {
+
+constexpr std::string_view startup_title = "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer";
+constexpr std::string_view music_failure_caption = "Incorrect fmod.DLL";
+constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique";
+
+// The frame cycle's view of the terminal, the clock and the music.
+class LiveShowPlatform final : public ShowPlatform {
+ public:
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player) : terminal_(terminal), player_(player) {}
+
+  std::uint32_t read_clock() override { return read_clock_milliseconds(); }
+  const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
+  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
+  }
+  int read_key() override { return terminal_.read_key(); }
+  void set_title(const char* title) override { terminal_.set_title(title); }
+
+ private:
+  Terminal& terminal_;
+  MusicPlayer& player_;
+};
+
+struct Outcome {
+  ShowEnd end = ShowEnd::output_closed;
+  int signal_number = 0;
+  bool clipped = false;
+  int smallest_columns = 0, smallest_rows = 0;
+};
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& setup) {
+  Terminal terminal(setup);
+  prepare_show();
+
+  // The audio library's threads must leave the signals to this thread, which
+  // may be blocked writing a frame when one arrives.
+  std::optional<BlockShowSignals> signals_here(std::in_place);
+  MusicPlayer player;
+  std::string reason;
+  const bool playing = player.start_music(options.music_path, reason);
+  signals_here.reset();
+  if (!playing) {
+    std::string text(music_failure_text);
+    if (!reason.empty()) text += "\n" + reason;
+    terminal.show_message_box(music_failure_caption, text);
+  }
+
+  Outcome outcome;
+  LiveShowPlatform platform(terminal, player);
+  if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
+    attach_platform(&platform);
+    outcome.end = run_timeline();
+    attach_platform(nullptr);
+  }
+  // Esc leaves the music to the player's destructor, as the show's Esc ends
+  // the program without stopping it; either way the device is closed before
+  // the process ends.
+  if (outcome.end == ShowEnd::finished) player.stop_music();
+  terminal.restore();
+  outcome.signal_number = terminal.caught_signal();
+  outcome.clipped = terminal.clipped();
+  outcome.smallest_columns = terminal.smallest_columns();
+  outcome.smallest_rows = terminal.smallest_rows();
+  return outcome;
+}
+
+}  // namespace
+
+int run_live_show(const LiveShowOptions& options) {
+  if (!output_is_terminal()) {
+    std::fputs(
+        "vexmorine: standard output is not a terminal, and the live show only draws on one.\n"
+        "To write the frames to a file instead, use `vexmorine render` (see `vexmorine --help`).\n",
+        stderr);
+    return 1;
+  }
+  const std::optional<ColourPath> colour_path = choose_colour_path(options.colors, environment("COLORTERM"));
+  if (!colour_path) {
+    std::fprintf(stderr, "vexmorine: --colors takes 16 or truecolor, not \"%s\".\n", options.colors.c_str());
+    return 2;
+  }
+
+  TerminalSetup setup;
+  setup.colour_path = *colour_path;
+  setup.utf8 = locale_is_utf8(environment("LC_ALL"), environment("LC_CTYPE"), environment("LANG"));
+  setup.title = startup_title;
+  setup.request_picture_size = true;
+
+  Outcome outcome;
+  std::string failure;
+  ErrorCapture library_messages;
+  try {
+    outcome = run_on_terminal(options, setup);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  const std::string messages = library_messages.finish();
+
+  if (outcome.clipped) {
+    std::fprintf(stderr,
+                 "vexmorine: the terminal was smaller than 80 x 50 (down to %d x %d), so the picture was "
+                 "clipped.\n",
+                 outcome.smallest_columns, outcome.smallest_rows);
+  }
+  std::fputs(messages.c_str(), stderr);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
+    return 1;
+  }
+  if (outcome.signal_number != 0) return 128 + outcome.signal_number;
+  if (outcome.end == ShowEnd::output_closed) {
+    std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vexmorine

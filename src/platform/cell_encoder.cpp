@@ -1,0 +1,342 @@
+#include "platform/cell_encoder.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/code_page_850.h"
+
+namespace vexmorine {
+namespace {
+
+// Worst case of one emitted cell: a cursor jump ("\x1b[9999;9999H", 12
+// bytes), both colours in 24-bit ("\x1b[38;2;255;255;255;48;2;255;255;255m",
+// 36 bytes) and a 3-byte character.
+constexpr std::size_t worst_cell_bytes = 12 + 36 + 3;
+// Synchronized update on and off, reset, home and clear, the end of a run.
+constexpr std::size_t worst_frame_overhead = 128;
+
+// Longest gap of unchanged cells worth rewriting: a jump over five or more
+// cells costs at most as much as printing them ("\x1b[5C" is 4 bytes).
+constexpr int longest_rewritten_gap = 4;
+
+// A short escape sequence being composed on the stack.
+struct Sequence {
+  char text[48];
+  int length = 0;
+
+  void add(char c) { text[length++] = c; }
+  void add(const char* s) {
+    while (*s != '\0') add(*s++);
+  }
+  void add_number(int value) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) add(digits[--count]);
+  }
+  // CSI n final, leaving out a count of 1, which is every command's default.
+  void add_csi(int count, char final) {
+    add("\x1b[");
+    if (count != 1) add_number(count);
+    add(final);
+  }
+  void add(const Sequence& other) {
+    std::memcpy(text + length, other.text, static_cast<std::size_t>(other.length));
+    length += other.length;
+  }
+};
+
+// Appends the shortest way from column `from` (-1: not known) to column `to`
+// on the same row.
+void add_horizontal_move(Sequence& out, int from, int to) {
+  if (from == to) return;
+  Sequence best;
+  if (to == 0) {
+    best.add('\r');
+  } else {
+    best.add_csi(to + 1, 'G');  // CHA, absolute column
+    Sequence from_left;
+    from_left.add('\r');
+    from_left.add_csi(to, 'C');
+    if (from_left.length < best.length) best = from_left;
+  }
+  if (from >= 0) {
+    Sequence relative;
+    if (to == from - 1) {
+      relative.add('\b');
+    } else if (to > from) {
+      relative.add_csi(to - from, 'C');
+    } else {
+      relative.add_csi(from - to, 'D');
+    }
+    if (relative.length < best.length) best = relative;
+  }
+  out.add(best);
+}
+
+void keep_shorter(Sequence& best, const Sequence& candidate) {
+  if (candidate.length < best.length) best = candidate;
+}
+
+}  // namespace
+
+CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns, int terminal_rows)
+    : utf8_(utf8) {
+  for (int byte = 0; byte < 256; ++byte) {
+    Glyph& glyph = glyphs_[byte];
+    const auto code_page_byte = static_cast<std::uint8_t>(byte);
+    if (utf8_) {
+      const char16_t code = console_glyph(code_page_byte);
+      glyph.code = code;
+      if (code < 0x80) {
+        glyph.bytes[0] = static_cast<char>(code);
+        glyph.length = 1;
+      } else if (code < 0x800) {
+        glyph.bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+        glyph.bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+        glyph.length = 2;
+      } else {
+        glyph.bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+        glyph.bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        glyph.bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        glyph.length = 3;
+      }
+    } else {
+      glyph.bytes[0] = ascii_stand_in(code_page_byte);
+      glyph.code = static_cast<std::uint8_t>(glyph.bytes[0]);
+      glyph.length = 1;
+    }
+    glyph.blank = glyph.code == u' ';
+  }
+
+  for (int colour = 0; colour < 16; ++colour) {
+    Sequence foreground, background;
+    if (colour_path == ColourPath::truecolor) {
+      const ColourRgb rgb = console_colour_rgb(colour);
+      for (Sequence* code : {&foreground, &background}) {
+        code->add(code == &foreground ? "38;2;" : "48;2;");
+        code->add_number(rgb.r);
+        code->add(';');
+        code->add_number(rgb.g);
+        code->add(';');
+        code->add_number(rgb.b);
+      }
+    } else {
+      const int ansi = ansi_colour_number(colour);
+      foreground.add_number(ansi < 8 ? 30 + ansi : 90 + ansi - 8);
+      background.add_number(ansi < 8 ? 40 + ansi : 100 + ansi - 8);
+    }
+    std::memcpy(foreground_codes_[colour].text, foreground.text, sizeof foreground_codes_[colour].text);
+    foreground_codes_[colour].length = static_cast<std::uint8_t>(foreground.length);
+    std::memcpy(background_codes_[colour].text, background.text, sizeof background_codes_[colour].text);
+    background_codes_[colour].length = static_cast<std::uint8_t>(background.length);
+  }
+
+  capacity_ = picture_cells * worst_cell_bytes + worst_frame_overhead;
+  buffer_ = std::make_unique<char[]>(capacity_);
+  std::fill(std::begin(shown_), std::end(shown_), unknown_key);
+  resize(terminal_columns, terminal_rows);
+}
+
+void CellEncoder::resize(int terminal_columns, int terminal_rows) {
+  terminal_columns_ = std::clamp(terminal_columns, 1, largest_terminal_side);
+  terminal_rows_ = std::clamp(terminal_rows, 1, largest_terminal_side);
+  visible_columns_ = std::min(picture_columns, terminal_columns_);
+  visible_rows_ = std::min(picture_rows, terminal_rows_);
+  // Centre the picture in a larger terminal, or the terminal on the picture.
+  first_picture_column_ = (picture_columns - visible_columns_) / 2;
+  first_picture_row_ = (picture_rows - visible_rows_) / 2;
+  left_ = (terminal_columns_ - visible_columns_) / 2;
+  top_ = (terminal_rows_ - visible_rows_) / 2;
+  if (visible_columns_ < picture_columns || visible_rows_ < picture_rows) clipped_ = true;
+  invalidate();
+}
+
+void CellEncoder::invalidate() { clear_first_ = true; }
+
+void CellEncoder::forget_shown_cells() { std::fill(std::begin(shown_), std::end(shown_), unknown_key); }
+
+std::uint32_t CellEncoder::cell_key(std::uint8_t character, std::uint16_t attribute) const {
+  const Glyph& glyph = glyphs_[character];
+  const std::uint32_t background = (attribute >> 4) & 0xFu;
+  const std::uint32_t foreground = glyph.blank ? 0u : attribute & 0xFu;
+  return glyph.code << 8 | background << 4 | foreground;
+}
+
+// Writes (when out is not null) the SGR that takes `state` to these colours,
+// updates `state` and returns the length.
+int CellEncoder::colour_change(Colours& state, int foreground, int background, bool blank,
+                               char* out) const {
+  const bool change_foreground = !blank && state.foreground != foreground;
+  const bool change_background = state.background != background;
+  if (!change_foreground && !change_background) return 0;
+  int length = 3;  // ESC [ ... m
+  if (change_foreground) length += foreground_codes_[foreground].length;
+  if (change_background) length += background_codes_[background].length;
+  if (change_foreground && change_background) length += 1;  // ;
+  if (out != nullptr) {
+    *out++ = '\x1b';
+    *out++ = '[';
+    if (change_foreground) {
+      const ColourCode& code = foreground_codes_[foreground];
+      out = std::copy_n(code.text, code.length, out);
+    }
+    if (change_foreground && change_background) *out++ = ';';
+    if (change_background) {
+      const ColourCode& code = background_codes_[background];
+      out = std::copy_n(code.text, code.length, out);
+    }
+    *out = 'm';
+  }
+  if (change_foreground) state.foreground = foreground;
+  if (change_background) state.background = background;
+  return length;
+}
+
+// The shortest cursor motion from where the cursor is to (to_row,
+// to_column), terminal coordinates from 0; written to out (at least 48
+// bytes), length returned.
+int CellEncoder::compose_move(int to_row, int to_column, char* out) const {
+  Sequence best;  // CUP, absolute: always possible
+  best.add("\x1b[");
+  if (to_row != 0 || to_column != 0) best.add_number(to_row + 1);
+  if (to_column != 0) {
+    best.add(';');
+    best.add_number(to_column + 1);
+  }
+  best.add('H');
+
+  if (cursor_row_ == to_row) {
+    Sequence same_row;
+    add_horizontal_move(same_row, cursor_column_, to_column);
+    keep_shorter(best, same_row);
+  }
+  if (cursor_row_ >= 0 && to_row == cursor_row_ + 1) {
+    Sequence next_row;
+    next_row.add("\r\n");
+    add_horizontal_move(next_row, 0, to_column);
+    keep_shorter(best, next_row);
+  }
+  if (cursor_column_ >= 0) {
+    if (cursor_row_ >= 0 && cursor_row_ != to_row) {
+      Sequence vertical;
+      if (to_row > cursor_row_) {
+        vertical.add_csi(to_row - cursor_row_, 'B');
+      } else {
+        vertical.add_csi(cursor_row_ - to_row, 'A');
+      }
+      add_horizontal_move(vertical, cursor_column_, to_column);
+      keep_shorter(best, vertical);
+    }
+    Sequence row_then_column;
+    row_then_column.add_csi(to_row + 1, 'd');  // VPA, absolute row
+    add_horizontal_move(row_then_column, cursor_column_, to_column);
+    keep_shorter(best, row_then_column);
+  }
+  std::memcpy(out, best.text, static_cast<std::size_t>(best.length));
+  return best.length;
+}
+
+void CellEncoder::append(const char* text, std::size_t length) {
+  assert(length_ + length <= capacity_);
+  std::memcpy(buffer_.get() + length_, text, length);
+  length_ += length;
+}
+
+void CellEncoder::emit_cell(std::uint8_t character, std::uint16_t attribute, int cell) {
+  const Glyph& glyph = glyphs_[character];
+  char* out = buffer_.get() + length_;
+  length_ += static_cast<std::size_t>(
+      colour_change(colours_, attribute & 0xF, (attribute >> 4) & 0xF, glyph.blank, out));
+  append(glyph.bytes, glyph.length);
+  shown_[cell] = cell_key(character, attribute);
+  // Printing in the last column leaves the cursor there or in a pending-wrap
+  // state, depending on the terminal and its wrap mode.
+  if (cursor_column_ >= 0) ++cursor_column_;
+  if (cursor_column_ >= terminal_columns_) cursor_column_ = -1;
+}
+
+std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint16_t* attrs) {
+  length_ = 0;
+  append("\x1b[?2026h");
+  const std::size_t header_length = length_;
+  if (clear_first_) {
+    append("\x1b[0m\x1b[H\x1b[2J");
+    colours_ = Colours{};
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    std::fill(std::begin(shown_), std::end(shown_), unknown_key);
+    clear_first_ = false;
+  }
+
+  for (int row = 0; row < visible_rows_; ++row) {
+    const int terminal_row = top_ + row;
+    const int row_start = (first_picture_row_ + row) * picture_columns + first_picture_column_;
+    for (int column = 0; column < visible_columns_; ++column) {
+      const int cell = row_start + column;
+      if (cell_key(chars[cell], attrs[cell]) == shown_[cell]) continue;
+      const int terminal_column = left_ + column;
+      if (cursor_row_ != terminal_row || cursor_column_ != terminal_column) {
+        const int foreground = attrs[cell] & 0xF;
+        const int background = (attrs[cell] >> 4) & 0xF;
+        const bool blank = glyphs_[chars[cell]].blank;
+        char move[48];
+        const int move_length = compose_move(terminal_row, terminal_column, move);
+        Colours after_move = colours_;
+        const int move_cost =
+            move_length + colour_change(after_move, foreground, background, blank, nullptr);
+
+        // The cells between the cursor and this one are unchanged (they were
+        // just passed over): printing them again may beat the jump.
+        const int gap = terminal_column - cursor_column_;
+        bool rewrite_gap = false;
+        if (cursor_row_ == terminal_row && cursor_column_ >= left_ && gap > 0 &&
+            gap <= longest_rewritten_gap) {
+          Colours after_gap = colours_;
+          int rewrite_cost = 0;
+          for (int skipped = cell - gap; skipped < cell; ++skipped) {
+            const Glyph& glyph = glyphs_[chars[skipped]];
+            rewrite_cost += glyph.length + colour_change(after_gap, attrs[skipped] & 0xF,
+                                                         (attrs[skipped] >> 4) & 0xF, glyph.blank,
+                                                         nullptr);
+          }
+          rewrite_cost += colour_change(after_gap, foreground, background, blank, nullptr);
+          rewrite_gap = rewrite_cost <= move_cost;
+        }
+        if (rewrite_gap) {
+          for (int skipped = cell - gap; skipped < cell; ++skipped) {
+            emit_cell(chars[skipped], attrs[skipped], skipped);
+          }
+        } else {
+          append(move, static_cast<std::size_t>(move_length));
+          cursor_row_ = terminal_row;
+          cursor_column_ = terminal_column;
+        }
+      }
+      emit_cell(chars[cell], attrs[cell], cell);
+    }
+  }
+
+  if (length_ == header_length) return {};
+  append("\x1b[?2026l");
+  return {buffer_.get(), length_};
+}
+
+std::string_view CellEncoder::finish() {
+  length_ = 0;
+  append("\x1b[0m");
+  colours_ = Colours{};
+  char move[48];
+  const int last_row = top_ + visible_rows_ - 1;
+  append(move, static_cast<std::size_t>(compose_move(last_row, 0, move)));
+  append("\r\n");
+  cursor_row_ = std::min(last_row + 1, terminal_rows_ - 1);
+  cursor_column_ = 0;
+  return {buffer_.get(), length_};
+}
+
+}  // namespace vexmorine

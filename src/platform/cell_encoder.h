@@ -1,0 +1,138 @@
+#pragma once
+// The frame encoder: turns the 80 x 50 console picture (code page 850
+// characters and console attributes) into the bytes that make a terminal show
+// it, sending only what changed since the previous frame.
+//
+// The encoder remembers what the terminal shows (the character and colours of
+// every cell, the cursor position, the current colours), and for each frame
+// emits only the cells that differ, with the shortest cursor moves and colour
+// changes it can find:
+//   - cells are visited row by row, left to right;
+//   - a jump is the shortest of CUP, CHA, VPA, CUF/CUB/CUU/CUD, CR, CR LF, BS;
+//     a gap of up to four unchanged cells is rewritten instead when that is
+//     shorter;
+//   - a blank cell ignores its foreground colour;
+//   - the colours of a cell go out as one SGR (foreground and background
+//     together when both change).
+// Every frame is wrapped in synchronized update (CSI ?2026h ... CSI ?2026l),
+// so a terminal that supports it shows whole frames only. A frame with no
+// change encodes to nothing.
+//
+// Viewport. The picture is placed in a terminal of any size: centred when the
+// terminal is larger, clipped to its centre part when smaller (clipped() then
+// says so). The first frame, and the first after resize() or invalidate(),
+// resets the colours, homes the cursor and clears the screen before drawing
+// every visible cell.
+//
+// The terminal is expected to have line wrap switched off (CSI ?7l) or to be
+// at least as wide as the picture: the encoder never prints right after the
+// last column, and after printing there it treats the cursor column as
+// unknown.
+//
+// Use for a recording (`vexmorine render --ansi`):
+//   CellEncoder encoder(ColourPath::truecolor, /*utf8=*/true);   // 80 x 50
+//   for each frame: out << encoder.encode(cell_chars, cell_attrs);
+//   out << encoder.finish();
+// The first frame clears the screen, so `cat` of the file replays the show in
+// a terminal of 80 x 50 or more; its size over a run is what the live show
+// sends for the same frames.
+//
+// Memory: one output buffer sized in the constructor for the worst frame; the
+// views returned by encode() and finish() point into it and stay valid until
+// the next call. Nothing allocates after construction.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/console_colours.h"
+
+namespace vexmorine {
+
+class CellEncoder {
+ public:
+  static constexpr int picture_columns = 80;
+  static constexpr int picture_rows = 50;
+  static constexpr int picture_cells = picture_columns * picture_rows;
+  // Terminal sizes are clamped to 1..9999 in each direction.
+  static constexpr int largest_terminal_side = 9999;
+
+  // utf8 false gives ASCII stand-ins for the characters (see code_page_850.h).
+  CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns = picture_columns,
+              int terminal_rows = picture_rows);
+
+  CellEncoder(const CellEncoder&) = delete;
+  CellEncoder& operator=(const CellEncoder&) = delete;
+
+  // The terminal now has this size: the next frame clears and redraws.
+  void resize(int terminal_columns, int terminal_rows);
+  // Something else drew on the screen: the next frame clears and redraws.
+  void invalidate();
+  // The next frame rewrites every visible cell without clearing (used to
+  // measure what a full redraw costs).
+  void forget_shown_cells();
+
+  // The bytes that turn the screen into this picture: 4000 characters and
+  // 4000 attributes, cell x + 80 * y. Empty when nothing visible changed.
+  std::string_view encode(const std::uint8_t* chars, const std::uint16_t* attrs);
+
+  // Default colours and the cursor on a new line below the picture: the end
+  // of a recording.
+  std::string_view finish();
+
+  int terminal_columns() const { return terminal_columns_; }
+  int terminal_rows() const { return terminal_rows_; }
+  // True once the terminal has been smaller than the picture in either
+  // direction since construction.
+  bool clipped() const { return clipped_; }
+
+ private:
+  struct Glyph {
+    char bytes[3];
+    std::uint8_t length;
+    std::uint32_t code;  // what the cell shows, for comparison
+    bool blank;          // shows no ink: the foreground does not matter
+  };
+  struct ColourCode {
+    char text[16];  // SGR parameters, e.g. "31" or "38;2;128;0;0"
+    std::uint8_t length;
+  };
+  struct Colours {
+    int foreground = -1;  // -1: not known
+    int background = -1;
+  };
+
+  std::uint32_t cell_key(std::uint8_t character, std::uint16_t attribute) const;
+  int colour_change(Colours& state, int foreground, int background, bool blank, char* out) const;
+  int compose_move(int to_row, int to_column, char* out) const;
+  void emit_cell(std::uint8_t character, std::uint16_t attribute, int cell);
+  void append(const char* text, std::size_t length);
+  void append(std::string_view text) { append(text.data(), text.size()); }
+
+  bool utf8_;
+  Glyph glyphs_[256];
+  ColourCode foreground_codes_[16];
+  ColourCode background_codes_[16];
+
+  int terminal_columns_ = picture_columns;
+  int terminal_rows_ = picture_rows;
+  // The visible part of the picture and where it lands on the terminal.
+  int first_picture_column_ = 0, first_picture_row_ = 0;
+  int visible_columns_ = picture_columns, visible_rows_ = picture_rows;
+  int left_ = 0, top_ = 0;
+  bool clipped_ = false;
+
+  // What the terminal shows: a key per picture cell (unknown_key when not
+  // known), the cursor (-1 when not known) and the current colours.
+  static constexpr std::uint32_t unknown_key = 0xFFFFFFFFu;
+  std::uint32_t shown_[picture_cells];
+  int cursor_row_ = -1, cursor_column_ = -1;
+  Colours colours_;
+  bool clear_first_ = true;
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+};
+
+}  // namespace vexmorine

@@ -1,0 +1,24 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+namespace vexmorine {
+namespace {
+
+std::int64_t monotonic_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Taken while the program starts, before main.
+const std::int64_t program_start = monotonic_milliseconds();
+
+}  // namespace
+
+std::uint32_t read_clock_milliseconds() {
+  // Modulo 2^32, as a 32-bit millisecond counter wraps.
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(monotonic_milliseconds() - program_start));
+}
+
+}  // namespace vexmorine

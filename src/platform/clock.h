@@ -1,0 +1,15 @@
+#pragma once
+// The show's millisecond clock.
+//
+// A monotonic count of whole milliseconds as an unsigned 32-bit value whose
+// origin is the start of the program, so readings stay small: a float holds
+// every millisecond up to 16,777,216 ms (4 h 39 min), far beyond a run of the
+// show, and the count wraps only after 49.7 days. Never goes backwards, does
+// not follow changes of the wall clock.
+#include <cstdint>
+
+namespace vexmorine {
+
+std::uint32_t read_clock_milliseconds();
+
+}  // namespace vexmorine

@@ -1,0 +1,147 @@
+#pragma once
+// The terminal the live show draws on.
+//
+// A Terminal takes over standard input and output for its lifetime:
+//   set-up   title stack pushed (CSI 22;0t), the start-up title (OSC 0), an
+//            optional request for an 80 x 50 window (CSI 8;50;80t, which
+//            terminals may ignore), the alternate screen, the cursor hidden,
+//            line wrap off, and the keyboard raw without echo. Ctrl-C still
+//            raises SIGINT; the suspend and quit keys are switched off.
+//   frames   present() shows a picture through a CellEncoder and writes it, with
+//            a title change if there is one, in a single write.
+//   keys     read_key() takes at most one key; escape sequences are taken whole
+//            (see key_reader.h).
+//   restore  restore() (or the destructor) puts back the main screen, cursor,
+//            wrap, keyboard modes and the title, and the previous signal
+//            handlers.
+// Every way out restores the terminal:
+//   - SIGINT, SIGTERM, SIGHUP: the first one is only recorded (caught_signal());
+//     present() and read_key() then report the end, and a write blocked on a
+//     slow terminal is interrupted. A second one restores the terminal from
+//     the handler and ends the process by the signal.
+//   - A closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
+//     ends the show (output_closed()).
+//   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the handler restores
+//     the terminal, then the previous handler runs.
+// Window size: the picture is centred or clipped (see cell_encoder.h) and a
+// SIGWINCH redraws the whole screen.
+//
+// One Terminal at a time, on the main thread. Signals are taken on the thread
+// that created the Terminal only if other threads block them: start threads
+// (the audio library) inside a BlockShowSignals scope.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cell_encoder.h"
+
+namespace vexmorine {
+
+bool output_is_terminal();  // standard output (fd 1) is a terminal
+bool input_is_terminal();   // standard input (fd 0) is a terminal
+
+struct TerminalSetup {
+  ColourPath colour_path = ColourPath::ansi16;
+  bool utf8 = true;
+  // The window title from set-up until the first set_title(); empty leaves the
+  // title alone.
+  std::string_view title;
+  // Ask the terminal for an 80 x 50 window; at restore, if the window is then
+  // 80 x 50, ask for the size it had at set-up.
+  bool request_picture_size = false;
+};
+
+class Terminal {
+ public:
+  explicit Terminal(const TerminalSetup& setup);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Restores everything set-up changed. Idempotent.
+  void restore();
+
+  // Shows 4000 characters and attributes (cell x + 80 * y) and the latest
+  // title, in one write. false when the show must end: a terminating signal
+  // arrived or the output is closed.
+  bool present(const std::uint8_t* chars, const std::uint16_t* attrs);
+
+  // The next key (escape_key for Esc alone, sequence_key for any escape
+  // sequence, else the byte or code point), or -1 when none is waiting or the
+  // show must end. Waits up to 50 ms only when the bytes end inside a
+  // possible escape sequence.
+  int read_key();
+
+  // The title goes out with the next frame, and only when it changed.
+  // Control characters are replaced by '?'; at most 63 characters are kept.
+  void set_title(const char* title);
+
+  // The message box (message_box_layout.h) on this terminal; returns when
+  // Enter, Space or Esc is pressed, or when the show must end. Without a
+  // terminal on standard input, writes caption and text to standard error and
+  // returns at once. The next frame redraws the whole screen.
+  void show_message_box(std::string_view caption, std::string_view text);
+
+  // The terminating signal received since set-up, or 0.
+  int caught_signal() const;
+  bool output_closed() const { return output_closed_; }
+  // Whether the picture was clipped at any time, and the smallest size seen.
+  bool clipped() const { return encoder_.clipped(); }
+  int smallest_columns() const { return smallest_columns_; }
+  int smallest_rows() const { return smallest_rows_; }
+
+  // The Terminal in use, or nullptr.
+  static Terminal* active();
+
+ private:
+  bool write_frame(std::string_view title, std::string_view frame);
+  void read_available_input();
+  void take_window_size();
+  void write_escape(std::string_view text);
+
+  CellEncoder encoder_;
+  bool utf8_;
+  bool input_is_terminal_;
+  bool restored_ = false;
+  bool output_closed_ = false;
+  bool request_picture_size_;
+  int start_columns_ = 0, start_rows_ = 0;
+  int smallest_columns_, smallest_rows_;
+
+  char pending_title_[64] = {};
+  char written_title_[64] = {};
+
+  std::uint8_t input_[512];
+  std::size_t input_length_ = 0;
+};
+
+// Blocks, on this thread, the signals a Terminal handles; threads created
+// while it lives inherit the block, so those signals always reach this
+// thread. Also tells the audio library not to install signal handlers.
+// Not nested.
+class BlockShowSignals {
+ public:
+  BlockShowSignals();
+  ~BlockShowSignals();
+  BlockShowSignals(const BlockShowSignals&) = delete;
+  BlockShowSignals& operator=(const BlockShowSignals&) = delete;
+};
+
+// Sends what is written to standard error (fd 2) to an unnamed temporary
+// file while it lives, so that library messages do not reach the picture.
+// finish() (or the destructor) puts fd 2 back; finish() returns the text.
+// If the process dies by a signal meanwhile, fd 2 is put back first.
+class ErrorCapture {
+ public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  std::string finish();
+
+ private:
+  int capture_fd_ = -1;
+};
+
+}  // namespace vexmorine
