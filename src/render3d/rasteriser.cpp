@@ -78,15 +78,19 @@ void draw_triangle(int slot, float r, float g, float b) {
   const int k0 = clamp_to_cells(double{std::min({y0, y1, y2})} + 25, 50);
   const int k1 = clamp_to_cells(double{std::max({y0, y1, y2})} + 25, 50);
 
+  const double x1_minus_x0 = double{x1} - x0;
   for (int i = c0; i <= c1; ++i) {
     const double px = i - 40;
+    // The column's share of each weight, the same double products as per cell.
+    const double y0_px = y0 * px;
+    const double x0_minus_px_a = (x0 - px) * a;
+    const double hundred_px = 100 * px;
     for (int k = k0; k <= k1; ++k) {
       const double py = k - 25;
-      const float e = static_cast<float>(py * x0 - y0 * px);
-      // Weights of the cell centre, scaled to sum to 100.
-      // Each weight is tested as soon as it is known: most visited cells lie
-      // outside, and the later weights only cost divisions.
-      const float w2 = static_cast<float>(((double{x1} - x0) * e + (x0 - px) * a) * 100 / d);
+      const float e = static_cast<float>(py * x0 - y0_px);
+      // Weights of the cell centre, scaled to sum to 100. Each is tested as
+      // soon as it is known: most visited cells lie outside.
+      const float w2 = static_cast<float>((x1_minus_x0 * e + x0_minus_px_a) * 100 / d);
       if (!(w2 >= 0 && w2 <= 100)) {
         continue;
       }
@@ -94,7 +98,7 @@ void draw_triangle(int slot, float r, float g, float b) {
       if (!(w1 >= 0 && w1 <= 100)) {
         continue;
       }
-      const float w0 = static_cast<float>(-((double{x1} * w1 + double{x2} * w2) - 100 * px) / x0);
+      const float w0 = static_cast<float>(-((double{x1} * w1 + double{x2} * w2) - hundred_px) / x0);
       if (!(w0 >= 0 && w0 <= 100)) {
         continue;
       }
