@@ -1,5 +1,8 @@
 #include "effects/cube_overlay.h"
 
+#include <ostream>
+#include <string>
+
 #include "effects/scenes.h"
 #include "effects_fixture.h"
 #include "render3d/rasteriser.h"
@@ -17,6 +20,14 @@ struct OverlayMoment {
   Vec3 expected[3];
 };
 
+void PrintTo(const OverlayMoment& moment, std::ostream* out) {
+  *out << "beat " << moment.beat << " bin 3 " << moment.bin3;
+}
+
+std::string overlay_case_name(const ::testing::TestParamInfo<OverlayMoment>& info) {
+  return info.param.beat == 0.0f ? "quiet" : "beat_and_bin3";
+}
+
 class CubeOverlayFirstTriangle : public EffectTest, public ::testing::WithParamInterface<OverlayMoment> {};
 
 TEST_P(CubeOverlayFirstTriangle, AtTimeZero) {
@@ -33,7 +44,8 @@ const OverlayMoment overlay_moments[] = {
     {0.0f, 0.0f, {{10, -10.9373f, 5.4198f}, {-10, -10.9373f, 5.4198f}, {10, 6.6143f, 15.0084f}}},
     {0.5f, 0.25f, {{10.1795f, -17.3397f, -11.6949f}, {-16.2309f, -17.6247f, 2.5322f}, {22.8016f, -3.9590f, 12.0041f}}},
 };
-INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle, ::testing::ValuesIn(overlay_moments));
+INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle, ::testing::ValuesIn(overlay_moments),
+                         overlay_case_name);
 
 using CubeOverlay = EffectTest;
 

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "effects/scenes.h"
 #include "effects_fixture.h"
@@ -24,6 +26,15 @@ const PlasmaCell cells_at_time_zero[] = {
     {10, 0, 0, {0.0f, 0.3089f, 0.0f}},
 };
 
+void PrintTo(const PlasmaCell& cell, std::ostream* out) {
+  *out << "variant " << cell.variant << " cell (" << cell.x << ", " << cell.y << ")";
+}
+
+std::string plasma_case_name(const ::testing::TestParamInfo<PlasmaCell>& info) {
+  return "variant" + std::to_string(info.param.variant) + "_cell" + std::to_string(info.param.x) + "_" +
+         std::to_string(info.param.y);
+}
+
 class PolarPlasma : public EffectTest, public ::testing::WithParamInterface<PlasmaCell> {};
 
 TEST_P(PolarPlasma, WorkedCellAtTimeZero) {
@@ -33,7 +44,7 @@ TEST_P(PolarPlasma, WorkedCellAtTimeZero) {
   EXPECT_EQ(depth_buffer[cell.x][cell.y], background_depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedValues, PolarPlasma, ::testing::ValuesIn(cells_at_time_zero));
+INSTANTIATE_TEST_SUITE_P(WorkedValues, PolarPlasma, ::testing::ValuesIn(cells_at_time_zero), plasma_case_name);
 
 using PolarPlasmaRules = EffectTest;
 
