@@ -21,13 +21,27 @@ class MusicPlayer {
   // stream plays into a silent sink in real time. Returns false, with the
   // reason in `reason`, when the file cannot be opened or is not Ogg Vorbis;
   // the show then runs silently and read_spectrum gives zeros.
+  //
+  // The device is asked for 44100 Hz float stereo in buffers of 1024 frames;
+  // SDL converts to whatever the hardware takes. The SDL_AUDIODRIVER
+  // environment variable chooses the driver as usual (tests use "disk" and
+  // "dummy"). A music already playing is stopped first. `reason` is one line.
   bool start_music(const std::string& path, std::string& reason);
 
   // The spectrum of the sound being heard now; the reference stays valid until
   // the next call. Never blocks on the audio thread.
+  //
+  // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
+  // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
+  // for the same stream position; after the end of the music it falls to
+  // zero. The device plays those samples within about one buffer (1024
+  // frames, 23 ms) plus its own output latency. The transform runs again only
+  // when new samples were sent since the previous call. Zeros before
+  // start_music, after a failed start_music and after stop_music.
   const Spectrum& read_spectrum();
 
-  // Stops analysis and playback and closes the stream.
+  // Stops analysis and playback, closes the stream and the audio device.
+  // Safe to call at any time, and more than once.
   void stop_music();
 
  private:

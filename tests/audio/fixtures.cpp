@@ -1,0 +1,76 @@
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "audio/ogg_writer.h"
+#include "audio/spectrum_analyser.h"
+
+namespace vexmorine::testing {
+
+double bin_frequency(int bin) { return static_cast<double>(bin) * analysis_rate / analysis_window; }
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vexmorine-audio-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code error;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+  std::filesystem::remove_all(path_, error);
+}
+
+bool write_fixture(const std::string& path, int rate, int channels, double seconds, const Signal& signal) {
+  const auto frames = static_cast<long>(std::lround(seconds * rate));
+  std::vector<float> samples(static_cast<std::size_t>(frames * channels));
+  for (long i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) samples[static_cast<std::size_t>(i * channels + c)] = signal(c, i);
+  }
+  std::string reason;
+  if (!write_ogg_vorbis(path, rate, channels, samples, reason)) {
+    ADD_FAILURE() << reason;
+    return false;
+  }
+  return true;
+}
+
+Signal sine_on_bin(int bin, float amplitude, int rate) {
+  const double step = 2.0 * M_PI * bin_frequency(bin) / rate;
+  return [=](int, long frame) { return static_cast<float>(amplitude * std::sin(step * static_cast<double>(frame))); };
+}
+
+std::vector<float> decode_with_vorbisfile(const std::string& path, int& channels, int& rate) {
+  std::vector<float> samples;
+  OggVorbis_File file;
+  if (ov_fopen(path.c_str(), &file) != 0) {
+    ADD_FAILURE() << "vorbisfile cannot open " << path;
+    return samples;
+  }
+  channels = ov_info(&file, -1)->channels;
+  rate = static_cast<int>(ov_info(&file, -1)->rate);
+  for (;;) {
+    float** planes = nullptr;
+    int link = 0;
+    const long frames = ov_read_float(&file, &planes, 4096, &link);
+    if (frames == OV_HOLE) continue;
+    if (frames <= 0) break;
+    for (long i = 0; i < frames; ++i) {
+      for (int c = 0; c < channels; ++c) samples.push_back(planes[c][i]);
+    }
+  }
+  ov_clear(&file);
+  return samples;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+}  // namespace vexmorine::testing

@@ -1,0 +1,244 @@
+// The live player on SDL's "disk" driver (which writes what the device
+// receives to a file, faster than real time here) and "dummy" driver, and
+// with no driver at all (the silent sink). No sound card is needed.
+#include "audio/music_player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "audio/music_analyser.h"
+#include "audio/ogg_stream.h"
+#include "audio/spectrum_analyser.h"
+#include "fixtures.h"
+
+namespace vexmorine {
+namespace {
+
+using testing::TemporaryDirectory;
+
+constexpr int device_buffer = 1024;
+
+// Polls `done` until it holds or a generous bound passes (a safety net
+// against hanging, not a timing requirement).
+bool eventually(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool is_silent(const Spectrum& spectrum) {
+  for (const float value : spectrum) {
+    if (value != 0.0f) return false;
+  }
+  return true;
+}
+
+std::vector<float> read_floats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+std::vector<float> convert_whole(const std::string& path) {
+  OggStream stream;
+  std::string reason;
+  EXPECT_TRUE(stream.open(path, reason)) << reason;
+  std::vector<float> samples(2 * 44100 * 2);
+  samples.resize(2 * static_cast<std::size_t>(stream.read(samples.data(), 44100 * 2)));
+  return samples;
+}
+
+// Sends the device to a file of raw 44100 Hz float stereo, one buffer per
+// millisecond.
+class DiskDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+  }
+
+  // Plays `path` until the device has received `frames` frames and one more
+  // second's worth of buffers; returns what it received.
+  std::vector<float> play(const std::string& path, std::size_t frames) {
+    MusicPlayer player;
+    std::string reason;
+    EXPECT_TRUE(player.start_music(path, reason)) << reason;
+    const std::uintmax_t wanted = (frames + 44100) * 2 * sizeof(float);
+    EXPECT_TRUE(eventually([&] {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(output_, error);
+      return !error && size >= wanted;
+    }));
+    player.stop_music();
+    return read_floats(output_);
+  }
+
+  // True when `received` is silence, then exactly `expected`, then silence,
+  // with the music starting on a buffer boundary (the device may run a few
+  // silent buffers before it is unpaused).
+  static ::testing::AssertionResult carries(const std::vector<float>& received, const std::vector<float>& expected) {
+    for (std::size_t start = 0; start + expected.size() <= received.size(); start += 2 * device_buffer) {
+      bool silent_before = true;
+      for (std::size_t i = 0; i < start; ++i) silent_before = silent_before && received[i] == 0.0f;
+      if (!silent_before) break;
+      if (std::memcmp(received.data() + start, expected.data(), expected.size() * sizeof(float)) != 0) continue;
+      for (std::size_t i = start + expected.size(); i < received.size(); ++i) {
+        if (received[i] != 0.0f) return ::testing::AssertionFailure() << "sound after the end, at " << i;
+      }
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the music is not found whole in the " << received.size() / 2
+                                         << " frames received";
+  }
+
+  TemporaryDirectory directory_;
+  std::string output_ = directory_.file("device.raw");
+};
+
+TEST_F(DiskDevice, ReceivesTheDecodedStream) {
+  const std::string path = directory_.file("stereo.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+    return static_cast<float>((channel == 0 ? 0.4 : 0.3) * std::sin(0.02 * static_cast<double>(frame * (channel + 1))));
+  }));
+  int channels = 0;
+  int rate = 0;
+  const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
+  ASSERT_EQ(channels, 2);
+  EXPECT_TRUE(carries(play(path, decoded.size() / 2), decoded));
+}
+
+struct Format {
+  int rate;
+  int channels;
+};
+
+class DiskDeviceFormats : public DiskDevice, public ::testing::WithParamInterface<Format> {};
+
+// Whatever the file, the device receives it converted to 44100 Hz stereo,
+// whole.
+TEST_P(DiskDeviceFormats, PlayWhole) {
+  const auto [rate, channels] = GetParam();
+  const std::string path = directory_.file("music.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, rate, channels, 0.3, testing::sine_on_bin(6, 0.5f, rate)));
+  const auto converted = convert_whole(path);
+  EXPECT_TRUE(carries(play(path, converted.size() / 2), converted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
+                         ::testing::Values(Format{44100, 1}, Format{22050, 2}, Format{48000, 2}, Format{44100, 6}),
+                         [](const ::testing::TestParamInfo<Format>& param_info) {
+                           return std::to_string(param_info.param.rate) + "Hz_" + std::to_string(param_info.param.channels) + "ch";
+                         });
+
+// What read_spectrum gives is the spectrum of the last samples sent, the
+// same bytes the offline analyser gives at that position (a buffer
+// boundary).
+TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
+  const std::string path = directory_.file("music.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+    return static_cast<float>(0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) +
+                              0.1 * channel);
+  }));
+  MusicAnalyser analyser;
+  std::string reason;
+  ASSERT_TRUE(analyser.open(path, reason)) << reason;
+  std::vector<Spectrum> offline;
+  for (long end = 0; end <= 44100; end += device_buffer) {
+    offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
+  }
+  MusicPlayer player;
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  int matched_sound = 0;
+  for (int read = 0; read < 200; ++read) {
+    const Spectrum live = player.read_spectrum();
+    bool found = false;
+    for (const Spectrum& candidate : offline) found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
+    EXPECT_TRUE(found) << "read " << read;
+    if (!is_silent(live)) ++matched_sound;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_GT(matched_sound, 0);
+}
+
+TEST_F(DiskDevice, ShortMusicEndsInAZeroSpectrum) {
+  const std::string path = directory_.file("short.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.2, testing::sine_on_bin(6, 0.5f, 44100)));
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  EXPECT_TRUE(eventually([&] { return player.read_spectrum()[6] > 0.4f; }));
+  EXPECT_TRUE(eventually([&] { return is_silent(player.read_spectrum()); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+}
+
+// Real-time drivers: SDL's dummy driver, and no driver at all, when the
+// player's own silent sink takes the stream.
+class RealTimeSink : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealTimeSink, KeepsTheSpectrumLive) {
+  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  TemporaryDirectory directory;
+  const std::string path = directory.file("sine.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.5, testing::sine_on_bin(6, 0.5f, 44100)));
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  EXPECT_TRUE(eventually([&] {
+    const Spectrum& spectrum = player.read_spectrum();
+    return spectrum[6] > 0.45f && spectrum[20] < 0.02f;
+  }));
+  player.stop_music();
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"));
+
+TEST(MusicPlayer, FailedStartGivesReasonAndZeros) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TemporaryDirectory directory;
+  MusicPlayer player;
+  std::string reason;
+  EXPECT_FALSE(player.start_music(directory.file("Vertige_des_pixels.ogg"), reason));
+  EXPECT_NE(reason.find("Vertige_des_pixels.ogg"), std::string::npos) << reason;
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+  player.stop_music();
+}
+
+TEST(MusicPlayer, StopsTwiceRestartsAndStopsOnDestruction) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TemporaryDirectory directory;
+  const std::string path = directory.file("sine.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, testing::sine_on_bin(6, 0.5f, 44100)));
+  MusicPlayer player;
+  std::string reason;
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  player.stop_music();
+  player.stop_music();
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  EXPECT_TRUE(eventually([&] { return player.read_spectrum()[6] > 0.45f; }));
+  // Starting again while playing replaces the music.
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  MusicPlayer other;
+  ASSERT_TRUE(other.start_music(path, reason)) << reason;
+}
+
+}  // namespace
+}  // namespace vexmorine

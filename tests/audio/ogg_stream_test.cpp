@@ -1,0 +1,243 @@
+#include "audio/ogg_stream.h"
+
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "audio/spectrum_analyser.h"
+#include "fixtures.h"
+
+namespace vexmorine {
+namespace {
+
+using testing::TemporaryDirectory;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<float> read_all(OggStream& stream, int block) {
+  std::vector<float> samples;
+  std::vector<float> buffer(2 * static_cast<std::size_t>(block));
+  for (;;) {
+    const int frames = stream.read(buffer.data(), block);
+    samples.insert(samples.end(), buffer.begin(), buffer.begin() + 2 * frames);
+    if (frames < block) break;
+  }
+  return samples;
+}
+
+std::string make_valid(const TemporaryDirectory& directory) {
+  const std::string path = directory.file("valid.ogg");
+  testing::write_fixture(path, 44100, 2, 0.5, testing::sine_on_bin(6, 0.5f, 44100));
+  return path;
+}
+
+// An Ogg stream whose codec is not Vorbis.
+void write_other_codec(const std::string& path) {
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0, 0, 0x80, 0xbb, 0, 0, 0, 0, 0};
+  ogg_packet packet{};
+  packet.packet = head;
+  packet.bytes = sizeof head;
+  packet.b_o_s = 1;
+  ogg_stream_packetin(&stream, &packet);
+  ogg_page page;
+  std::ofstream out(path, std::ios::binary);
+  while (ogg_stream_flush(&stream, &page) != 0) {
+    out.write(reinterpret_cast<const char*>(page.header), page.header_len);
+    out.write(reinterpret_cast<const char*>(page.body), page.body_len);
+  }
+  ogg_stream_clear(&stream);
+}
+
+// Opens `path` as a user without privileges when running as root, for whom
+// no permission bit makes a file unreadable.
+bool open_as_unprivileged(const std::string& path, std::string& reason) {
+  if (geteuid() != 0) {
+    OggStream stream;
+    return stream.open(path, reason);
+  }
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return true;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    OggStream stream;
+    std::string child_reason;
+    const bool opened = stream.open(path, child_reason);
+    const ssize_t written = write(pipe_ends[1], child_reason.data(), child_reason.size());
+    _exit(opened || written < 0 ? 1 : 0);
+  }
+  close(pipe_ends[1]);
+  char buffer[512];
+  ssize_t length = 0;
+  reason.clear();
+  while ((length = read(pipe_ends[0], buffer, sizeof buffer)) > 0) reason.append(buffer, static_cast<std::size_t>(length));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+struct BadInput {
+  const char* name;
+  // Makes the file at the path given (a valid fixture is passed as second
+  // argument to copy from).
+  std::function<void(const std::string& path, const std::string& valid)> make;
+  const char* expected;
+};
+
+class RefusedInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(RefusedInput, IsRefusedWithAOneLineReason) {
+  const BadInput& input = GetParam();
+  TemporaryDirectory directory;
+  const std::string valid = make_valid(directory);
+  const std::string path = directory.file("music.ogg");
+  input.make(path, valid);
+  std::string reason;
+  const bool opened = std::string(input.name) == "unreadable" ? open_as_unprivileged(path, reason) : [&] {
+    OggStream stream;
+    const bool result = stream.open(path, reason);
+    EXPECT_FALSE(stream.is_open());
+    return result;
+  }();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(reason.find(input.expected), std::string::npos) << reason;
+  EXPECT_NE(reason.find("music.ogg"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+}
+
+const std::string wav_header =
+    std::string("RIFF\x24\x08\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00"
+                "\x10\x00data\x00\x08\x00\x00",
+                44) +
+    std::string(2048, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedInput,
+    ::testing::Values(
+        BadInput{"missing", [](const std::string&, const std::string&) {}, "No such file"},
+        BadInput{"empty", [](const std::string& path, const std::string&) { testing::write_bytes(path, ""); },
+                 "is empty"},
+        BadInput{"text", [](const std::string& path,
+                            const std::string&) { testing::write_bytes(path, "This is not music, only text.\n"); },
+                 "not an Ogg Vorbis stream"},
+        BadInput{"wav", [](const std::string& path, const std::string&) { testing::write_bytes(path, wav_header); },
+                 "not an Ogg Vorbis stream"},
+        BadInput{"other_codec", [](const std::string& path, const std::string&) { write_other_codec(path); },
+                 "is an Ogg stream but not Vorbis"},
+        BadInput{"cut_in_headers",
+                 [](const std::string& path, const std::string& valid) {
+                   testing::write_bytes(path, file_bytes(valid).substr(0, 200));
+                 },
+                 "damaged or incomplete Vorbis headers"},
+        BadInput{"cut_in_first_page",
+                 [](const std::string& path, const std::string& valid) {
+                   testing::write_bytes(path, file_bytes(valid).substr(0, 31));
+                 },
+                 "damaged or incomplete Vorbis headers"},
+        BadInput{"directory",
+                 [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); },
+                 "is a directory"},
+        BadInput{"fifo", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); },
+                 "not a regular file"},
+        BadInput{"unreadable",
+                 [](const std::string& path, const std::string& valid) {
+                   std::filesystem::copy_file(valid, path);
+                   std::filesystem::permissions(path, std::filesystem::perms::none);
+                   std::filesystem::permissions(std::filesystem::path(path).parent_path(),
+                                                std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+                 },
+                 "Permission denied"}),
+    [](const ::testing::TestParamInfo<BadInput>& param_info) { return std::string(param_info.param.name); });
+
+TEST(OggStream, StreamCutInTheAudioPlaysUpToTheCut) {
+  TemporaryDirectory directory;
+  // Noise, so that the audio spans many pages.
+  const std::string valid = directory.file("noise.ogg");
+  ASSERT_TRUE(testing::write_fixture(valid, 44100, 2, 0.5, [state = 1u](int, long) mutable {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+  }));
+  const std::string bytes = file_bytes(valid);
+  const std::string cut = directory.file("cut.ogg");
+  testing::write_bytes(cut, bytes.substr(0, bytes.size() * 2 / 3));
+  OggStream whole;
+  OggStream partial;
+  std::string reason;
+  ASSERT_TRUE(whole.open(valid, reason)) << reason;
+  ASSERT_TRUE(partial.open(cut, reason)) << reason;
+  const auto all = read_all(whole, 1024);
+  const auto some = read_all(partial, 1024);
+  EXPECT_GT(some.size(), 0u);
+  EXPECT_LT(some.size(), all.size());
+}
+
+TEST(OggStream, StereoAt44100IsPassedOnAsDecoded) {
+  TemporaryDirectory directory;
+  const std::string path = directory.file("stereo.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+    return static_cast<float>((channel == 0 ? 0.3 : -0.2) * std::sin(0.01 * static_cast<double>(frame) * (channel + 1)));
+  }));
+  int channels = 0;
+  int rate = 0;
+  const auto expected = testing::decode_with_vorbisfile(path, channels, rate);
+  OggStream stream;
+  std::string reason;
+  ASSERT_TRUE(stream.open(path, reason)) << reason;
+  const auto decoded = read_all(stream, 333);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size() * sizeof(float)), 0);
+}
+
+struct Format {
+  int rate;
+  int channels;
+};
+
+class Formats : public ::testing::TestWithParam<Format> {};
+
+// Every stream comes out as 44100 Hz stereo, as long as the music lasts, and
+// the same whatever the block size the caller asks for.
+TEST_P(Formats, ComeOutAs44100HzStereo) {
+  const auto [rate, channels] = GetParam();
+  TemporaryDirectory directory;
+  const std::string path = directory.file("music.ogg");
+  const double seconds = 0.4;
+  ASSERT_TRUE(testing::write_fixture(path, rate, channels, seconds, testing::sine_on_bin(6, 0.5f, rate)));
+  OggStream stream;
+  std::string reason;
+  ASSERT_TRUE(stream.open(path, reason)) << reason;
+  EXPECT_EQ(stream.file_rate(), rate);
+  EXPECT_EQ(stream.file_channels(), channels);
+  const auto large_blocks = read_all(stream, 4096);
+  const long long input_frames = std::llround(seconds * rate);
+  EXPECT_EQ(static_cast<long long>(large_blocks.size() / 2), (input_frames * 44100 + rate - 1) / rate);
+  ASSERT_TRUE(stream.open(path, reason)) << reason;
+  const auto small_blocks = read_all(stream, 100);
+  ASSERT_EQ(small_blocks.size(), large_blocks.size());
+  EXPECT_EQ(std::memcmp(small_blocks.data(), large_blocks.data(), large_blocks.size() * sizeof(float)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Formats,
+                         ::testing::Values(Format{44100, 2}, Format{44100, 1}, Format{22050, 2}, Format{48000, 2},
+                                           Format{44100, 6}, Format{48000, 6}, Format{8000, 1}),
+                         [](const ::testing::TestParamInfo<Format>& param_info) {
+                           return std::to_string(param_info.param.rate) + "Hz_" + std::to_string(param_info.param.channels) + "ch";
+                         });
+
+}  // namespace
+}  // namespace vexmorine
