@@ -2,6 +2,8 @@
 // r about the screen middle and from M = 10 show_time, by one of eleven
 // formulas. Variants 0 to 9 are normalised to unit length before the clamp;
 // variant 10 is not.
+#include <cmath>
+
 #include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
 #include "effects/effect_maths.h"

@@ -4,6 +4,10 @@
 // calls. Backgrounds paint only cells whose depth is -900 or less; 3D scenes
 // draw through draw_triangle. Scenes read beat_level and read_spectrum() from
 // the frame cycle.
+//
+// The geometry of the 3D scenes can be checked apart from the drawing:
+// cube_overlay.h, cube_cluster_ring.h, beat_cube_scene.h and
+// wave_surface_finale.h give the vertices the scenes hand to draw_triangle.
 
 namespace vexmorine {
 
