@@ -16,7 +16,7 @@ namespace {
 class BenchPlatform final : public ShowPlatform {
  public:
   BenchPlatform() {
-    for (int bin = 0; bin <= 10; ++bin) spectrum_[bin] = 0.3f + 0.05f * bin;
+    for (int bin = 0; bin <= 10; ++bin) spectrum_[bin] = 0.3f + 0.05f * static_cast<float>(bin);
   }
   std::uint32_t read_clock() override { return 0; }
   const Spectrum& read_spectrum() override { return spectrum_; }

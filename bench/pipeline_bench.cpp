@@ -26,7 +26,7 @@ void BM_resolve_frame(benchmark::State& state) {
     state.PauseTiming();
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) {
-        canvas[x][y] = {x / 80.0f, y / 50.0f, (x + y) / 130.0f};
+        canvas[x][y] = {static_cast<float>(x) / 80, static_cast<float>(y) / 50, static_cast<float>(x + y) / 130};
       }
     }
     state.ResumeTiming();
