@@ -18,11 +18,10 @@ void SampleTap::write(std::span<const float> samples) {
   while (!samples.empty()) {
     const std::size_t piece = std::min(samples.size(), piece_limit);
     claimed_.store(position + piece, std::memory_order_relaxed);
-    // Orders the claim before the slot stores: a reader that sees any of the
-    // new samples also sees the claim.
-    std::atomic_thread_fence(std::memory_order_release);
+    // Release on each slot: a reader that loads any of the new samples also
+    // sees the claim made before them (a plain store on x86-64).
     for (std::size_t i = 0; i < piece; ++i) {
-      slots_[(position + i) % capacity].store(samples[i], std::memory_order_relaxed);
+      slots_[(position + i) % capacity].store(samples[i], std::memory_order_release);
     }
     position += piece;
     published_.store(position, std::memory_order_release);
@@ -38,12 +37,12 @@ std::uint64_t SampleTap::read_latest(std::span<float, analysis_window> window) c
       if (end + i < window.size()) {
         window[i] = 0.0f;
       } else {
-        window[i] = slots_[(end + i - window.size()) % capacity].load(std::memory_order_relaxed);
+        // Acquire pairs with the writer's release: if a slot copied here
+        // holds a sample newer than `end`, the claim covering it is visible
+        // below.
+        window[i] = slots_[(end + i - window.size()) % capacity].load(std::memory_order_acquire);
       }
     }
-    // Pairs with the writer's release fence: if any slot copied above holds a
-    // sample newer than `end`, the claim covering it is visible below.
-    std::atomic_thread_fence(std::memory_order_acquire);
     const std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
     if (claimed - end <= capacity - analysis_window) return end;
   }

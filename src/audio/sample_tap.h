@@ -10,9 +10,9 @@
 // sound). Positions count samples since reset(); samples before position 0
 // read as silence.
 //
-// Every slot is an atomic float accessed with relaxed ordering (a plain move
-// on x86-64); two counters with release/acquire ordering, in the manner of a
-// sequence lock, tell the reader which samples are whole.
+// Every slot is an atomic float stored with release and loaded with acquire
+// ordering (plain moves on x86-64); two counters, in the manner of a sequence
+// lock, tell the reader which samples are whole.
 #include <array>
 #include <atomic>
 #include <cstdint>

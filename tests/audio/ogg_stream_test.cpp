@@ -120,11 +120,13 @@ TEST_P(RefusedInput, IsRefusedWithAOneLineReason) {
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
 }
 
-const std::string wav_header =
-    std::string("RIFF\x24\x08\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00"
-                "\x10\x00data\x00\x08\x00\x00",
-                44) +
-    std::string(2048, '\0');
+// The 44-byte header of a 16-bit stereo 44100 Hz WAV file, then silence.
+const std::string wav_header = [] {
+  const unsigned char header[44] = {'R', 'I', 'F', 'F', 0x24, 0x08, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                    0x10, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0,
+                                    4, 0, 0x10, 0, 'd', 'a', 't', 'a', 0, 0x08, 0, 0};
+  return std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(2048, '\0');
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RefusedInput,
