@@ -34,7 +34,8 @@ constexpr const char* usage =
     "                       frames are written (earlier ones are still rendered)\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
-    "  --ansi OUT           the frames as ANSI colour text, shown by cat\n"
+    "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
+    "                       colour unless --colors 16)\n"
     "\n"
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
     "1 on an error, 2 on bad arguments.\n";

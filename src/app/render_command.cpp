@@ -17,15 +17,16 @@
 #include "app/timeline.h"
 #include "audio/music_analyser.h"
 #include "display/frame_buffers.h"
+#include "platform/cell_encoder.h"
 
 namespace vexmorine {
 
 namespace {
 
 constexpr const char* render_usage =
-    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT]\n"
+    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT]\n";
+    "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n";
 
 // Where the frames of a headless run come from.
 class FrameFeed {
@@ -113,6 +114,8 @@ class OutputFile {
 class FrameOutputs {
  public:
   std::optional<OutputFile> cells;
+  std::optional<OutputFile> ansi;
+  std::unique_ptr<CellEncoder> encoder;
   double from = 0;
   int frames_written = 0;
   bool failed = false;
@@ -128,6 +131,13 @@ class FrameOutputs {
         attribute_bytes[2 * cell + 1] = static_cast<std::uint8_t>(attrs[cell] >> 8);
       }
       if (!cells->write(chars, screen_cells) || !cells->write(attribute_bytes, sizeof attribute_bytes)) {
+        failed = true;
+        return false;
+      }
+    }
+    if (ansi) {
+      const std::string_view text = encoder->encode(chars, attrs);
+      if (!ansi->write(text.data(), text.size())) {
         failed = true;
         return false;
       }
@@ -167,6 +177,7 @@ class HeadlessPlatform final : public ShowPlatform {
 
 struct RenderOptions {
   std::string script, music, cells, ansi;
+  ColourPath colours = ColourPath::truecolor;
   std::optional<double> fps, from, to;
 };
 
@@ -203,6 +214,11 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
       options.cells = value;
     } else if (option == "--ansi") {
       options.ansi = value;
+    } else if (option == "--colors") {
+      if (std::string_view(value) != "16" && std::string_view(value) != "truecolor") {
+        return usage_error(std::string("--colors takes 16 or truecolor, not '") + value + "'");
+      }
+      options.colours = std::string_view(value) == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
     } else if (option == "--fps" || option == "--from" || option == "--to") {
       if (!parse_seconds(value, number)) {
         return usage_error(option + " needs a non-negative number, not '" + value + "'");
@@ -265,6 +281,14 @@ int run_render_command(int argc, char** argv) {
     return 1;
   }
 
+  if (!options.ansi.empty()) {
+    if (!outputs.ansi.emplace().open(options.ansi, error)) {
+      std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
+      return 1;
+    }
+    outputs.encoder = std::make_unique<CellEncoder>(options.colours, true);
+  }
+
   HeadlessPlatform platform(*feed, outputs);
   prepare_show();
   if (feed->has_next()) {
@@ -273,13 +297,20 @@ int run_render_command(int argc, char** argv) {
     attach_platform(nullptr);
   }
   if (outputs.failed) {
-    std::fprintf(stderr, "vexmorine render: cannot write %s: %s\n", options.cells.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vexmorine render: cannot write the output: %s\n", std::strerror(errno));
     return 1;
   }
-  if (outputs.cells && !outputs.cells->commit(error)) {
-    std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
-    return 1;
+  if (outputs.ansi) {
+    const std::string_view ending = outputs.encoder->finish();
+    outputs.ansi->write(ending.data(), ending.size());
   }
+  for (std::optional<OutputFile>* output : {&outputs.cells, &outputs.ansi}) {
+    if (*output && !(*output)->commit(error)) {
+      std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "vexmorine render: %d frames written\n", outputs.frames_written);
   return 0;
 }
 

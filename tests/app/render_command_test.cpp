@@ -94,5 +94,22 @@ TEST(RenderCommand, FramesAfterTheEndAreIgnored) {
   EXPECT_EQ(fs::file_size(cells), 2 * frame_bytes);
 }
 
+TEST(RenderCommand, AnsiRecordingGoesThroughTheTerminalEncoder) {
+  const fs::path golden = fs::path(VEXMORINE_GOLDEN_DIR) / "early.txt";
+  const fs::path truecolor = scratch("early.ans");
+  const fs::path sixteen = scratch("early16.ans");
+  ASSERT_EQ(render({"--script", golden.string(), "--ansi", truecolor.string()}), 0);
+  ASSERT_EQ(render({"--script", golden.string(), "--ansi", sixteen.string(), "--colors", "16"}), 0);
+  const std::vector<unsigned char> text = read_bytes(truecolor);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text[0], 0x1B);
+  const std::string as_text(text.begin(), text.end());
+  EXPECT_NE(as_text.find("38;2;"), std::string::npos);
+  // The 16-colour path names colours by number only.
+  const std::vector<unsigned char> short_text = read_bytes(sixteen);
+  EXPECT_EQ(std::string(short_text.begin(), short_text.end()).find("38;2;"), std::string::npos);
+  EXPECT_EQ(render({"--script", golden.string(), "--ansi", sixteen.string(), "--colors", "256"}), 2);
+}
+
 }  // namespace
 }  // namespace vexmorine
