@@ -27,7 +27,7 @@ struct Section {
   double snare;
   double arpeggio;
   double lead;
-  // 0 to 1: how deep the pad swells and ebbs once per bar.
+  // 0 to 1: how deep the pad and the bass swell and ebb once every two bars.
   double swell;
   // A snare fill in the last bar leads into the next section.
   bool fill_at_end;

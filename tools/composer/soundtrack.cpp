@@ -45,6 +45,11 @@ constexpr double bass_duck = 0.25;
 // A dotted eighth at about 120 beats a minute.
 constexpr int echo_samples = 16538;
 
+// At the end of every four-bar phrase the band takes a breath for one beat:
+// the kick rests and the pad and the bass fall to this level.
+constexpr double breath_level = 0.15;
+const double breath_smoothing = 1.0 - decay_factor(0.015);
+
 constexpr double fade_in_seconds = 0.02;
 constexpr double fade_out_seconds = 1.5;
 
@@ -147,6 +152,8 @@ struct Soundtrack::State {
   bool started = false;
   bool lead_sounding = false;
   bool lead_ends_at_bar_start = false;
+  double breath_target = 1.0;
+  double breath = 1.0;
 };
 
 void Soundtrack::State::play_final_chord() {
@@ -185,12 +192,14 @@ void Soundtrack::State::play_step(const ScorePosition& position) {
   const Chord chord = chord_at(position.section, bar);
   const bool chord_starts = first_step || (step == 0 && bar % plan.bars_per_chord == 0);
   const double human = 1.0 + 0.06 * wobble(position.section, bar, step);
+  const bool breathing = plan.kick != KickPattern::none && !fill && bar % 4 == 3 && step >= 12;
+  breath_target = breathing ? breath_level : 1.0;
 
   switch (plan.kick) {
     case KickPattern::none:
       break;
     case KickPattern::four_on_the_floor:
-      if (step % 4 == 0 && !(fill && step >= 12)) {
+      if (step % 4 == 0 && !breathing && !(fill && step >= 12)) {
         kick.trigger((step == 0 ? 1.0 : 0.9) * human);
       }
       break;
@@ -317,20 +326,23 @@ void Soundtrack::State::next(double& left, double& right) {
     play_step(position);
   }
 
+  breath += breath_smoothing * (breath_target - breath);
   const double duck = kick.duck();
   const double kick_out = kick_gain * kick.next();
-  const double bass_out = bass_gain * (1.0 - bass_duck * duck) * bass.next();
 
   double swell = 1.0;
   if (position.section < section_count) {
     const double depth = sections()[position.section].swell;
-    // Quietest on the downbeat, fullest in the middle of the bar.
-    swell = 1.0 - depth * (0.5 + 0.5 * sine_turns(position.bar_phase + 0.25));
+    // One breath every two bars: quietest on the downbeat of the first,
+    // fullest on the downbeat of the second.
+    const double phase = 0.5 * (position.bar % 2 + position.bar_phase);
+    swell = 1.0 - depth * (0.5 + 0.5 * sine_turns(phase + 0.25));
   }
+  const double bass_out = bass_gain * breath * swell * (1.0 - bass_duck * duck) * bass.next();
   double pad_left = 0.0;
   double pad_right = 0.0;
   pad.next(pad_left, pad_right);
-  const double pad_level = pad_gain * (1.0 - pad_duck * duck) * swell;
+  const double pad_level = pad_gain * breath * (1.0 - pad_duck * duck) * swell;
   pad_left *= pad_level;
   pad_right *= pad_level;
 
