@@ -47,7 +47,8 @@ std::string make_music(int rate, int channels, double seconds, double gate_secon
         value = on ? static_cast<float>(0.5 * std::sin(2.0 * M_PI * bin_six * t)) : 0.0f;
       } else {
         state = state * 1664525u + 1013904223u;
-        value = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 220.0 * t) + 0.2 * std::sin(2.0 * M_PI * 3520.0 * t * (c + 1)) +
+        value = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 220.0 * t) +
+                                   0.2 * std::sin(2.0 * M_PI * 3520.0 * t * (c + 1)) +
                                    0.1 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0));
       }
       samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
@@ -135,7 +136,12 @@ void BM_AudioBuffer(benchmark::State& state) {
       benchmark::Counter(buffer_seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_AudioBuffer)->ArgNames({"rate", "channels"})->Args({44100, 2})->Args({22050, 2})->Args({48000, 2})->Args({48000, 6});
+BENCHMARK(BM_AudioBuffer)
+    ->ArgNames({"rate", "channels"})
+    ->Args({44100, 2})
+    ->Args({22050, 2})
+    ->Args({48000, 2})
+    ->Args({48000, 6});
 
 // Nanoseconds the threads of this process whose name starts with `prefix`
 // have run, from the scheduler's own accounting.

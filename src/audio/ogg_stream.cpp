@@ -63,12 +63,9 @@ std::string vorbis_failure(int code, const std::string& shown, std::FILE* file) 
       if (is_vorbis) return shown + " has damaged or incomplete Vorbis headers (cut short?)";
       if (is_ogg) return shown + " is an Ogg stream but not Vorbis";
       return shown + " is not an Ogg Vorbis stream";
-    case OV_EVERSION:
-      return shown + " uses an unsupported Vorbis version";
-    case OV_EREAD:
-      return shown + " could not be read";
-    default:
-      return shown + " could not be opened as Ogg Vorbis (error " + std::to_string(code) + ")";
+    case OV_EVERSION: return shown + " uses an unsupported Vorbis version";
+    case OV_EREAD: return shown + " could not be read";
+    default: return shown + " could not be opened as Ogg Vorbis (error " + std::to_string(code) + ")";
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr double pi = 3.14159265358979323846264338327950288;
 constexpr int zero_crossings = 32;
 constexpr double kaiser_beta = 8.0;
-constexpr double passband = 0.46;   // of the lower rate
+constexpr double passband = 0.46;      // of the lower rate
 constexpr int phase_resolution = 256;  // kernel table steps per input frame
 constexpr int block_frames = 4096;     // input accepted beyond the filter span
 
@@ -33,7 +33,8 @@ double bessel_i0(double x) {
 }  // namespace
 
 Resampler::Resampler(int input_rate) : input_rate_(input_rate) {
-  const std::int64_t divisor = std::gcd(static_cast<std::int64_t>(analysis_rate), static_cast<std::int64_t>(input_rate));
+  const std::int64_t divisor =
+      std::gcd(static_cast<std::int64_t>(analysis_rate), static_cast<std::int64_t>(input_rate));
   step_up_ = analysis_rate / divisor;
   step_down_ = input_rate / divisor;
 
@@ -71,7 +72,8 @@ int Resampler::write_input(const float* stereo, int frames) {
   const std::int64_t first_needed = (output_next_ * step_down_) / step_up_ - half_width_ + 1;
   const std::int64_t drop = std::clamp<std::int64_t>(first_needed - buffer_start_, 0, buffer_frames_);
   if (drop > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + 2 * drop, sizeof(float) * 2 * static_cast<std::size_t>(buffer_frames_ - drop));
+    std::memmove(buffer_.data(), buffer_.data() + 2 * drop,
+                 sizeof(float) * 2 * static_cast<std::size_t>(buffer_frames_ - drop));
     buffer_start_ += drop;
     buffer_frames_ -= drop;
   }

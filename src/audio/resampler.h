@@ -37,16 +37,16 @@ class Resampler {
 
  private:
   int input_rate_;
-  std::int64_t step_up_;    // 44100 / gcd
-  std::int64_t step_down_;  // input_rate / gcd
-  int half_width_;          // input frames used on each side of a position
-  std::vector<float> kernel_;        // kernel at phase_resolution steps from 0 to half_width_
-  std::vector<double> weights_;      // scratch: 2 x half_width_ weights of one output
-  std::vector<float> buffer_;        // stereo input frames, buffer_start_ first
-  std::int64_t buffer_start_ = 0;    // input frame held at buffer_[0]
-  std::int64_t buffer_frames_ = 0;   // frames held
-  std::int64_t input_total_ = 0;     // frames written since construction
-  std::int64_t output_next_ = 0;     // next output frame
+  std::int64_t step_up_;            // 44100 / gcd
+  std::int64_t step_down_;          // input_rate / gcd
+  int half_width_;                  // input frames used on each side of a position
+  std::vector<float> kernel_;       // kernel at phase_resolution steps from 0 to half_width_
+  std::vector<double> weights_;     // scratch: 2 x half_width_ weights of one output
+  std::vector<float> buffer_;       // stereo input frames, buffer_start_ first
+  std::int64_t buffer_start_ = 0;   // input frame held at buffer_[0]
+  std::int64_t buffer_frames_ = 0;  // frames held
+  std::int64_t input_total_ = 0;    // frames written since construction
+  std::int64_t output_next_ = 0;    // next output frame
   bool finished_ = false;
 };
 

@@ -38,24 +38,26 @@ TEST_P(StereoFold, PutsEachVorbisChannelOnItsSide) {
   EXPECT_NEAR(right, c.right, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, StereoFold,
-    ::testing::Values(FoldCase{1, 0, 1, 1}, FoldCase{2, 0, 1, 0}, FoldCase{2, 1, 0, 1},
-                      // L C R
-                      FoldCase{3, 1, side / (1 + side), side / (1 + side)}, FoldCase{3, 2, 0, 1 / (1 + side)},
-                      // FL FR RL RR
-                      FoldCase{4, 1, 0, 1 / (1 + side)}, FoldCase{4, 2, side / (1 + side), 0},
-                      // FL C FR RL RR LFE
-                      FoldCase{6, 0, 1 / (1 + 2 * side), 0}, FoldCase{6, 1, side / (1 + 2 * side), side / (1 + 2 * side)},
-                      FoldCase{6, 2, 0, 1 / (1 + 2 * side)}, FoldCase{6, 4, 0, side / (1 + 2 * side)},
-                      FoldCase{6, 5, 0, 0},
-                      // FL C FR SL SR RC LFE
-                      FoldCase{7, 5, side / (1 + 3 * side), side / (1 + 3 * side)}, FoldCase{7, 6, 0, 0},
-                      // FL C FR SL SR RL RR LFE
-                      FoldCase{8, 3, side / (1 + 3 * side), 0}, FoldCase{8, 6, 0, side / (1 + 3 * side)},
-                      FoldCase{8, 7, 0, 0},
-                      // No defined order: an average
-                      FoldCase{10, 7, 0.1f, 0.1f}));
+INSTANTIATE_TEST_SUITE_P(Layouts, StereoFold,
+                         ::testing::Values(FoldCase{1, 0, 1, 1}, FoldCase{2, 0, 1, 0}, FoldCase{2, 1, 0, 1},
+                                           // L C R
+                                           FoldCase{3, 1, side / (1 + side), side / (1 + side)},
+                                           FoldCase{3, 2, 0, 1 / (1 + side)},
+                                           // FL FR RL RR
+                                           FoldCase{4, 1, 0, 1 / (1 + side)}, FoldCase{4, 2, side / (1 + side), 0},
+                                           // FL C FR RL RR LFE
+                                           FoldCase{6, 0, 1 / (1 + 2 * side), 0},
+                                           FoldCase{6, 1, side / (1 + 2 * side), side / (1 + 2 * side)},
+                                           FoldCase{6, 2, 0, 1 / (1 + 2 * side)},
+                                           FoldCase{6, 4, 0, side / (1 + 2 * side)}, FoldCase{6, 5, 0, 0},
+                                           // FL C FR SL SR RC LFE
+                                           FoldCase{7, 5, side / (1 + 3 * side), side / (1 + 3 * side)},
+                                           FoldCase{7, 6, 0, 0},
+                                           // FL C FR SL SR RL RR LFE
+                                           FoldCase{8, 3, side / (1 + 3 * side), 0},
+                                           FoldCase{8, 6, 0, side / (1 + 3 * side)}, FoldCase{8, 7, 0, 0},
+                                           // No defined order: an average
+                                           FoldCase{10, 7, 0.1f, 0.1f}));
 
 class FullScale : public ::testing::TestWithParam<int> {};
 

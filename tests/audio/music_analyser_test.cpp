@@ -64,8 +64,8 @@ TEST(MusicAnalyser, SineOnTheRightChannelOnlyStillShows) {
   TemporaryDirectory directory;
   const std::string path = directory.file("right.ogg");
   const auto sine = testing::sine_on_bin(6, 0.8f, 44100);
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.5,
-                                     [&](int channel, long frame) { return channel == 1 ? sine(channel, frame) : 0.0f; }));
+  ASSERT_TRUE(testing::write_fixture(
+      path, 44100, 2, 0.5, [&](int channel, long frame) { return channel == 1 ? sine(channel, frame) : 0.0f; }));
   MusicAnalyser analyser;
   std::string reason;
   ASSERT_TRUE(analyser.open(path, reason)) << reason;
@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, AnalysedFormats,
                          ::testing::Values(Format{44100, 1}, Format{22050, 2}, Format{48000, 2}, Format{44100, 6},
                                            Format{48000, 6}),
                          [](const ::testing::TestParamInfo<Format>& param_info) {
-                           return std::to_string(param_info.param.rate) + "Hz_" + std::to_string(param_info.param.channels) + "ch";
+                           return std::to_string(param_info.param.rate) + "Hz_" +
+                                  std::to_string(param_info.param.channels) + "ch";
                          });
 
 class SineFile : public ::testing::Test {

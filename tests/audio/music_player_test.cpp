@@ -142,7 +142,8 @@ TEST_P(DiskDeviceFormats, PlayWhole) {
 INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
                          ::testing::Values(Format{44100, 1}, Format{22050, 2}, Format{48000, 2}, Format{44100, 6}),
                          [](const ::testing::TestParamInfo<Format>& param_info) {
-                           return std::to_string(param_info.param.rate) + "Hz_" + std::to_string(param_info.param.channels) + "ch";
+                           return std::to_string(param_info.param.rate) + "Hz_" +
+                                  std::to_string(param_info.param.channels) + "ch";
                          });
 
 // What read_spectrum gives is the spectrum of the last samples sent, the
@@ -151,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
 TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   const std::string path = directory_.file("music.ogg");
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
-    return static_cast<float>(0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) +
-                              0.1 * channel);
+    return static_cast<float>(
+        0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
   }));
   MusicAnalyser analyser;
   std::string reason;
@@ -167,7 +168,8 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   for (int read = 0; read < 200; ++read) {
     const Spectrum live = player.read_spectrum();
     bool found = false;
-    for (const Spectrum& candidate : offline) found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
+    for (const Spectrum& candidate : offline)
+      found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
     EXPECT_TRUE(found) << "read " << read;
     if (!is_silent(live)) ++matched_sound;
     std::this_thread::sleep_for(std::chrono::microseconds(500));

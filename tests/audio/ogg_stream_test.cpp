@@ -84,7 +84,8 @@ bool open_as_unprivileged(const std::string& path, std::string& reason) {
   char buffer[512];
   ssize_t length = 0;
   reason.clear();
-  while ((length = read(pipe_ends[0], buffer, sizeof buffer)) > 0) reason.append(buffer, static_cast<std::size_t>(length));
+  while ((length = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    reason.append(buffer, static_cast<std::size_t>(length));
   close(pipe_ends[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -122,9 +123,9 @@ TEST_P(RefusedInput, IsRefusedWithAOneLineReason) {
 
 // The 44-byte header of a 16-bit stereo 44100 Hz WAV file, then silence.
 const std::string wav_header = [] {
-  const unsigned char header[44] = {'R', 'I', 'F', 'F', 0x24, 0x08, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                    0x10, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0,
-                                    4, 0, 0x10, 0, 'd', 'a', 't', 'a', 0, 0x08, 0, 0};
+  const unsigned char header[44] = {'R', 'I',  'F', 'F', 0x24, 0x08, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                                    ' ', 0x10, 0,   0,   0,    1,    0,   2,   0,   0x44, 0xac, 0,    0,   0x10, 0xb1,
+                                    2,   0,    4,   0,   0x10, 0,    'd', 'a', 't', 'a',  0,    0x08, 0,   0};
   return std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(2048, '\0');
 }();
 
@@ -134,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"missing", [](const std::string&, const std::string&) {}, "No such file"},
         BadInput{"empty", [](const std::string& path, const std::string&) { testing::write_bytes(path, ""); },
                  "is empty"},
-        BadInput{"text", [](const std::string& path,
-                            const std::string&) { testing::write_bytes(path, "This is not music, only text.\n"); },
+        BadInput{"text",
+                 [](const std::string& path, const std::string&) {
+                   testing::write_bytes(path, "This is not music, only text.\n");
+                 },
                  "not an Ogg Vorbis stream"},
         BadInput{"wav", [](const std::string& path, const std::string&) { testing::write_bytes(path, wav_header); },
                  "not an Ogg Vorbis stream"},
@@ -160,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& path, const std::string& valid) {
                    std::filesystem::copy_file(valid, path);
                    std::filesystem::permissions(path, std::filesystem::perms::none);
-                   std::filesystem::permissions(std::filesystem::path(path).parent_path(),
-                                                std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+                   std::filesystem::permissions(
+                       std::filesystem::path(path).parent_path(),
+                       std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
                  },
                  "Permission denied"}),
     [](const ::testing::TestParamInfo<BadInput>& param_info) { return std::string(param_info.param.name); });
@@ -192,7 +196,8 @@ TEST(OggStream, StereoAt44100IsPassedOnAsDecoded) {
   TemporaryDirectory directory;
   const std::string path = directory.file("stereo.ogg");
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
-    return static_cast<float>((channel == 0 ? 0.3 : -0.2) * std::sin(0.01 * static_cast<double>(frame) * (channel + 1)));
+    return static_cast<float>((channel == 0 ? 0.3 : -0.2) *
+                              std::sin(0.01 * static_cast<double>(frame) * (channel + 1)));
   }));
   int channels = 0;
   int rate = 0;
@@ -238,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Formats,
                          ::testing::Values(Format{44100, 2}, Format{44100, 1}, Format{22050, 2}, Format{48000, 2},
                                            Format{44100, 6}, Format{48000, 6}, Format{8000, 1}),
                          [](const ::testing::TestParamInfo<Format>& param_info) {
-                           return std::to_string(param_info.param.rate) + "Hz_" + std::to_string(param_info.param.channels) + "ch";
+                           return std::to_string(param_info.param.rate) + "Hz_" +
+                                  std::to_string(param_info.param.channels) + "ch";
                          });
 
 }  // namespace

@@ -24,8 +24,8 @@ std::vector<float> ramp_block(std::uint64_t start, std::size_t count) {
     const bool before_start = end + i < window.size();
     const float expected = before_start ? 0.0f : ramp(end + i - window.size());
     if (window[i] != expected) {
-      return ::testing::AssertionFailure() << "window[" << i << "] = " << window[i] << ", expected " << expected
-                                           << " (end " << end << ")";
+      return ::testing::AssertionFailure()
+             << "window[" << i << "] = " << window[i] << ", expected " << expected << " (end " << end << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SampleTapWrites,
                          ::testing::Values(WriteCase{0, 1}, WriteCase{100, 100}, WriteCase{1024, 1024},
                                            WriteCase{5000, 7}, WriteCase{40000, 1024}, WriteCase{40000, 40000}),
                          [](const ::testing::TestParamInfo<WriteCase>& param_info) {
-                           return std::to_string(param_info.param.total) + "_by_" + std::to_string(param_info.param.block);
+                           return std::to_string(param_info.param.total) + "_by_" +
+                                  std::to_string(param_info.param.block);
                          });
 
 // The audio thread writes while the frame loop reads: every window read is a
