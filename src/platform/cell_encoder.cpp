@@ -85,11 +85,11 @@ void keep_shorter(Sequence& best, const Sequence& candidate) {
 }  // namespace
 
 CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns, int terminal_rows)
-    : utf8_(utf8) {
+{
   for (int byte = 0; byte < 256; ++byte) {
     Glyph& glyph = glyphs_[byte];
     const auto code_page_byte = static_cast<std::uint8_t>(byte);
-    if (utf8_) {
+    if (utf8) {
       const char16_t code = console_glyph(code_page_byte);
       glyph.code = code;
       if (code < 0x80) {
@@ -137,7 +137,7 @@ CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns
   }
 
   capacity_ = picture_cells * worst_cell_bytes + worst_frame_overhead;
-  buffer_ = std::make_unique<char[]>(capacity_);
+  for (Draft& draft : drafts_) draft.bytes = std::make_unique<char[]>(capacity_);
   std::fill(std::begin(shown_), std::end(shown_), unknown_key);
   resize(terminal_columns, terminal_rows);
 }
@@ -167,12 +167,11 @@ std::uint32_t CellEncoder::cell_key(std::uint8_t character, std::uint16_t attrib
   return glyph.code << 8 | background << 4 | foreground;
 }
 
-// Writes (when out is not null) the SGR that takes `state` to these colours,
-// updates `state` and returns the length.
-int CellEncoder::colour_change(Colours& state, int foreground, int background, bool blank,
-                               char* out) const {
-  const bool change_foreground = !blank && state.foreground != foreground;
-  const bool change_background = state.background != background;
+// Writes (when out is not null) the SGR that gives the pen these colours,
+// updates the pen and returns the length.
+int CellEncoder::colour_change(Pen& pen, int foreground, int background, bool blank, char* out) const {
+  const bool change_foreground = !blank && pen.foreground != foreground;
+  const bool change_background = pen.background != background;
   if (!change_foreground && !change_background) return 0;
   int length = 3;  // ESC [ ... m
   if (change_foreground) length += foreground_codes_[foreground].length;
@@ -192,15 +191,15 @@ int CellEncoder::colour_change(Colours& state, int foreground, int background, b
     }
     *out = 'm';
   }
-  if (change_foreground) state.foreground = foreground;
-  if (change_background) state.background = background;
+  if (change_foreground) pen.foreground = foreground;
+  if (change_background) pen.background = background;
   return length;
 }
 
-// The shortest cursor motion from where the cursor is to (to_row,
-// to_column), terminal coordinates from 0; written to out (at least 48
-// bytes), length returned.
-int CellEncoder::compose_move(int to_row, int to_column, char* out) const {
+// The shortest cursor motion from the pen's position to (to_row, to_column),
+// terminal coordinates from 0; written to out (at least 48 bytes), length
+// returned.
+int CellEncoder::compose_move(const Pen& pen, int to_row, int to_column, char* out) const {
   Sequence best;  // CUP, absolute: always possible
   best.add("\x1b[");
   if (to_row != 0 || to_column != 0) best.add_number(to_row + 1);
@@ -210,133 +209,168 @@ int CellEncoder::compose_move(int to_row, int to_column, char* out) const {
   }
   best.add('H');
 
-  if (cursor_row_ == to_row) {
+  if (pen.row == to_row) {
     Sequence same_row;
-    add_horizontal_move(same_row, cursor_column_, to_column);
+    add_horizontal_move(same_row, pen.column, to_column);
     keep_shorter(best, same_row);
   }
-  if (cursor_row_ >= 0 && to_row == cursor_row_ + 1) {
+  if (pen.row >= 0 && to_row == pen.row + 1) {
     Sequence next_row;
     next_row.add("\r\n");
     add_horizontal_move(next_row, 0, to_column);
     keep_shorter(best, next_row);
   }
-  if (cursor_column_ >= 0) {
-    if (cursor_row_ >= 0 && cursor_row_ != to_row) {
+  if (pen.column >= 0) {
+    if (pen.row >= 0 && pen.row != to_row) {
       Sequence vertical;
-      if (to_row > cursor_row_) {
-        vertical.add_csi(to_row - cursor_row_, 'B');
+      if (to_row > pen.row) {
+        vertical.add_csi(to_row - pen.row, 'B');
       } else {
-        vertical.add_csi(cursor_row_ - to_row, 'A');
+        vertical.add_csi(pen.row - to_row, 'A');
       }
-      add_horizontal_move(vertical, cursor_column_, to_column);
+      add_horizontal_move(vertical, pen.column, to_column);
       keep_shorter(best, vertical);
     }
     Sequence row_then_column;
     row_then_column.add_csi(to_row + 1, 'd');  // VPA, absolute row
-    add_horizontal_move(row_then_column, cursor_column_, to_column);
+    add_horizontal_move(row_then_column, pen.column, to_column);
     keep_shorter(best, row_then_column);
   }
   std::memcpy(out, best.text, static_cast<std::size_t>(best.length));
   return best.length;
 }
 
-void CellEncoder::append(const char* text, std::size_t length) {
-  assert(length_ + length <= capacity_);
-  std::memcpy(buffer_.get() + length_, text, length);
-  length_ += length;
+void CellEncoder::append(Draft& draft, std::string_view text) const {
+  assert(draft.length + text.size() <= capacity_);
+  std::memcpy(draft.bytes.get() + draft.length, text.data(), text.size());
+  draft.length += text.size();
 }
 
-void CellEncoder::emit_cell(std::uint8_t character, std::uint16_t attribute, int cell) {
+// Prints one cell where the pen is, in its colours.
+void CellEncoder::emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const {
   const Glyph& glyph = glyphs_[character];
-  char* out = buffer_.get() + length_;
-  length_ += static_cast<std::size_t>(
-      colour_change(colours_, attribute & 0xF, (attribute >> 4) & 0xF, glyph.blank, out));
-  append(glyph.bytes, glyph.length);
-  shown_[cell] = cell_key(character, attribute);
+  draft.length += static_cast<std::size_t>(colour_change(draft.pen, attribute & 0xF, (attribute >> 4) & 0xF,
+                                                          glyph.blank, draft.bytes.get() + draft.length));
+  append(draft, {glyph.bytes, glyph.length});
   // Printing in the last column leaves the cursor there or in a pending-wrap
   // state, depending on the terminal and its wrap mode.
-  if (cursor_column_ >= 0) ++cursor_column_;
-  if (cursor_column_ >= terminal_columns_) cursor_column_ = -1;
+  if (draft.pen.column >= 0) ++draft.pen.column;
+  if (draft.pen.column >= terminal_columns_) draft.pen.column = -1;
+}
+
+// Sends the changed cells in the given order: a jump (or the unchanged cells
+// of a short gap) to each, then its colours and character.
+void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars,
+                              const std::uint16_t* attrs, Draft& draft) const {
+  for (int index = 0; index < count; ++index) {
+    const int cell = order[index];
+    const int terminal_row = top_ + cell / picture_columns - first_picture_row_;
+    const int terminal_column = left_ + cell % picture_columns - first_picture_column_;
+    if (draft.pen.row != terminal_row || draft.pen.column != terminal_column) {
+      const int foreground = attrs[cell] & 0xF;
+      const int background = (attrs[cell] >> 4) & 0xF;
+      const bool blank = glyphs_[chars[cell]].blank;
+      char move[48];
+      const int move_length = compose_move(draft.pen, terminal_row, terminal_column, move);
+      Pen after_move = draft.pen;
+      const int move_cost = move_length + colour_change(after_move, foreground, background, blank, nullptr);
+
+      // Cells the terminal already shows between the cursor and this one may
+      // be printed again, when that is shorter than the jump.
+      const int gap = terminal_column - draft.pen.column;
+      bool rewrite_gap = draft.pen.row == terminal_row && draft.pen.column >= left_ && gap > 0 &&
+                         gap <= longest_rewritten_gap;
+      for (int skipped = cell - gap; rewrite_gap && skipped < cell; ++skipped) rewrite_gap = !changed_[skipped];
+      if (rewrite_gap) {
+        Pen after_gap = draft.pen;
+        int rewrite_cost = 0;
+        for (int skipped = cell - gap; skipped < cell; ++skipped) {
+          const Glyph& glyph = glyphs_[chars[skipped]];
+          rewrite_cost += glyph.length + colour_change(after_gap, attrs[skipped] & 0xF, (attrs[skipped] >> 4) & 0xF,
+                                                       glyph.blank, nullptr);
+        }
+        rewrite_cost += colour_change(after_gap, foreground, background, blank, nullptr);
+        rewrite_gap = rewrite_cost <= move_cost;
+      }
+      if (rewrite_gap) {
+        for (int skipped = cell - gap; skipped < cell; ++skipped) emit_cell(chars[skipped], attrs[skipped], draft);
+      } else {
+        append(draft, {move, static_cast<std::size_t>(move_length)});
+        draft.pen.row = terminal_row;
+        draft.pen.column = terminal_column;
+      }
+    }
+    emit_cell(chars[cell], attrs[cell], draft);
+  }
 }
 
 std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint16_t* attrs) {
-  length_ = 0;
-  append("\x1b[?2026h");
-  const std::size_t header_length = length_;
+  Pen start = pen_;
+  std::string_view header = "\x1b[?2026h";
   if (clear_first_) {
-    append("\x1b[0m\x1b[H\x1b[2J");
-    colours_ = Colours{};
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    header = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
+    start = Pen{0, 0, -1, -1};
     std::fill(std::begin(shown_), std::end(shown_), unknown_key);
     clear_first_ = false;
   }
 
+  // The changed cells in row order, and counted by colour group: background
+  // first, then blanks (any foreground), then each foreground.
+  constexpr int group_count = 16 * 17;
+  int group_sizes[group_count] = {};
+  int count = 0;
   for (int row = 0; row < visible_rows_; ++row) {
-    const int terminal_row = top_ + row;
     const int row_start = (first_picture_row_ + row) * picture_columns + first_picture_column_;
-    for (int column = 0; column < visible_columns_; ++column) {
-      const int cell = row_start + column;
-      if (cell_key(chars[cell], attrs[cell]) == shown_[cell]) continue;
-      const int terminal_column = left_ + column;
-      if (cursor_row_ != terminal_row || cursor_column_ != terminal_column) {
-        const int foreground = attrs[cell] & 0xF;
-        const int background = (attrs[cell] >> 4) & 0xF;
-        const bool blank = glyphs_[chars[cell]].blank;
-        char move[48];
-        const int move_length = compose_move(terminal_row, terminal_column, move);
-        Colours after_move = colours_;
-        const int move_cost =
-            move_length + colour_change(after_move, foreground, background, blank, nullptr);
-
-        // The cells between the cursor and this one are unchanged (they were
-        // just passed over): printing them again may beat the jump.
-        const int gap = terminal_column - cursor_column_;
-        bool rewrite_gap = false;
-        if (cursor_row_ == terminal_row && cursor_column_ >= left_ && gap > 0 &&
-            gap <= longest_rewritten_gap) {
-          Colours after_gap = colours_;
-          int rewrite_cost = 0;
-          for (int skipped = cell - gap; skipped < cell; ++skipped) {
-            const Glyph& glyph = glyphs_[chars[skipped]];
-            rewrite_cost += glyph.length + colour_change(after_gap, attrs[skipped] & 0xF,
-                                                         (attrs[skipped] >> 4) & 0xF, glyph.blank,
-                                                         nullptr);
-          }
-          rewrite_cost += colour_change(after_gap, foreground, background, blank, nullptr);
-          rewrite_gap = rewrite_cost <= move_cost;
-        }
-        if (rewrite_gap) {
-          for (int skipped = cell - gap; skipped < cell; ++skipped) {
-            emit_cell(chars[skipped], attrs[skipped], skipped);
-          }
-        } else {
-          append(move, static_cast<std::size_t>(move_length));
-          cursor_row_ = terminal_row;
-          cursor_column_ = terminal_column;
-        }
-      }
-      emit_cell(chars[cell], attrs[cell], cell);
+    for (int cell = row_start; cell < row_start + visible_columns_; ++cell) {
+      changed_[cell] = cell_key(chars[cell], attrs[cell]) != shown_[cell];
+      if (!changed_[cell]) continue;
+      row_order_[count++] = static_cast<std::uint16_t>(cell);
+      const int background = (attrs[cell] >> 4) & 0xF;
+      ++group_sizes[background * 17 + (glyphs_[chars[cell]].blank ? 0 : 1 + (attrs[cell] & 0xF))];
     }
   }
+  if (count == 0) return {};
+  int group_starts[group_count];
+  for (int group = 0, next = 0; group < group_count; ++group) {
+    group_starts[group] = next;
+    next += group_sizes[group];
+  }
+  for (int index = 0; index < count; ++index) {
+    const int cell = row_order_[index];
+    const int background = (attrs[cell] >> 4) & 0xF;
+    const int group = background * 17 + (glyphs_[chars[cell]].blank ? 0 : 1 + (attrs[cell] & 0xF));
+    colour_order_[group_starts[group]++] = static_cast<std::uint16_t>(cell);
+  }
 
-  if (length_ == header_length) return {};
-  append("\x1b[?2026l");
-  return {buffer_.get(), length_};
+  const std::uint16_t* orders[2] = {row_order_, colour_order_};
+  for (int which = 0; which < 2; ++which) {
+    Draft& draft = drafts_[which];
+    draft.length = 0;
+    draft.pen = start;
+    append(draft, header);
+    draft_cells(orders[which], count, chars, attrs, draft);
+    append(draft, "\x1b[?2026l");
+  }
+  Draft& sent = drafts_[1].length < drafts_[0].length ? drafts_[1] : drafts_[0];
+  pen_ = sent.pen;
+  for (int index = 0; index < count; ++index) {
+    const int cell = row_order_[index];
+    shown_[cell] = cell_key(chars[cell], attrs[cell]);
+  }
+  return {sent.bytes.get(), sent.length};
 }
 
 std::string_view CellEncoder::finish() {
-  length_ = 0;
-  append("\x1b[0m");
-  colours_ = Colours{};
+  Draft& draft = drafts_[0];
+  draft.length = 0;
+  draft.pen = pen_;
+  append(draft, "\x1b[0m");
   char move[48];
   const int last_row = top_ + visible_rows_ - 1;
-  append(move, static_cast<std::size_t>(compose_move(last_row, 0, move)));
-  append("\r\n");
-  cursor_row_ = std::min(last_row + 1, terminal_rows_ - 1);
-  cursor_column_ = 0;
-  return {buffer_.get(), length_};
+  append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, last_row, 0, move))});
+  append(draft, "\r\n");
+  pen_ = Pen{std::min(last_row + 1, terminal_rows_ - 1), 0, -1, -1};
+  return {draft.bytes.get(), draft.length};
 }
 
 }  // namespace vexmorine

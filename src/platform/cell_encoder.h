@@ -7,10 +7,13 @@
 // every cell, the cursor position, the current colours), and for each frame
 // emits only the cells that differ, with the shortest cursor moves and colour
 // changes it can find:
-//   - cells are visited row by row, left to right;
+//   - each frame is drafted twice: cells row by row, left to right, and cells
+//     grouped by colours (background, then foreground), each group row by
+//     row; the shorter draft is sent. Grouping pays when colour changes cost
+//     more than jumps, as 24-bit colours do;
 //   - a jump is the shortest of CUP, CHA, VPA, CUF/CUB/CUU/CUD, CR, CR LF, BS;
-//     a gap of up to four unchanged cells is rewritten instead when that is
-//     shorter;
+//     a gap of up to four unchanged cells is printed again instead when that
+//     is shorter;
 //   - a blank cell ignores its foreground colour;
 //   - the colours of a cell go out as one SGR (foreground and background
 //     together when both change).
@@ -37,9 +40,9 @@
 // a terminal of 80 x 50 or more; its size over a run is what the live show
 // sends for the same frames.
 //
-// Memory: one output buffer sized in the constructor for the worst frame; the
-// views returned by encode() and finish() point into it and stay valid until
-// the next call. Nothing allocates after construction.
+// Memory: two output buffers sized in the constructor for the worst frame;
+// the views returned by encode() and finish() point into one of them and stay
+// valid until the next call. Nothing allocates after construction.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,19 +100,26 @@ class CellEncoder {
     char text[16];  // SGR parameters, e.g. "31" or "38;2;128;0;0"
     std::uint8_t length;
   };
-  struct Colours {
-    int foreground = -1;  // -1: not known
-    int background = -1;
+  // The terminal's cursor and current colours; -1 where not known.
+  struct Pen {
+    int row = -1, column = -1;
+    int foreground = -1, background = -1;
+  };
+  // One way of sending a frame: the bytes and where they leave the pen.
+  struct Draft {
+    std::unique_ptr<char[]> bytes;
+    std::size_t length = 0;
+    Pen pen;
   };
 
   std::uint32_t cell_key(std::uint8_t character, std::uint16_t attribute) const;
-  int colour_change(Colours& state, int foreground, int background, bool blank, char* out) const;
-  int compose_move(int to_row, int to_column, char* out) const;
-  void emit_cell(std::uint8_t character, std::uint16_t attribute, int cell);
-  void append(const char* text, std::size_t length);
-  void append(std::string_view text) { append(text.data(), text.size()); }
+  int colour_change(Pen& pen, int foreground, int background, bool blank, char* out) const;
+  int compose_move(const Pen& pen, int to_row, int to_column, char* out) const;
+  void draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars,
+                   const std::uint16_t* attrs, Draft& draft) const;
+  void emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const;
+  void append(Draft& draft, std::string_view text) const;
 
-  bool utf8_;
   Glyph glyphs_[256];
   ColourCode foreground_codes_[16];
   ColourCode background_codes_[16];
@@ -123,16 +133,21 @@ class CellEncoder {
   bool clipped_ = false;
 
   // What the terminal shows: a key per picture cell (unknown_key when not
-  // known), the cursor (-1 when not known) and the current colours.
+  // known), the cursor and the current colours.
   static constexpr std::uint32_t unknown_key = 0xFFFFFFFFu;
   std::uint32_t shown_[picture_cells];
-  int cursor_row_ = -1, cursor_column_ = -1;
-  Colours colours_;
+  Pen pen_;
   bool clear_first_ = true;
 
-  std::unique_ptr<char[]> buffer_;
+  // This frame's changed cells: a flag per cell, and their numbers in row
+  // order and grouped by colours.
+  bool changed_[picture_cells];
+  std::uint16_t row_order_[picture_cells];
+  std::uint16_t colour_order_[picture_cells];
+
+  // Two drafts of each frame, one per order; the shorter is sent.
   std::size_t capacity_ = 0;
-  std::size_t length_ = 0;
+  Draft drafts_[2];
 };
 
 }  // namespace vexmorine
