@@ -68,10 +68,11 @@ void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourP
 }
 
 // Changes a share of the cells: sometimes the character, sometimes one of the
-// colours, sometimes everything, with all 256 bytes and attributes in play.
-void change_cells(Picture& picture, double share, std::mt19937& random) {
+// colours, sometimes everything, with all 256 bytes in play and colours
+// 0..last_colour (few colours make the encoder group cells by colour).
+void change_cells(Picture& picture, double share, std::mt19937& random, int last_colour = 15) {
   std::uniform_real_distribution<double> chance(0, 1);
-  std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), colour(0, 15);
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), colour(0, last_colour);
   for (int cell = 0; cell < cells; ++cell) {
     if (chance(random) >= share) continue;
     auto& character = picture.chars[static_cast<std::size_t>(cell)];
@@ -82,7 +83,7 @@ void change_cells(Picture& picture, double share, std::mt19937& random) {
       case 2: attribute = static_cast<std::uint16_t>((attribute & 0x0F) | colour(random) << 4); break;
       default:
         character = static_cast<std::uint8_t>(byte(random));
-        attribute = static_cast<std::uint16_t>(byte(random));
+        attribute = static_cast<std::uint16_t>(colour(random) << 4 | colour(random));
     }
   }
 }
@@ -105,8 +106,9 @@ TEST_P(CellEncoderRoundTrip, TheTerminalShowsEveryFrame) {
   Picture picture;
   std::mt19937 random(1234);
   const double shares[] = {1.0, 0.0, 0.002, 0.05, 0.3, 1.0, 0.6, 0.01, 0.9, 0.15};
-  for (double share : shares) {
-    change_cells(picture, share, random);
+  for (int frame = 0; frame < 20; ++frame) {
+    const double share = shares[frame % 10];
+    change_cells(picture, share, random, frame < 10 ? 15 : 2);
     const std::string_view bytes = encoder.encode(picture.chars.data(), picture.attrs.data());
     screen.feed(bytes);
     EXPECT_TRUE(screen.problems().empty()) << screen.problems().front();
