@@ -26,6 +26,8 @@ const double bass_filter_decay = decay_factor(0.09);
 const double glide_factor = decay_factor(0.012);
 const double lead_glide_factor = decay_factor(0.035);
 const double vibrato_fade = decay_factor(0.35);
+const double bell_decay = decay_factor(0.6);
+const double bell_partial_decay = decay_factor(0.15);
 
 // Equal-power gains of a pan position from -1 (left) to 1 (right).
 void pan_gains(double pan, double& left, double& right) {
@@ -221,6 +223,27 @@ void Pluck::next(double& left, double& right) {
     voice.level *= voice.decay;
     voice.brightness *= voice.brightness_decay;
   }
+}
+
+void Bell::strike(double midi_note, double velocity) {
+  const double frequency = note_frequency(midi_note);
+  fundamental_.set_frequency(frequency);
+  // The partial of a struck bar, 2.76 times the fundamental.
+  partial_.set_frequency(2.76 * frequency);
+  fundamental_.reset(0.0);
+  partial_.reset(0.0);
+  level_ = velocity;
+  partial_level_ = velocity;
+}
+
+double Bell::next() {
+  if (level_ < 1e-5) {
+    return 0.0;
+  }
+  const double value = level_ * fundamental_.next() + 0.4 * partial_level_ * partial_.next();
+  level_ *= bell_decay;
+  partial_level_ *= bell_partial_decay;
+  return value;
 }
 
 Lead::Lead() {

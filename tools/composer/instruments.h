@@ -134,6 +134,20 @@ class Pluck {
   int counter_ = 0;
 };
 
+// Bell: a sine with one inharmonic partial above it, struck and left to
+// ring out.
+class Bell {
+ public:
+  void strike(double midi_note, double velocity);
+  double next();
+
+ private:
+  SineOscillator fundamental_;
+  SineOscillator partial_;
+  double level_ = 0.0;
+  double partial_level_ = 0.0;
+};
+
 // Monophonic lead: two detuned saws with delayed vibrato and portamento.
 class Lead {
  public:

@@ -27,7 +27,7 @@ constexpr std::array<Section, section_count> the_sections = {{
   { 233.53,  13,   0,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.5, 1.0, 0.0,  false},
   { 259.38,  13,   2,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.5,  0.8, 0.8,  0.6, 0.8, 0.0,  false},
   { 308.31,  24,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0,  true},
-  { 318.46,   5,   4,   1,   Kick::none,              Bass::held,             1.0, 0.0,  0.0, 0.0,  0.4, 0.0, 0.85, false},
+  { 318.46,   5,   4,   1,   Kick::none,              Bass::held,             1.0, 0.0,  0.0, 0.0,  0.4, 0.0, 0.7,  false},
   { 363.68,  23,   0,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.7,  1.0, 1.0,  0.6, 1.0, 0.0,  false},
   { 414.45,  25,   5,   1,   Kick::half_time,         Bass::root_and_fifth,   1.0, 0.5,  0.8, 1.0,  0.8, 0.7, 0.0,  false},
   { 443.46,  15,   3,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.6,  1.0, 1.0,  0.7, 1.0, 0.0,  true},

@@ -46,8 +46,12 @@ constexpr double bass_duck = 0.25;
 constexpr int echo_samples = 16538;
 
 // At the end of every four-bar phrase the band takes a breath for one beat:
-// the kick rests and the pad and the bass fall to this level.
-constexpr double breath_level = 0.15;
+// the kick rests, the pad and the bass soften to this level, and a bell
+// rings A4. The bell's 440 Hz lies in the highest bin the show reads, so
+// the beat level dips there while the lower bins keep the picture lit.
+constexpr double breath_level = 0.7;
+constexpr int bell_note = 69;
+constexpr double bell_gain = 0.32;
 const double breath_smoothing = 1.0 - decay_factor(0.015);
 
 constexpr double fade_in_seconds = 0.02;
@@ -143,6 +147,7 @@ struct Soundtrack::State {
   Pluck stabs;
   Pluck arpeggio;
   Lead lead;
+  Bell bell;
   Reverb reverb;
   OnePole reverb_high_pass;
   DelayLine echo_left;
@@ -194,6 +199,9 @@ void Soundtrack::State::play_step(const ScorePosition& position) {
   const double human = 1.0 + 0.06 * wobble(position.section, bar, step);
   const bool breathing = plan.kick != KickPattern::none && !fill && bar % 4 == 3 && step >= 12;
   breath_target = breathing ? breath_level : 1.0;
+  if (breathing && step == 12) {
+    bell.strike(bell_note, human);
+  }
 
   switch (plan.kick) {
     case KickPattern::none:
@@ -355,6 +363,7 @@ void Soundtrack::State::next(double& left, double& right) {
   double arpeggio_right = 0.0;
   arpeggio.next(arpeggio_left, arpeggio_right);
   const double lead_out = lead_gain * lead.next();
+  const double bell_out = bell_gain * bell.next();
 
   // Ping-pong echo of the lead: it enters on the left and bounces across.
   const double echo_l = echo_left.read(echo_samples);
@@ -365,14 +374,14 @@ void Soundtrack::State::next(double& left, double& right) {
   const double send = 0.3 * (pad_left + pad_right) +
                       0.5 * stab_gain * (stab_left + stab_right) +
                       0.4 * arpeggio_gain * (arpeggio_left + arpeggio_right) + 0.5 * lead_out +
-                      0.35 * snare_out;
+                      0.35 * snare_out + 0.4 * bell_out;
   double reverb_left = 0.0;
   double reverb_right = 0.0;
   // Only the mids and highs go to the room, so that the low beat stays dry
   // and distinct.
   reverb.process(reverb_high_pass.high_pass(send), reverb_left, reverb_right);
 
-  const double centre = kick_out + bass_out + snare_out + lead_out;
+  const double centre = kick_out + bass_out + snare_out + lead_out + bell_out;
   double mix_left = centre + pad_left + 0.8 * hat_out + stab_gain * stab_left +
                     arpeggio_gain * arpeggio_left + echo_gain * echo_l +
                     reverb_gain * reverb_left;

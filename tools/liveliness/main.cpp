@@ -1,0 +1,109 @@
+// vexmorine_liveliness: how lively a rendered show is, per segment.
+//
+//   vexmorine_liveliness --music FILE --cells FILE --fps N
+//
+// FILE and N are those given to `vexmorine render --music FILE --fps N
+// --cells FILE` (all frames, from the start). Prints a Markdown table: per
+// segment the mean and the lowest share of lit (not black) cells, the range
+// of the beat level and the mean tint factors. Exit status 0 when every
+// segment meets the targets (a third of the cells lit on average, the beat
+// level moving by 0.1), 1 when one does not, 2 on bad arguments or files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/timeline.h"
+#include "audio/music_analyser.h"
+#include "liveliness/liveliness.h"
+
+namespace {
+
+using vexmorine::liveliness::screen_cells;
+
+int usage() {
+  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string music;
+  std::string cells;
+  double fps = 0.0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (option == "--music") {
+      music = argv[i + 1];
+    } else if (option == "--cells") {
+      cells = argv[i + 1];
+    } else if (option == "--fps") {
+      fps = std::strtod(argv[i + 1], nullptr);
+    } else {
+      return usage();
+    }
+  }
+  if (argc % 2 == 0 || music.empty() || cells.empty() || !(fps > 0.0)) {
+    return usage();
+  }
+
+  vexmorine::MusicAnalyser analyser;
+  std::string reason;
+  if (!analyser.open(music, reason)) {
+    std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
+    return 2;
+  }
+  std::ifstream frames(cells, std::ios::binary);
+  if (!frames) {
+    std::cerr << "vexmorine_liveliness: cannot read " << cells << "\n";
+    return 2;
+  }
+
+  vexmorine::liveliness::LivelinessTally tally;
+  std::vector<std::uint8_t> frame(3 * screen_cells);
+  std::vector<std::uint16_t> attributes(screen_cells);
+  std::uint64_t index = 0;
+  while (frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+    for (int cell = 0; cell < screen_cells; ++cell) {
+      const std::size_t at = screen_cells + 2 * static_cast<std::size_t>(cell);
+      attributes[static_cast<std::size_t>(cell)] =
+          static_cast<std::uint16_t>(frame[at] | (frame[at + 1] << 8));
+    }
+    // The renderer's frame times: k / fps, as a float.
+    const auto show_time = static_cast<float>(static_cast<double>(index) / fps);
+    const double lit = vexmorine::liveliness::lit_share(
+        std::span(frame).first(screen_cells), std::span<const std::uint16_t>(attributes));
+    tally.add_frame(show_time, analyser.spectrum_at(show_time), lit);
+    ++index;
+  }
+  if (index == 0) {
+    std::cerr << "vexmorine_liveliness: no frames in " << cells << "\n";
+    return 2;
+  }
+
+  std::printf("| segment | seconds | frames | lit cells, mean | lit cells, lowest | beat_level min | max | range | tint r | g | b | target |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  bool all_met = true;
+  double start = 0.0;
+  for (int s = 0; s < vexmorine::liveliness::segments; ++s) {
+    const auto& segment = tally.per_segment()[static_cast<std::size_t>(s)];
+    const double end = vexmorine::show_segments[s].end_time;
+    const bool met = vexmorine::liveliness::meets_targets(segment);
+    all_met = all_met && met;
+    std::printf("| %d | %.2f-%.2f | %d | %.0f %% | %.0f %% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n",
+                s + 1, start, end, segment.frames, 100.0 * segment.lit_mean(),
+                100.0 * segment.lit_lowest, segment.beat_lowest, segment.beat_highest,
+                segment.beat_range(), segment.tint_mean(0), segment.tint_mean(1), segment.tint_mean(2),
+                met ? "met" : "MISSED");
+    start = end;
+  }
+  std::printf("\n%s: at least %.0f %% of the cells lit on average and beat_level moving by %.1f, in every segment.\n",
+              all_met ? "All targets met" : "Targets missed", 100.0 * vexmorine::liveliness::lit_target,
+              vexmorine::liveliness::beat_range_target);
+  return all_met ? 0 : 1;
+}
