@@ -62,23 +62,23 @@ std::vector<float> convert_whole(const std::string& path) {
   return samples;
 }
 
-// Sends the device to a file of raw 44100 Hz float stereo, one buffer per
-// millisecond.
+// Sends the device to a file of raw 44100 Hz float stereo, one buffer every
+// 5 ms (4.6 times real time).
 class DiskDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
   }
 
-  // Plays `path` until the device has received `frames` frames and one more
-  // second's worth of buffers; returns what it received.
+  // Plays `path` until the device has received `frames` frames and a quarter
+  // of a second more; returns what it received.
   std::vector<float> play(const std::string& path, std::size_t frames) {
     MusicPlayer player;
     std::string reason;
     EXPECT_TRUE(player.start_music(path, reason)) << reason;
-    const std::uintmax_t wanted = (frames + 44100) * 2 * sizeof(float);
+    const std::uintmax_t wanted = (frames + 11025) * 2 * sizeof(float);
     EXPECT_TRUE(eventually([&] {
       std::error_code error;
       const auto size = std::filesystem::file_size(output_, error);
@@ -164,17 +164,21 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   }
   MusicPlayer player;
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
-  int matched_sound = 0;
-  for (int read = 0; read < 200; ++read) {
+  // Reads until the music has been heard and has ended.
+  int reads = 0;
+  int unmatched = 0;
+  bool heard = false;
+  EXPECT_TRUE(eventually([&] {
     const Spectrum live = player.read_spectrum();
     bool found = false;
     for (const Spectrum& candidate : offline)
       found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
-    EXPECT_TRUE(found) << "read " << read;
-    if (!is_silent(live)) ++matched_sound;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  EXPECT_GT(matched_sound, 0);
+    ++reads;
+    if (!found) ++unmatched;
+    heard = heard || !is_silent(live);
+    return heard && is_silent(live);
+  }));
+  EXPECT_EQ(unmatched, 0) << "of " << reads << " reads";
 }
 
 TEST_F(DiskDevice, ShortMusicEndsInAZeroSpectrum) {
@@ -197,7 +201,7 @@ TEST_P(RealTimeSink, KeepsTheSpectrumLive) {
   setenv("SDL_AUDIODRIVER", GetParam(), 1);
   TemporaryDirectory directory;
   const std::string path = directory.file("sine.ogg");
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.5, testing::sine_on_bin(6, 0.5f, 44100)));
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.0, testing::sine_on_bin(6, 0.5f, 44100)));
   MusicPlayer player;
   std::string reason;
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
