@@ -152,4 +152,40 @@ void Reverb::process(double input, double& left, double& right) {
   right = run_side(right_, scaled, feedback_, damping_);
 }
 
+Limiter::Limiter(int lookahead, double ceiling, double release_seconds)
+    : lookahead_(lookahead),
+      ceiling_(ceiling),
+      // Most of the way down within the look-ahead.
+      attack_(1.0 - std::exp(-3.0 / lookahead)),
+      release_(1.0 - decay_factor(release_seconds)),
+      left_(lookahead),
+      right_(lookahead),
+      window_(static_cast<std::size_t>(lookahead) + 1) {}
+
+void Limiter::process(double& left, double& right) {
+  const double peak = std::max(std::fabs(left), std::fabs(right));
+  const double wanted = peak > ceiling_ ? ceiling_ / peak : 1.0;
+  const std::size_t capacity = window_.size();
+  // A newer, smaller wanted gain makes the larger ones before it irrelevant.
+  while (count_ > 0 && window_[(first_ + count_ - 1) % capacity].gain >= wanted) {
+    --count_;
+  }
+  window_[(first_ + count_) % capacity] = {index_, wanted};
+  ++count_;
+  if (window_[first_].index <= index_ - static_cast<long long>(capacity)) {
+    first_ = (first_ + 1) % capacity;
+    --count_;
+  }
+  ++index_;
+  const double target = window_[first_].gain;
+  gain_ += (target < gain_ ? attack_ : release_) * (target - gain_);
+
+  const double delayed_left = left_.read(lookahead_);
+  const double delayed_right = right_.read(lookahead_);
+  left_.write(left);
+  right_.write(right);
+  left = gain_ * delayed_left;
+  right = gain_ * delayed_right;
+}
+
 }  // namespace vexmorine::composer

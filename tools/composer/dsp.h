@@ -214,4 +214,34 @@ class Reverb {
   double damping_ = 0.3;
 };
 
+// Look-ahead peak limiter for a stereo pair. The sound comes out `lookahead`
+// samples late; by then the gain has already eased down ahead of any peak
+// that would pass `ceiling`, and afterwards it recovers with
+// `release_seconds`. Keeps the loudness up without the harshness of
+// clipping every peak.
+class Limiter {
+ public:
+  Limiter(int lookahead, double ceiling, double release_seconds);
+  void process(double& left, double& right);
+
+ private:
+  struct Wanted {
+    long long index;
+    double gain;
+  };
+  int lookahead_;
+  double ceiling_;
+  double attack_;
+  double release_;
+  DelayLine left_;
+  DelayLine right_;
+  // The smallest wanted gains of the look-ahead window, oldest first, each
+  // smaller than the ones before it (a ring of lookahead + 1 entries).
+  std::vector<Wanted> window_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+  long long index_ = 0;
+  double gain_ = 1.0;
+};
+
 }  // namespace vexmorine::composer

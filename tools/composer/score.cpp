@@ -14,24 +14,24 @@ using Bass = BassPattern;
 // section's tempo close to 120 beats a minute.
 // clang-format off
 constexpr std::array<Section, section_count> the_sections = {{
-  //  end     bars prog b/ch kick                     bass                    pad  stabs hats snare arp  lead swell fill
-  {   9.23,   5,   4,   1,   Kick::four_on_the_floor, Bass::held,             1.0, 0.0,  0.0, 0.0,  0.5, 0.0, 0.3,  false},
-  {  21.23,   6,   0,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.0,  0.5, 0.0,  0.0, 0.0, 0.0,  true},
-  {  59.52,  19,   0,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  0.8, 0.8,  0.0, 0.0, 0.0,  true},
-  {  71.0,    6,   2,   1,   Kick::half_time,         Bass::held,             1.0, 0.0,  0.4, 0.6,  0.7, 0.0, 0.2,  false},
-  {  93.22,  11,   0,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.4,  0.8, 0.8,  0.0, 1.0, 0.0,  false},
-  { 133.84,  20,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0,  true},
-  { 153.23,  10,   3,   2,   Kick::half_time,         Bass::held,             1.0, 0.0,  0.5, 0.7,  0.8, 0.7, 0.2,  false},
-  { 176.3,   12,   3,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.6,  0.8, 0.8,  0.0, 0.0, 0.0,  false},
-  { 206.77,  15,   5,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.0,  1.0, 0.8,  0.8, 0.0, 0.0,  true},
-  { 233.53,  13,   0,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.5, 1.0, 0.0,  false},
-  { 259.38,  13,   2,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.5,  0.8, 0.8,  0.6, 0.8, 0.0,  false},
-  { 308.31,  24,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0,  true},
-  { 318.46,   5,   4,   1,   Kick::none,              Bass::held,             1.0, 0.0,  0.0, 0.0,  0.4, 0.0, 0.7,  false},
-  { 363.68,  23,   0,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.7,  1.0, 1.0,  0.6, 1.0, 0.0,  false},
-  { 414.45,  25,   5,   1,   Kick::half_time,         Bass::root_and_fifth,   1.0, 0.5,  0.8, 1.0,  0.8, 0.7, 0.0,  false},
-  { 443.46,  15,   3,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.6,  1.0, 1.0,  0.7, 1.0, 0.0,  true},
-  { 471.0,   14,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0,  false},
+  //  end     bars prog b/ch kick                     bass                    pad  stabs hats snare arp  lead swell fill   level
+  {   9.23,   5,   4,   1,   Kick::four_on_the_floor, Bass::held,             1.0, 0.0,  0.0, 0.0,  0.5, 0.0, 0.3, false, 1.0},
+  {  21.23,   6,   0,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.0,  0.5, 0.0,  0.0, 0.0, 0.0, true,  1.0},
+  {  59.52,  19,   0,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  0.8, 0.8,  0.0, 0.0, 0.0, true,  1.0},
+  {  71.0,    6,   2,   1,   Kick::half_time,         Bass::held,             1.0, 0.0,  0.4, 0.6,  0.7, 0.0, 0.2, false, 1.0},
+  {  93.22,  11,   0,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.4,  0.8, 0.8,  0.0, 1.0, 0.0, false, 1.0},
+  { 133.84,  20,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0, true,  1.0},
+  { 153.23,  10,   3,   2,   Kick::half_time,         Bass::held,             1.0, 0.0,  0.5, 0.7,  0.8, 0.7, 0.2, false, 1.0},
+  { 176.3,   12,   3,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.6,  0.8, 0.8,  0.0, 0.0, 0.0, false, 1.0},
+  { 206.77,  15,   5,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.0,  1.0, 0.8,  0.8, 0.0, 0.0, true,  1.0},
+  { 233.53,  13,   0,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.5, 1.0, 0.0, false, 1.0},
+  { 259.38,  13,   2,   1,   Kick::four_on_the_floor, Bass::eighths,          1.0, 0.5,  0.8, 0.8,  0.6, 0.8, 0.0, false, 1.0},
+  { 308.31,  24,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0, true,  1.0},
+  { 318.46,   5,   4,   1,   Kick::none,              Bass::held,             1.0, 0.0,  0.0, 0.0,  0.4, 0.0, 0.7, false, 0.5},
+  { 363.68,  23,   0,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.7,  1.0, 1.0,  0.6, 1.0, 0.0, false, 1.0},
+  { 414.45,  25,   5,   1,   Kick::half_time,         Bass::root_and_fifth,   1.0, 0.5,  0.8, 1.0,  0.8, 0.7, 0.0, false, 1.0},
+  { 443.46,  15,   3,   1,   Kick::four_on_the_floor, Bass::sixteenths,       1.0, 0.6,  1.0, 1.0,  0.7, 1.0, 0.0, true,  1.0},
+  { 471.0,   14,   1,   1,   Kick::four_on_the_floor, Bass::root_and_fifth,   1.0, 0.6,  1.0, 1.0,  0.6, 1.0, 0.0, false, 1.0},
 }};
 // clang-format on
 

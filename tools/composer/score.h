@@ -31,6 +31,9 @@ struct Section {
   double swell;
   // A snare fill in the last bar leads into the next section.
   bool fill_at_end;
+  // Loudness of the whole section before the final limiter, 1 for the
+  // sections that play at full level.
+  double level;
 };
 
 inline constexpr std::size_t section_count = 17;

@@ -54,6 +54,17 @@ constexpr int bell_note = 69;
 constexpr double bell_gain = 0.32;
 const double breath_smoothing = 1.0 - decay_factor(0.015);
 
+// The mix is driven into a look-ahead limiter: the sound stays just below
+// full scale while its level, and with it the level the show reads in its
+// bins, rises by about a third.
+constexpr double limiter_drive = 2.2;
+constexpr int limiter_lookahead = 220;  // 5 ms
+constexpr double limiter_ceiling = 0.93;
+constexpr double limiter_release_seconds = 0.05;
+
+// Changes of section level glide over about half a second.
+const double level_smoothing = 1.0 - decay_factor(0.15);
+
 constexpr double fade_in_seconds = 0.02;
 constexpr double fade_out_seconds = 1.5;
 
@@ -92,10 +103,10 @@ double wobble(std::size_t section, int bar, int step) {
   return static_cast<double>(hash & 0xffffu) / 32768.0 - 1.0;
 }
 
-// Soft clip: unchanged up to 0.8, then bending smoothly towards 1, which it
+// Soft clip: unchanged up to 0.9, then bending smoothly towards 1, which it
 // never reaches.
 double soft_clip(double x) {
-  constexpr double knee = 0.8;
+  constexpr double knee = 0.9;
   const double magnitude = x < 0.0 ? -x : x;
   if (magnitude <= knee) {
     return x;
@@ -152,6 +163,7 @@ struct Soundtrack::State {
   OnePole reverb_high_pass;
   DelayLine echo_left;
   DelayLine echo_right;
+  Limiter limiter{limiter_lookahead, limiter_ceiling, limiter_release_seconds};
   std::size_t section = section_count;
   std::size_t step_index = 0;
   bool started = false;
@@ -159,6 +171,7 @@ struct Soundtrack::State {
   bool lead_ends_at_bar_start = false;
   double breath_target = 1.0;
   double breath = 1.0;
+  double section_level = 1.0;
 };
 
 void Soundtrack::State::play_final_chord() {
@@ -389,6 +402,16 @@ void Soundtrack::State::next(double& left, double& right) {
                      arpeggio_gain * arpeggio_right + echo_gain * echo_r +
                      reverb_gain * reverb_right;
 
+  double level = 1.0;
+  if (position.section < section_count) {
+    level = sections()[position.section].level;
+  }
+  section_level += level_smoothing * (level - section_level);
+  mix_left *= section_level * limiter_drive;
+  mix_right *= section_level * limiter_drive;
+  limiter.process(mix_left, mix_right);
+
+  // The fades come after the limiter, which would otherwise undo them.
   double master = 1.0;
   if (seconds < fade_in_seconds) {
     master = seconds / fade_in_seconds;
