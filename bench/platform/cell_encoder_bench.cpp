@@ -47,9 +47,7 @@ class BenchPlatform final : public ShowPlatform {
     }
     return spectrum_;
   }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
-    return PresentResult::keep_going;
-  }
+  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override { return PresentResult::keep_going; }
   int read_key() override { return -1; }
   void set_title(const char*) override {}
 
@@ -136,8 +134,7 @@ void BM_recorded_run(benchmark::State& state) {
     while (std::fread(frame.chars, 1, screen_cells, file) == screen_cells &&
            std::fread(attribute_bytes, 1, sizeof attribute_bytes, file) == sizeof attribute_bytes) {
       for (int cell = 0; cell < screen_cells; ++cell) {
-        frame.attrs[cell] =
-            static_cast<std::uint16_t>(attribute_bytes[2 * cell] | attribute_bytes[2 * cell + 1] << 8);
+        frame.attrs[cell] = static_cast<std::uint16_t>(attribute_bytes[2 * cell] | attribute_bytes[2 * cell + 1] << 8);
       }
       if (every_cell) encoder.forget_shown_cells();
       const double size = static_cast<double>(encoder.encode(frame.chars, frame.attrs).size());

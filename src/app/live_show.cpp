@@ -121,9 +121,7 @@ int run_live_show(const LiveShowOptions& options) {
   const std::string messages = library_messages.finish();
 
   if (outcome.clipped) {
-    std::fprintf(stderr,
-                 "vexmorine: the terminal was smaller than 80 x 50 (down to %d x %d), so the picture was "
-                 "clipped.\n",
+    std::fprintf(stderr, "vexmorine: the picture (80 x 50) was clipped to fit a %d x %d terminal.\n",
                  outcome.smallest_columns, outcome.smallest_rows);
   }
   std::fputs(messages.c_str(), stderr);

@@ -84,8 +84,7 @@ void keep_shorter(Sequence& best, const Sequence& candidate) {
 
 }  // namespace
 
-CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns, int terminal_rows)
-{
+CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns, int terminal_rows) {
   for (int byte = 0; byte < 256; ++byte) {
     Glyph& glyph = glyphs_[byte];
     const auto code_page_byte = static_cast<std::uint8_t>(byte);
@@ -249,8 +248,8 @@ void CellEncoder::append(Draft& draft, std::string_view text) const {
 // Prints one cell where the pen is, in its colours.
 void CellEncoder::emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const {
   const Glyph& glyph = glyphs_[character];
-  draft.length += static_cast<std::size_t>(colour_change(draft.pen, attribute & 0xF, (attribute >> 4) & 0xF,
-                                                          glyph.blank, draft.bytes.get() + draft.length));
+  draft.length += static_cast<std::size_t>(
+      colour_change(draft.pen, attribute & 0xF, (attribute >> 4) & 0xF, glyph.blank, draft.bytes.get() + draft.length));
   append(draft, {glyph.bytes, glyph.length});
   // Printing in the last column leaves the cursor there or in a pending-wrap
   // state, depending on the terminal and its wrap mode.
@@ -278,8 +277,8 @@ void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::
       // Cells the terminal already shows between the cursor and this one may
       // be printed again, when that is shorter than the jump.
       const int gap = terminal_column - draft.pen.column;
-      bool rewrite_gap = draft.pen.row == terminal_row && draft.pen.column >= left_ && gap > 0 &&
-                         gap <= longest_rewritten_gap;
+      bool rewrite_gap =
+          draft.pen.row == terminal_row && draft.pen.column >= left_ && gap > 0 && gap <= longest_rewritten_gap;
       for (int skipped = cell - gap; rewrite_gap && skipped < cell; ++skipped) rewrite_gap = !changed_[skipped];
       if (rewrite_gap) {
         Pen after_gap = draft.pen;

@@ -115,8 +115,8 @@ class CellEncoder {
   std::uint32_t cell_key(std::uint8_t character, std::uint16_t attribute) const;
   int colour_change(Pen& pen, int foreground, int background, bool blank, char* out) const;
   int compose_move(const Pen& pen, int to_row, int to_column, char* out) const;
-  void draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars,
-                   const std::uint16_t* attrs, Draft& draft) const;
+  void draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars, const std::uint16_t* attrs,
+                   Draft& draft) const;
   void emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const;
   void append(Draft& draft, std::string_view text) const;
 

@@ -44,16 +44,14 @@ constexpr std::string_view upper_stand_ins =
     "aiounNao?R-24!<>"    // A0
     ".:#|+AAAc+|++cY+"    // B0
     "++++-+aA+++++=+*"    // C0
-    "dDEEEiIII++@_|I\""  // D0
+    "dDEEEiIII++@_|I\""   // D0
     "OsOOoOupPUUUyY-'"    // E0
     "-+_3PS/,o\".132# ";  // F0
 static_assert(control_stand_ins.size() == 32 && upper_stand_ins.size() == 128);
 
 }  // namespace
 
-char16_t code_page_850_unicode(std::uint8_t byte) {
-  return byte < 128 ? char16_t{byte} : upper_half[byte - 128];
-}
+char16_t code_page_850_unicode(std::uint8_t byte) { return byte < 128 ? char16_t{byte} : upper_half[byte - 128]; }
 
 char16_t console_glyph(std::uint8_t byte) {
   if (byte < 32) return control_glyphs[byte];

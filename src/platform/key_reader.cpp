@@ -28,8 +28,7 @@ ScannedKey scan_plain(const std::uint8_t* bytes, std::size_t count, bool more_ma
   }
   int code = lead & (0x7F >> length);
   int taken = 1;
-  while (taken < length && static_cast<std::size_t>(taken) < count &&
-         (bytes[taken] & 0xC0) == 0x80) {
+  while (taken < length && static_cast<std::size_t>(taken) < count && (bytes[taken] & 0xC0) == 0x80) {
     code = code << 6 | (bytes[taken] & 0x3F);
     ++taken;
   }
@@ -52,8 +51,7 @@ ScannedKey scan_control_sequence(const std::uint8_t* bytes, std::size_t count, s
 }
 
 // A string sequence (OSC, DCS, APC, PM, SOS) from `start` to BEL or ESC \.
-ScannedKey scan_string_sequence(const std::uint8_t* bytes, std::size_t count, std::size_t start,
-                                bool more_may_follow) {
+ScannedKey scan_string_sequence(const std::uint8_t* bytes, std::size_t count, std::size_t start, bool more_may_follow) {
   for (std::size_t i = start; i < count; ++i) {
     if (bytes[i] == 0x07) return {sequence_key, static_cast<int>(i + 1)};
     if (bytes[i] == escape && i + 1 < count && bytes[i + 1] == '\\') {
@@ -82,10 +80,8 @@ ScannedKey scan_after_escape(const std::uint8_t* bytes, std::size_t count, bool 
     case 'P':
     case '_':
     case '^':
-    case 'X':
-      return scan_string_sequence(bytes, count, 2, more_may_follow);
-    default:
-      break;
+    case 'X': return scan_string_sequence(bytes, count, 2, more_may_follow);
+    default: break;
   }
   // Alt with a plain key: ESC and that key.
   const ScannedKey key = scan_plain(bytes + 1, count - 1, more_may_follow);

@@ -22,8 +22,7 @@ std::vector<Character> split_characters(std::string_view text, bool utf8) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
     if (lead >= 0xC0) {
-      while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80 &&
-             length < 4) {
+      while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80 && length < 4) {
         ++length;
       }
     }
@@ -66,8 +65,7 @@ void add_cursor_position(std::string& out, int row, int column) {
 
 }  // namespace
 
-std::string compose_message_box(std::string_view caption, std::string_view text, int columns,
-                                int rows, bool utf8) {
+std::string compose_message_box(std::string_view caption, std::string_view text, int columns, int rows, bool utf8) {
   columns = std::max(columns, 1);
   rows = std::max(rows, 1);
   const std::string_view horizontal = utf8 ? "─" : "-";

@@ -26,7 +26,6 @@ namespace vexmorine {
 // The bytes that draw the box with absolute cursor positions on a terminal of
 // `columns` x `rows` cells, wrapped in synchronized update, ending with the
 // default colours.
-std::string compose_message_box(std::string_view caption, std::string_view text, int columns,
-                                int rows, bool utf8);
+std::string compose_message_box(std::string_view caption, std::string_view text, int columns, int rows, bool utf8);
 
 }  // namespace vexmorine

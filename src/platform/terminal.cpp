@@ -33,9 +33,9 @@ constexpr int restore_wait_ms = 1000;
 // What the signal handlers need, set before they are installed and read by
 // them: only plain data and async-signal-safe calls.
 struct EmergencyState {
-  volatile sig_atomic_t screen_taken = 0;  // restore_bytes must be written
+  volatile sig_atomic_t screen_taken = 0;    // restore_bytes must be written
   volatile sig_atomic_t keyboard_taken = 0;  // saved_termios must be put back
-  volatile sig_atomic_t saved_stderr = -1;  // fd 2 must be put back from this
+  volatile sig_atomic_t saved_stderr = -1;   // fd 2 must be put back from this
   termios saved_termios{};
   char restore_bytes[96] = {};
   std::size_t restore_length = 0;
@@ -77,13 +77,15 @@ extern "C" void on_terminating_signal(int signal_number) {
   raise(signal_number);
 }
 
-extern "C" void on_crash_signal(int signal_number) {
+extern "C" void on_crash_signal(int signal_number, siginfo_t* info, void*) {
   emergency_restore();
   // The previous handler (or the default action) takes over: a fault happens
-  // again when this handler returns, abort() raises again.
+  // again when this handler returns; a signal sent by a process (abort()
+  // included) is sent again, and arrives once this handler returns.
   for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
     if (crash_signals[i] == signal_number) sigaction(signal_number, &previous_crash[i], nullptr);
   }
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 extern "C" void on_window_change(int) { window_resized = 1; }
@@ -98,9 +100,12 @@ void install_handlers() {
   for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
     sigaction(terminating_signals[i], &action, &previous_terminating[i]);
   }
-  action.sa_handler = on_crash_signal;
+  struct sigaction crash_action {};
+  sigemptyset(&crash_action.sa_mask);
+  crash_action.sa_flags = SA_SIGINFO;
+  crash_action.sa_sigaction = on_crash_signal;
   for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-    sigaction(crash_signals[i], &action, &previous_crash[i]);
+    sigaction(crash_signals[i], &crash_action, &previous_crash[i]);
   }
   action.sa_flags = SA_RESTART;
   action.sa_handler = on_window_change;
@@ -136,7 +141,9 @@ void window_size(int& columns, int& rows) {
 void write_patiently(std::string_view text) {
   while (!text.empty()) {
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&output, 1, restore_wait_ms) <= 0 && errno != EINTR) return;
+    const int ready = poll(&output, 1, restore_wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
     if ((output.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
     const ssize_t written = write(STDOUT_FILENO, text.data(), std::min<std::size_t>(text.size(), 256));
     if (written < 0) {
@@ -156,8 +163,8 @@ void add_text(char* buffer, std::size_t& length, std::size_t capacity, std::stri
 bool is_known_driver_chatter(std::string_view line) {
   // What the sound system prints on machines without a sound card or a
   // sound server: expected there, and the show then runs silently anyway.
-  for (std::string_view prefix : {"ALSA lib ", "Cannot connect to server", "jack server is not running",
-                                  "JackShmReadWritePtr"}) {
+  for (std::string_view prefix :
+       {"ALSA lib ", "Cannot connect to server", "jack server is not running", "JackShmReadWritePtr"}) {
     if (line.substr(0, prefix.size()) == prefix) return true;
   }
   return false;
@@ -184,8 +191,7 @@ Terminal::Terminal(const TerminalSetup& setup)
   add_text(emergency.restore_bytes, emergency.restore_length, sizeof emergency.restore_bytes,
            "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
   if (!setup.title.empty()) {
-    add_text(emergency.restore_bytes, emergency.restore_length, sizeof emergency.restore_bytes,
-             "\x1b[23;0t");
+    add_text(emergency.restore_bytes, emergency.restore_length, sizeof emergency.restore_bytes, "\x1b[23;0t");
   }
 
   caught_signal_number = 0;
@@ -281,8 +287,7 @@ bool Terminal::present(const std::uint8_t* chars, const std::uint16_t* attrs) {
 // One writev of both parts; loops on short writes and interruptions. false
 // when a terminating signal arrived or the output is closed.
 bool Terminal::write_frame(std::string_view title, std::string_view frame) {
-  iovec parts[2] = {{const_cast<char*>(title.data()), title.size()},
-                    {const_cast<char*>(frame.data()), frame.size()}};
+  iovec parts[2] = {{const_cast<char*>(title.data()), title.size()}, {const_cast<char*>(frame.data()), frame.size()}};
   iovec* next = parts;
   int count = 2;
   while (count > 0 && next->iov_len == 0) {

@@ -193,8 +193,8 @@ TEST(CellEncoder, SmallChangesTakeTheShortestPath) {
   };
   // The cursor ended in the last column, where its column is not trusted.
   EXPECT_EQ(frame(40 + 80 * 25, 'B'), "\x1b[26;41HB");
-  EXPECT_EQ(frame(41 + 80 * 25, 'C'), "C");        // right where the cursor is
-  EXPECT_EQ(frame(43 + 80 * 25, 'D'), "AD");       // one unchanged cell: print it again
+  EXPECT_EQ(frame(41 + 80 * 25, 'C'), "C");          // right where the cursor is
+  EXPECT_EQ(frame(43 + 80 * 25, 'D'), "AD");         // one unchanged cell: print it again
   EXPECT_EQ(frame(60 + 80 * 25, 'E'), "\x1b[61GE");  // a longer gap: jump
   EXPECT_EQ(frame(0 + 80 * 26, 'F'), "\r\nF");       // start of the next row
   EXPECT_EQ(frame(1 + 80 * 27, 'G'), "\x1b[BG");     // straight down

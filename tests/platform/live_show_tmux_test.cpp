@@ -133,19 +133,28 @@ class LiveShowTest : public ::testing::Test {
               // under LeakSanitizer; the unit tests look for leaks.
               "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
               "printf '\\033]2;before the show\\033\\\\'\n"
-              "stty -g > " << quoted(d + "/stty-before") << "\n"
+              "stty -g > "
+           << quoted(d + "/stty-before")
+           << "\n"
               "echo 'waiting for the show'\n"
-              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " << quoted(d + "/pid") << " "
-           << quoted(vexmorine_binary) << " " << arguments << "\n"
-              "echo $? > " << quoted(d + "/status.part") << "\n"
-              "stty -g > " << quoted(d + "/stty-after") << "\n"
-              "mv " << quoted(d + "/status.part") << " " << quoted(d + "/status") << "\n"
+              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' "
+           << quoted(d + "/pid") << " " << quoted(vexmorine_binary) << " " << arguments
+           << "\n"
+              "echo $? > "
+           << quoted(d + "/status.part")
+           << "\n"
+              "stty -g > "
+           << quoted(d + "/stty-after")
+           << "\n"
+              "mv "
+           << quoted(d + "/status.part") << " " << quoted(d + "/status")
+           << "\n"
               "echo 'the shell is back'\n"
               "exec sleep 600\n";
     script.close();
     socket_ = "vexmorine-test-" + std::to_string(getpid()) + "-" + test->name();
-    run(tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-             " " + quoted("sh " + quoted((run_directory_ / "run.sh").string()))));
+    run(tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+             quoted("sh " + quoted((run_directory_ / "run.sh").string()))));
   }
 
   std::string tmux(const std::string& arguments) const {

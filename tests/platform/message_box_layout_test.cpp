@@ -43,7 +43,8 @@ TEST(MessageBoxLayout, LongLinesBreakAndSmallTerminalsKeepTheFrame) {
   const std::string reason(100, 'r');
   for (const auto& [columns, rows] : {std::pair{40, 12}, std::pair{20, 7}, std::pair{12, 4}}) {
     VtScreen screen(columns, rows, true);
-    screen.feed(compose_message_box("Incorrect fmod.DLL", "Impossible d'ouvrir la musique\n" + reason, columns, rows, true));
+    screen.feed(
+        compose_message_box("Incorrect fmod.DLL", "Impossible d'ouvrir la musique\n" + reason, columns, rows, true));
     EXPECT_TRUE(screen.problems().empty()) << columns << "x" << rows << ": " << screen.problems().front();
     if (rows >= 6) {
       EXPECT_EQ(rows_containing(screen, "[ OK ]"), 1) << columns << "x" << rows;
