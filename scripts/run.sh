@@ -43,8 +43,9 @@ if [ "$music_given" = true ]; then
 elif [ -f "$caller_dir/$real_music" ]; then
   note="Music: $real_music from $caller_dir."
 else
-  if [ ! -f "$standin" ]; then
-    echo "Composing the stand-in soundtrack (once; it is kept in build/)..."
+  composer="$root/build/tools/composer/vexmorine_composer"
+  if [ ! -f "$standin" ] || [ "$composer" -nt "$standin" ]; then
+    echo "Composing the stand-in soundtrack (about half a minute; kept in build/)..."
   fi
   # Up to date when neither the composer nor its sources have changed.
   cmake --build build -j2 --target vexmorine_standin >/dev/null
