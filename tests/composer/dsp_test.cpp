@@ -8,9 +8,8 @@ namespace vexmorine::composer {
 namespace {
 
 TEST(SineTurns, MatchesTheLibrarySineAcrossTurnsAndSigns) {
-  const double cases[] = {0.0,  0.125, 0.25,     0.3,    0.5,   0.75,    0.999999,
-                          1.25, 7.6,   -0.125,   -0.25,  -0.6,  -3.3,    1234.567,
-                          1e-9, -1e-9, 1e6 + 0.1, -1e6 - 0.37};
+  const double cases[] = {0.0,    0.125, 0.25, 0.3,  0.5,      0.75, 0.999999, 1.25,      7.6,
+                          -0.125, -0.25, -0.6, -3.3, 1234.567, 1e-9, -1e-9,    1e6 + 0.1, -1e6 - 0.37};
   for (const double turns : cases) {
     const double reduced = turns - std::floor(turns);
     EXPECT_NEAR(sine_turns(turns), std::sin(2.0 * pi * reduced), 1e-9) << "turns " << turns;

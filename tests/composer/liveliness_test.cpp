@@ -14,13 +14,11 @@ TEST(IsBlackCell, OnlyABlankOnABlackBackgroundIsBlack) {
     bool black;
   };
   const Case cases[] = {
-      {' ', 0x00, true},  {0, 0x00, true},    {' ', 0x04, true},   {0, 0x0F, true},
-      {0xFB, 0x04, false}, {0xB0, 0x01, false}, {' ', 0x40, false}, {' ', 0xF7, false},
-      {0, 0x10, false},
+      {' ', 0x00, true},   {0, 0x00, true},    {' ', 0x04, true},  {0, 0x0F, true},  {0xFB, 0x04, false},
+      {0xB0, 0x01, false}, {' ', 0x40, false}, {' ', 0xF7, false}, {0, 0x10, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_black_cell(c.character, c.attribute), c.black)
-        << int(c.character) << " " << c.attribute;
+    EXPECT_EQ(is_black_cell(c.character, c.attribute), c.black) << int(c.character) << " " << c.attribute;
   }
 }
 

@@ -10,8 +10,7 @@ namespace {
 TEST(Score, SectionsEndWhereTheShowChangesItsScene) {
   ASSERT_EQ(static_cast<int>(section_count), segment_count);
   for (int i = 0; i < segment_count; ++i) {
-    EXPECT_EQ(sections()[static_cast<std::size_t>(i)].end_seconds, show_segments[i].end_time)
-        << "section " << i + 1;
+    EXPECT_EQ(sections()[static_cast<std::size_t>(i)].end_seconds, show_segments[i].end_time) << "section " << i + 1;
   }
   EXPECT_EQ(show_end_seconds(), 471.0);
 }
@@ -51,8 +50,7 @@ TEST(Score, PositionsWithinASection) {
     int step;
     std::size_t step_index;
   };
-  const Case cases[] = {{9.23, 0, 0, 0},      {9.36, 0, 1, 1},    {11.23, 1, 0, 16},
-                        {12.23, 1, 8, 24},    {21.2, 5, 15, 95}};
+  const Case cases[] = {{9.23, 0, 0, 0}, {9.36, 0, 1, 1}, {11.23, 1, 0, 16}, {12.23, 1, 8, 24}, {21.2, 5, 15, 95}};
   for (const Case& c : cases) {
     const ScorePosition position = position_at(c.seconds);
     EXPECT_EQ(position.section, 1u) << c.seconds;

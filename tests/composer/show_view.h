@@ -12,12 +12,12 @@
 namespace vexmorine::composer::testing {
 
 struct ShowView {
-  double beat_low = 1e9;   // lowest beat level over the frames looked at
+  double beat_low = 1e9;    // lowest beat level over the frames looked at
   double beat_high = -1e9;  // highest
   double red = 0.0;         // mean tint factors
   double green = 0.0;
   double blue = 0.0;
-  double bins[11] = {};     // mean magnitude of bins 0 to 10
+  double bins[11] = {};  // mean magnitude of bins 0 to 10
 };
 
 // The spectrum of the 1024 mono samples that end just before sample `end`,
@@ -39,8 +39,7 @@ inline Spectrum spectrum_before(SpectrumAnalyser& analyser, const std::vector<fl
 // Frames every 0.1 s from 0.1 s to the end of the sound; the beat level
 // runs from 0 on every frame as the show computes it, and only frames from
 // `settle_seconds` on count.
-inline ShowView view_of(const std::vector<float>& left, const std::vector<float>& right,
-                        double settle_seconds) {
+inline ShowView view_of(const std::vector<float>& left, const std::vector<float>& right, double settle_seconds) {
   SpectrumAnalyser analyser;
   ShowView view;
   double beat = 0.0;

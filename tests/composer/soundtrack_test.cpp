@@ -45,8 +45,7 @@ TEST(Soundtrack, GivesTheSameSamplesHoweverTheCallsSplitThem) {
   std::size_t done = 0;
   for (int call = 0; done < pieces.left.size(); ++call) {
     const std::size_t count = std::min(sizes[call % 5], pieces.left.size() - done);
-    soundtrack.render(std::span(pieces.left).subspan(done, count),
-                      std::span(pieces.right).subspan(done, count));
+    soundtrack.render(std::span(pieces.left).subspan(done, count), std::span(pieces.right).subspan(done, count));
     done += count;
   }
   EXPECT_EQ(pieces.left, whole.left);

@@ -24,8 +24,7 @@ double Noise::next() {
   return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
 }
 
-void Envelope::set(double attack_seconds, double decay_seconds, double sustain,
-                   double release_seconds) {
+void Envelope::set(double attack_seconds, double decay_seconds, double sustain, double release_seconds) {
   attack_step_ = 1.0 / std::max(1.0, attack_seconds * sample_rate);
   decay_ = decay_factor(decay_seconds);
   sustain_ = sustain;
@@ -45,8 +44,7 @@ void Envelope::gate_off() {
 
 double Envelope::next() {
   switch (stage_) {
-    case Stage::idle:
-      return 0.0;
+    case Stage::idle: return 0.0;
     case Stage::attack:
       level_ += attack_step_ * peak_;
       if (level_ >= peak_) {
@@ -54,9 +52,7 @@ double Envelope::next() {
         stage_ = Stage::decay;
       }
       break;
-    case Stage::decay:
-      level_ = sustain_ * peak_ + (level_ - sustain_ * peak_) * decay_;
-      break;
+    case Stage::decay: level_ = sustain_ * peak_ + (level_ - sustain_ * peak_) * decay_; break;
     case Stage::release:
       level_ *= release_;
       if (level_ < 1e-5) {
@@ -86,9 +82,7 @@ StateVariableFilter::Outputs StateVariableFilter::process(double input) {
   return {v2, v1, input - damping_ * v1 - v2};
 }
 
-void OnePole::set(double cutoff_hz) {
-  coefficient_ = 1.0 - std::exp(-2.0 * pi * cutoff_hz / sample_rate);
-}
+void OnePole::set(double cutoff_hz) { coefficient_ = 1.0 - std::exp(-2.0 * pi * cutoff_hz / sample_rate); }
 
 double OnePole::low_pass(double input) {
   state_ += coefficient_ * (input + anti_denormal - state_);
@@ -111,8 +105,7 @@ Reverb::Reverb() : left_(make_side(0)), right_(make_side(23)) {}
 
 Reverb::Side Reverb::make_side(int spread) {
   // Mutually prime lengths (in samples) spread the echoes evenly in time.
-  static constexpr std::array<int, 8> comb_lengths = {1116, 1188, 1277, 1356,
-                                                      1422, 1491, 1557, 1617};
+  static constexpr std::array<int, 8> comb_lengths = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
   static constexpr std::array<int, 4> all_pass_lengths = {556, 441, 341, 225};
   Side side;
   for (const int length : comb_lengths) {

@@ -57,8 +57,8 @@ double Kick::next() {
   }
   sub_.set_frequency(48.0 + 130.0 * sub_pitch_);
   body_.set_frequency(214.0 + 70.0 * body_pitch_);
-  const double value = 0.15 * sub_level_ * sub_.next() + 0.7 * body_level_ * body_.next() +
-                       0.12 * click_level_ * noise_.next();
+  const double value =
+      0.15 * sub_level_ * sub_.next() + 0.7 * body_level_ * body_.next() + 0.12 * click_level_ * noise_.next();
   sub_level_ *= kick_sub_decay;
   sub_pitch_ *= kick_sub_pitch_decay;
   body_level_ *= kick_body_decay;
@@ -83,8 +83,7 @@ double Snare::next() {
     return 0.0;
   }
   const StateVariableFilter::Outputs noise = band_.process(noise_.next());
-  const double value = 0.45 * noise_level_ * (noise.band + 0.3 * noise.high) +
-                       0.22 * tone_level_ * tone_.next();
+  const double value = 0.45 * noise_level_ * (noise.band + 0.3 * noise.high) + 0.22 * tone_level_ * tone_.next();
   noise_level_ *= snare_noise_decay;
   tone_level_ *= snare_tone_decay;
   return value;
@@ -136,8 +135,7 @@ double Bass::next() {
   fundamental_.set_frequency(frequency_);
   sub_.set_frequency(frequency_ * 0.5);
   saw_.set_frequency(frequency_);
-  const double tone = 0.85 * fundamental_.next() + 0.05 * sub_.next() +
-                      0.2 * filter_.process(saw_.next()).low;
+  const double tone = 0.85 * fundamental_.next() + 0.05 * sub_.next() + 0.2 * filter_.process(saw_.next()).low;
   return envelope_.next() * tone;
 }
 

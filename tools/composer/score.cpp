@@ -67,8 +67,7 @@ ScorePosition position_at(double seconds) {
       const double bars = std::max(0.0, seconds - start) / bar_seconds;
       const int bar = std::min(static_cast<int>(bars), section.bars - 1);
       const double bar_phase = std::min(bars - bar, 1.0);
-      const int step = std::min(static_cast<int>(bar_phase * steps_per_bar),
-                                static_cast<int>(steps_per_bar) - 1);
+      const int step = std::min(static_cast<int>(bar_phase * steps_per_bar), static_cast<int>(steps_per_bar) - 1);
       return {index, bar, step, bar_phase,
               static_cast<std::size_t>(bar) * steps_per_bar + static_cast<std::size_t>(step)};
     }

@@ -88,14 +88,12 @@ constexpr std::array<Motif, 4> motifs = {{
 constexpr std::array<std::array<int, 4>, 2> phrase_orders = {{{0, 1, 2, 3}, {1, 0, 2, 3}}};
 
 // Up and down through the chord over one bar.
-constexpr std::array<int, steps_per_bar> arpeggio_order = {0, 1, 2, 3, 4, 3, 2, 1,
-                                                           0, 2, 4, 5, 4, 2, 1, 0};
+constexpr std::array<int, steps_per_bar> arpeggio_order = {0, 1, 2, 3, 4, 3, 2, 1, 0, 2, 4, 5, 4, 2, 1, 0};
 
 // A small repeatable variation of velocities, -1 to 1, so that repeated hits
 // are not all identical.
 double wobble(std::size_t section, int bar, int step) {
-  std::uint32_t hash = static_cast<std::uint32_t>(section) * 73856093u ^
-                       static_cast<std::uint32_t>(bar) * 19349663u ^
+  std::uint32_t hash = static_cast<std::uint32_t>(section) * 73856093u ^ static_cast<std::uint32_t>(bar) * 19349663u ^
                        static_cast<std::uint32_t>(step) * 83492791u;
   hash ^= hash >> 13;
   hash *= 0x5bd1e995u;
@@ -217,8 +215,7 @@ void Soundtrack::State::play_step(const ScorePosition& position) {
   }
 
   switch (plan.kick) {
-    case KickPattern::none:
-      break;
+    case KickPattern::none: break;
     case KickPattern::four_on_the_floor:
       if (step % 4 == 0 && !breathing && !(fill && step >= 12)) {
         kick.trigger((step == 0 ? 1.0 : 0.9) * human);
@@ -312,8 +309,8 @@ void Soundtrack::State::play_step(const ScorePosition& position) {
     std::array<int, 8> notes{};
     const int count = voice_chord(chord, melody_lowest, arpeggio_highest, notes.data(), 8);
     const int note = notes[static_cast<std::size_t>(arpeggio_order[static_cast<std::size_t>(step)] % count)];
-    arpeggio.play(note, plan.arpeggio * (step % 4 == 0 ? 1.0 : 0.7) * human,
-                  slow_arpeggio ? 0.5 : 0.22, step % 4 < 2 ? -0.5 : 0.5);
+    arpeggio.play(note, plan.arpeggio * (step % 4 == 0 ? 1.0 : 0.7) * human, slow_arpeggio ? 0.5 : 0.22,
+                  step % 4 < 2 ? -0.5 : 0.5);
   }
 
   if (plan.lead > 0.0 && !fill) {
@@ -322,8 +319,7 @@ void Soundtrack::State::play_step(const ScorePosition& position) {
     if (const MotifNote* note = motif_note_at(motif, step)) {
       std::array<int, 12> tones{};
       const int count = voice_chord(chord, melody_lowest, melody_highest, tones.data(), 12);
-      lead.note_on(tones[static_cast<std::size_t>(std::min(note->tone, count - 1))],
-                   plan.lead * human);
+      lead.note_on(tones[static_cast<std::size_t>(std::min(note->tone, count - 1))], plan.lead * human);
       lead_sounding = true;
     } else if (motif_note_ends_at(motif, step) || (step == 0 && lead_ends_at_bar_start)) {
       lead.note_off();
@@ -340,8 +336,7 @@ void Soundtrack::State::next(double& left, double& right) {
   const double seconds = static_cast<double>(frame) / sample_rate;
   ++frame;
   const ScorePosition position = position_at(seconds);
-  if (position.section < section_count &&
-      (position.section != section || position.step_index != step_index)) {
+  if (position.section < section_count && (position.section != section || position.step_index != step_index)) {
     section = position.section;
     step_index = position.step_index;
     play_step(position);
@@ -384,10 +379,9 @@ void Soundtrack::State::next(double& left, double& right) {
   echo_left.write(lead_out + echo_feedback * echo_r);
   echo_right.write(echo_feedback * echo_l);
 
-  const double send = 0.3 * (pad_left + pad_right) +
-                      0.5 * stab_gain * (stab_left + stab_right) +
-                      0.4 * arpeggio_gain * (arpeggio_left + arpeggio_right) + 0.5 * lead_out +
-                      0.35 * snare_out + 0.4 * bell_out;
+  const double send = 0.3 * (pad_left + pad_right) + 0.5 * stab_gain * (stab_left + stab_right) +
+                      0.4 * arpeggio_gain * (arpeggio_left + arpeggio_right) + 0.5 * lead_out + 0.35 * snare_out +
+                      0.4 * bell_out;
   double reverb_left = 0.0;
   double reverb_right = 0.0;
   // Only the mids and highs go to the room, so that the low beat stays dry
@@ -395,12 +389,10 @@ void Soundtrack::State::next(double& left, double& right) {
   reverb.process(reverb_high_pass.high_pass(send), reverb_left, reverb_right);
 
   const double centre = kick_out + bass_out + snare_out + lead_out + bell_out;
-  double mix_left = centre + pad_left + 0.8 * hat_out + stab_gain * stab_left +
-                    arpeggio_gain * arpeggio_left + echo_gain * echo_l +
-                    reverb_gain * reverb_left;
-  double mix_right = centre + pad_right + 1.0 * hat_out + stab_gain * stab_right +
-                     arpeggio_gain * arpeggio_right + echo_gain * echo_r +
-                     reverb_gain * reverb_right;
+  double mix_left = centre + pad_left + 0.8 * hat_out + stab_gain * stab_left + arpeggio_gain * arpeggio_left +
+                    echo_gain * echo_l + reverb_gain * reverb_left;
+  double mix_right = centre + pad_right + 1.0 * hat_out + stab_gain * stab_right + arpeggio_gain * arpeggio_right +
+                     echo_gain * echo_r + reverb_gain * reverb_right;
 
   double level = 1.0;
   if (position.section < section_count) {

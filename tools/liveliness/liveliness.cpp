@@ -53,8 +53,7 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, doubl
 }
 
 bool meets_targets(const SegmentLiveliness& segment) {
-  return segment.frames > 0 && segment.lit_mean() >= lit_target &&
-         segment.beat_range() >= beat_range_target;
+  return segment.frames > 0 && segment.lit_mean() >= lit_target && segment.beat_range() >= beat_range_target;
 }
 
 }  // namespace vexmorine::liveliness

@@ -25,7 +25,7 @@ double lit_share(std::span<const std::uint8_t> characters, std::span<const std::
 
 struct SegmentLiveliness {
   int frames = 0;
-  double lit_sum = 0.0;    // sum of per-frame lit shares
+  double lit_sum = 0.0;     // sum of per-frame lit shares
   double lit_lowest = 1.0;  // darkest frame
   double beat_lowest = 0.0;
   double beat_highest = 0.0;

@@ -71,13 +71,12 @@ int main(int argc, char** argv) {
   while (frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
     for (int cell = 0; cell < screen_cells; ++cell) {
       const std::size_t at = screen_cells + 2 * static_cast<std::size_t>(cell);
-      attributes[static_cast<std::size_t>(cell)] =
-          static_cast<std::uint16_t>(frame[at] | (frame[at + 1] << 8));
+      attributes[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>(frame[at] | (frame[at + 1] << 8));
     }
     // The renderer's frame times: k / fps, as a float.
     const auto show_time = static_cast<float>(static_cast<double>(index) / fps);
-    const double lit = vexmorine::liveliness::lit_share(
-        std::span(frame).first(screen_cells), std::span<const std::uint16_t>(attributes));
+    const double lit = vexmorine::liveliness::lit_share(std::span(frame).first(screen_cells),
+                                                        std::span<const std::uint16_t>(attributes));
     tally.add_frame(show_time, analyser.spectrum_at(show_time), lit);
     ++index;
   }
@@ -86,7 +85,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("| segment | seconds | frames | lit cells, mean | lit cells, lowest | beat_level min | max | range | tint r | g | b | target |\n");
+  std::printf(
+      "| segment | seconds | frames | lit cells, mean | lit cells, lowest | beat_level min | max | range | tint r | g "
+      "| b | target |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool all_met = true;
   double start = 0.0;
@@ -95,11 +96,10 @@ int main(int argc, char** argv) {
     const double end = vexmorine::show_segments[s].end_time;
     const bool met = vexmorine::liveliness::meets_targets(segment);
     all_met = all_met && met;
-    std::printf("| %d | %.2f-%.2f | %d | %.0f %% | %.0f %% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n",
-                s + 1, start, end, segment.frames, 100.0 * segment.lit_mean(),
-                100.0 * segment.lit_lowest, segment.beat_lowest, segment.beat_highest,
-                segment.beat_range(), segment.tint_mean(0), segment.tint_mean(1), segment.tint_mean(2),
-                met ? "met" : "MISSED");
+    std::printf("| %d | %.2f-%.2f | %d | %.0f %% | %.0f %% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n", s + 1,
+                start, end, segment.frames, 100.0 * segment.lit_mean(), 100.0 * segment.lit_lowest, segment.beat_lowest,
+                segment.beat_highest, segment.beat_range(), segment.tint_mean(0), segment.tint_mean(1),
+                segment.tint_mean(2), met ? "met" : "MISSED");
     start = end;
   }
   std::printf("\n%s: at least %.0f %% of the cells lit on average and beat_level moving by %.1f, in every segment.\n",
