@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -170,9 +169,12 @@ class LiveShowTest : public ::testing::Test {
   }
   void send_keys(const std::string& keys) const { run(tmux("send-keys -t show " + keys)); }
 
+  // "VexMorine :  FPS=" and four digits.
   bool title_shows_frame_rate() const {
-    static const std::regex pattern("VexMorine :  FPS=[0-9]{4}");
-    return std::regex_match(pane("#{pane_title}"), pattern);
+    const std::string title = pane("#{pane_title}");
+    const std::string prefix = "VexMorine :  FPS=";
+    if (title.size() != prefix.size() + 4 || title.compare(0, prefix.size(), prefix) != 0) return false;
+    return title.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
   }
   bool show_ended() const { return std::filesystem::exists(run_directory_ / "status"); }
   int exit_status() const { return std::stoi(read_file(run_directory_ / "status")); }
@@ -181,9 +183,10 @@ class LiveShowTest : public ::testing::Test {
   bool picture_shown() const {
     const std::string coloured = screen(true);
     std::set<std::string> colour_changes;
-    static const std::regex sgr("\x1b\\[[0-9;]*m");
-    for (auto it = std::sregex_iterator(coloured.begin(), coloured.end(), sgr); it != std::sregex_iterator(); ++it) {
-      colour_changes.insert(it->str());
+    for (std::size_t start = coloured.find("\x1b["); start != std::string::npos;
+         start = coloured.find("\x1b[", start + 1)) {
+      const std::size_t end = coloured.find_first_not_of("0123456789;", start + 2);
+      if (end != std::string::npos && coloured[end] == 'm') colour_changes.insert(coloured.substr(start, end - start));
     }
     const std::string plain = screen();
     return colour_changes.size() >= 3 || plain.find_first_not_of(" \n") != std::string::npos;
