@@ -56,7 +56,8 @@ class ScriptFeed final : public FrameFeed {
 class MusicFeed final : public FrameFeed {
  public:
   MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to) : analyser_(analyser), fps_(fps), to_(to) {}
-  bool has_next() override { return !to_ || frame_time(frame_) <= *to_; }
+  // Compared as floats, as frame times are: --to 4.6 includes the frame at 4.6f.
+  bool has_next() override { return !to_ || frame_time(frame_) <= static_cast<float>(*to_); }
   void next(float& time, Spectrum& spectrum) override {
     time = frame_time(frame_);
     spectrum = analyser_.spectrum_at(time);
@@ -116,7 +117,7 @@ class FrameOutputs {
   std::optional<OutputFile> cells;
   std::optional<OutputFile> ansi;
   std::unique_ptr<CellEncoder> encoder;
-  double from = 0;
+  float from = 0;  // frame times are floats: --from 4.6 includes 4.6f
   int frames_written = 0;
   bool failed = false;
 
@@ -275,7 +276,7 @@ int run_render_command(int argc, char** argv) {
   }
 
   FrameOutputs outputs;
-  outputs.from = options.from.value_or(0);
+  outputs.from = static_cast<float>(options.from.value_or(0));
   if (!options.cells.empty() && !outputs.cells.emplace().open(options.cells, error)) {
     std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "app/render_command.h"
+#include "audio/music_analyser.h"
+#include "audio/ogg_writer.h"
 
 namespace vexmorine {
 namespace {
@@ -109,6 +112,72 @@ TEST(RenderCommand, AnsiRecordingGoesThroughTheTerminalEncoder) {
   const std::vector<unsigned char> short_text = read_bytes(sixteen);
   EXPECT_EQ(std::string(short_text.begin(), short_text.end()).find("38;2;"), std::string::npos);
   EXPECT_EQ(render({"--script", golden.string(), "--ansi", sixteen.string(), "--colors", "256"}), 2);
+}
+
+// Two seconds of a beating chord around bins 4 to 10, so that the picture and
+// the beat both move.
+fs::path write_music_fixture() {
+  const fs::path path = scratch("music.ogg");
+  const int rate = 44100;
+  std::vector<float> samples(2 * 2 * rate);
+  for (int i = 0; i < 2 * rate; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double pulse = 0.5 + 0.5 * std::cos(2 * 3.141592653589793 * 2 * t);
+    const double chord = 0.3 * std::sin(2 * 3.141592653589793 * 215.3 * t) +
+                         0.2 * pulse * std::sin(2 * 3.141592653589793 * 172.3 * t) +
+                         0.2 * std::sin(2 * 3.141592653589793 * 258.4 * t);
+    samples[2 * i] = samples[2 * i + 1] = static_cast<float>(chord);
+  }
+  std::string reason;
+  EXPECT_TRUE(write_ogg_vorbis(path.string(), rate, 2, samples, reason)) << reason;
+  return path;
+}
+
+TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
+  const fs::path music = write_music_fixture();
+  const fs::path from_music = scratch("music.bin");
+  ASSERT_EQ(render({"--music", music.string(), "--fps", "10", "--to", "1.5", "--cells", from_music.string()}), 0);
+
+  // The same frames as a script, with the spectrum that the analyser gives.
+  MusicAnalyser analyser;
+  std::string reason;
+  ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
+  const fs::path script = scratch("music.txt");
+  {
+    std::ofstream out(script);
+    for (int frame = 0; frame <= 15; ++frame) {
+      const float time = static_cast<float>(frame / 10.0);
+      const Spectrum& spectrum = analyser.spectrum_at(time);
+      char line[400];
+      int length = std::snprintf(line, sizeof line, "%.9g", time);
+      for (int bin = 0; bin <= 10; ++bin) {
+        length += std::snprintf(line + length, sizeof line - length, " %.9g", spectrum[bin]);
+      }
+      out << line << "\n";
+    }
+  }
+  const fs::path from_script = scratch("script.bin");
+  ASSERT_EQ(render({"--script", script.string(), "--cells", from_script.string()}), 0);
+
+  const std::vector<unsigned char> music_frames = read_bytes(from_music);
+  EXPECT_EQ(music_frames.size(), 16 * frame_bytes);
+  EXPECT_TRUE(music_frames == read_bytes(from_script));
+  // The music lights the picture: the last frame is not all black cells.
+  const std::size_t last = 15 * frame_bytes;
+  EXPECT_GT(std::count_if(music_frames.begin() + last, music_frames.begin() + last + 4000,
+                          [](unsigned char c) { return c != ' '; }),
+            100);
+
+  // --from and --to choose the written frames, as floats like frame times.
+  const fs::path window = scratch("window.bin");
+  ASSERT_EQ(render({"--music", music.string(), "--fps", "10", "--from", "0.7", "--to", "0.9", "--cells",
+                    window.string()}),
+            0);
+  const std::vector<unsigned char> window_frames = read_bytes(window);
+  ASSERT_EQ(window_frames.size(), 3 * frame_bytes);
+  EXPECT_TRUE(std::equal(window_frames.begin(), window_frames.end(), music_frames.begin() + 7 * frame_bytes));
+
+  EXPECT_EQ(render({"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", window.string()}), 1);
 }
 
 }  // namespace
