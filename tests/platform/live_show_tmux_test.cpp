@@ -151,13 +151,14 @@ class LiveShowTest : public ::testing::Test {
               "echo 'the shell is back'\n"
               "exec sleep 600\n";
     script.close();
-    socket_ = "vexmorine-test-" + std::to_string(getpid()) + "-" + test->name();
+    // The server's socket lives in the test's directory, removed with it.
+    socket_ = (run_directory_ / "tmux.socket").string();
     run(tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
              quoted("sh " + quoted((run_directory_ / "run.sh").string()))));
   }
 
   std::string tmux(const std::string& arguments) const {
-    return std::string(tmux_program) + " -L " + quoted(socket_) + " " + arguments;
+    return std::string(tmux_program) + " -S " + quoted(socket_) + " " + arguments;
   }
   std::string pane(const std::string& format) const {
     std::string value = run(tmux("display-message -p -t show " + quoted(format)));
