@@ -10,9 +10,9 @@ namespace {
 
 constexpr const char* usage =
     "usage: vexmorine [--music PATH] [--colors 16|truecolor]\n"
-    "       vexmorine render --script FILE --cells OUT [--ansi OUT]\n"
+    "       vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT]\n"
+    "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
     "driven by the music, 80 by 50 cells; Esc ends it. The music is\n"
