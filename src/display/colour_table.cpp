@@ -1,7 +1,6 @@
 #include "display/colour_table.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "display/frame_buffers.h"
 
@@ -73,9 +72,12 @@ std::uint8_t ramp_glyph(const char* ramp, int length, float ratio) {
   return static_cast<std::uint8_t>(ramp[position]);
 }
 
+// The length of each ramp, known at compile time: the quantizer runs for
+// every cell of every frame.
+constexpr int ramp_lengths[glyph_ramp_count] = {7, 21, 11, 2, 5, 4, 23, 8, 8};
+
 std::uint8_t ramp_glyph(int ramp_index, float ratio) {
-  const char* ramp = glyph_ramps[ramp_index];
-  return ramp_glyph(ramp, static_cast<int>(std::strlen(ramp)), ratio);
+  return ramp_glyph(glyph_ramps[ramp_index], ramp_lengths[ramp_index], ratio);
 }
 
 // Character code = base - 6 * ratio (or 165 - 36 * ratio), truncated.

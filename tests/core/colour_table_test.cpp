@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -106,6 +107,13 @@ TEST_F(ColourTableTest, BlockModesChooseTheRuleByPosition) {
       quantize_cell(cell, 0.25f, 0, 0, mode);
       EXPECT_EQ(cell_chars[cell], c.character) << "mode " << mode << " block " << c.x << "," << c.y;
     }
+  }
+}
+
+TEST_F(ColourTableTest, RampsHaveTheirDocumentedLengths) {
+  const std::size_t lengths[glyph_ramp_count] = {7, 21, 11, 2, 5, 4, 23, 8, 8};
+  for (int ramp = 0; ramp < glyph_ramp_count; ++ramp) {
+    EXPECT_EQ(std::strlen(glyph_ramps[ramp]), lengths[ramp]) << "ramp " << ramp;
   }
 }
 
