@@ -51,7 +51,7 @@ TEST_F(InterferenceBackground, RedVioletOnlyAndOnlyAtBackgroundDepth) {
         EXPECT_LE(c.b, 0.2f);
       }
     }
-    for (int x = 0; x < canvas_columns; ++x) expect_colour_near(canvas[x][50], marker, 0.0);
+    expect_hidden_border_untouched(marker);
   }
 }
 

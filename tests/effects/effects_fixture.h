@@ -55,6 +55,19 @@ inline void expect_colour_near(Rgb actual, Rgb expected, double tolerance) {
   EXPECT_NEAR(actual.b, expected.b, tolerance);
 }
 
+// Column 80 and row 50 still hold `marker` at depth -10000: a background
+// effect never reaches them.
+inline void expect_hidden_border_untouched(Rgb marker) {
+  for (int x = 0; x < canvas_columns; ++x) {
+    expect_colour_near(canvas[x][50], marker, 0.0);
+    EXPECT_EQ(depth_buffer[x][50], empty_depth);
+  }
+  for (int y = 0; y < canvas_rows; ++y) {
+    expect_colour_near(canvas[80][y], marker, 0.0);
+    EXPECT_EQ(depth_buffer[80][y], empty_depth);
+  }
+}
+
 inline void expect_vertex_near(Vec3 actual, Vec3 expected, double tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);

@@ -52,14 +52,7 @@ TEST_F(PetalField, CoversTheScreenAndKeepsNearerCells) {
     for (int y = 0; y < screen_rows; ++y) painted += depth_buffer[x][y] == background_depth ? 1 : 0;
   }
   EXPECT_EQ(painted, screen_cells - 1);
-  for (int x = 0; x < canvas_columns; ++x) {
-    expect_colour_near(canvas[x][50], marker, 0.0);
-    EXPECT_EQ(depth_buffer[x][50], empty_depth);
-  }
-  for (int y = 0; y < canvas_rows; ++y) {
-    expect_colour_near(canvas[80][y], marker, 0.0);
-    EXPECT_EQ(depth_buffer[80][y], empty_depth);
-  }
+  expect_hidden_border_untouched(marker);
 }
 
 // Only red carries the beat; green and blue stay put when it changes.

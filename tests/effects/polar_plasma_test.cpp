@@ -63,14 +63,7 @@ TEST_F(PolarPlasmaRules, PaintsOnlyBackgroundDepthAndNeverRowOrColumnBeyondTheSc
     expect_colour_near(canvas[3][3], marker, 0.0);
     EXPECT_EQ(depth_buffer[4][4], background_depth);
     EXPECT_EQ(depth_buffer[79][49], background_depth);
-    for (int x = 0; x < canvas_columns; ++x) {
-      expect_colour_near(canvas[x][50], marker, 0.0);
-      EXPECT_EQ(depth_buffer[x][50], empty_depth);
-    }
-    for (int y = 0; y < canvas_rows; ++y) {
-      expect_colour_near(canvas[80][y], marker, 0.0);
-      EXPECT_EQ(depth_buffer[80][y], empty_depth);
-    }
+    expect_hidden_border_untouched(marker);
   }
 }
 
