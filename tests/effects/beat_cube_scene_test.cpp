@@ -36,6 +36,7 @@ TEST_F(InterferenceBackground, RedVioletOnlyAndOnlyAtBackgroundDepth) {
   depth_buffer[3][3] = -899.0f;
   depth_buffer[4][4] = background_depth;
   for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
+  for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = marker;
   for (const float t : {0.0f, 0.37f, 415.2f, 470.9f}) {
     interference_background(t);
     expect_colour_near(canvas[3][3], marker, 0.0);
