@@ -32,11 +32,7 @@ TEST_F(InterferenceBackground, WorkedCells) {
 
 TEST_F(InterferenceBackground, RedVioletOnlyAndOnlyAtBackgroundDepth) {
   const Rgb marker{0.9f, 0.9f, 0.9f};
-  canvas[3][3] = marker;
-  depth_buffer[3][3] = -899.0f;
-  depth_buffer[4][4] = background_depth;
-  for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
-  for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = marker;
+  place_background_probes(marker);
   for (const float t : {0.0f, 0.37f, 415.2f, 470.9f}) {
     interference_background(t);
     expect_colour_near(canvas[3][3], marker, 0.0);

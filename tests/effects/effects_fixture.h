@@ -55,6 +55,18 @@ inline void expect_colour_near(Rgb actual, Rgb expected, double tolerance) {
   EXPECT_NEAR(actual.b, expected.b, tolerance);
 }
 
+// The probes of the background rule: cell (3, 3) nearer than a background
+// (depth -899), cell (4, 4) already at background depth, and column 80 and
+// row 50, which no background may reach, all holding `marker`.
+inline void place_background_probes(Rgb marker) {
+  canvas[3][3] = marker;
+  depth_buffer[3][3] = -899.0f;
+  canvas[4][4] = marker;
+  depth_buffer[4][4] = background_depth;
+  for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
+  for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = marker;
+}
+
 // Column 80 and row 50 still hold `marker` at depth -10000: a background
 // effect never reaches them.
 inline void expect_hidden_border_untouched(Rgb marker) {

@@ -34,12 +34,7 @@ TEST_F(PetalField, WorkedCells) {
 
 TEST_F(PetalField, CoversTheScreenAndKeepsNearerCells) {
   const Rgb marker{0.25f, 0.5f, 0.75f};
-  canvas[3][3] = marker;
-  depth_buffer[3][3] = -899.0f;
-  canvas[4][4] = marker;
-  depth_buffer[4][4] = background_depth;
-  for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
-  for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = marker;
+  place_background_probes(marker);
 
   draw_worked_moment();
 

@@ -50,12 +50,7 @@ using PolarPlasmaRules = EffectTest;
 
 TEST_F(PolarPlasmaRules, PaintsOnlyBackgroundDepthAndNeverRowOrColumnBeyondTheScreen) {
   const Rgb marker{0.25f, 0.5f, 0.75f};
-  canvas[3][3] = marker;
-  depth_buffer[3][3] = -899.0f;
-  canvas[4][4] = marker;
-  depth_buffer[4][4] = background_depth;
-  for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = marker;
-  for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = marker;
+  place_background_probes(marker);
 
   for (int variant = 0; variant <= 10; ++variant) {
     polar_plasma(1.7f, variant);
