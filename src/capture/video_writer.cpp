@@ -168,6 +168,9 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
   s.fd = fd;
   s.settings = settings;
   const bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+  // The libraries' notes (encoder settings, statistics) are not for the
+  // user; errors come back through `error`.
+  av_log_set_level(AV_LOG_ERROR);
 
   int result = avformat_alloc_output_context2(&s.format, nullptr, container == VideoContainer::mp4 ? "mp4" : "matroska",
                                               nullptr);
