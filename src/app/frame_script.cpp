@@ -1,67 +1,127 @@
 #include "app/frame_script.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
+#include <string_view>
+
+#include "app/visible_text.h"
 
 namespace vexmorine {
 
 namespace {
 
-constexpr int script_bins = 11;
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A whole white-space separated token as a finite number.
-bool parse_number(const std::string& token, double& value) {
-  errno = 0;
+// A whole token as a finite number. strtod reports ERANGE for underflow too;
+// its result is then the correctly rounded tiny value, which is kept.
+bool parse_number(std::string_view token, double& value) {
+  char text[script_line_limit + 1];
+  std::memcpy(text, token.data(), token.size());
+  text[token.size()] = '\0';
   char* end = nullptr;
-  value = std::strtod(token.c_str(), &end);
-  return end != token.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(value);
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end == text + token.size() && token.size() > 0 && std::isfinite(value);
 }
+
+// A token as messages show it, between quotes.
+std::string quoted(std::string_view token) {
+  std::string text = "'";
+  text += visible_text(token);
+  text += '\'';
+  return text;
+}
+
+// 0 for values at or below 0, 1 at or above 1.
+float clamp_to_unit(double value) { return static_cast<float>(value <= 0 ? 0.0 : value >= 1 ? 1.0 : value); }
 
 }  // namespace
 
-bool parse_frame_script(std::istream& input, std::vector<ScriptFrame>& frames, std::string& error) {
-  std::string line;
-  for (int line_number = 1; std::getline(input, line); ++line_number) {
-    std::istringstream fields(line);
-    std::string token;
-    if (!(fields >> token) || token[0] == '#') {
+FrameScriptReader::Step FrameScriptReader::fail(std::string why, std::string& error) {
+  failure_ = "line " + std::to_string(line_number_) + ": " + std::move(why);
+  error = failure_;
+  return Step::error;
+}
+
+FrameScriptReader::Step FrameScriptReader::next(ScriptFrame& frame, std::string& error) {
+  if (!failure_.empty()) {
+    error = failure_;
+    return Step::error;
+  }
+  for (;;) {
+    if (input_.eof()) {
+      return Step::end;
+    }
+    input_.getline(line_, sizeof line_);
+    const auto length = static_cast<std::size_t>(input_.gcount());
+    if (input_.bad()) {
+      ++line_number_;
+      return fail(std::string("read error: ") + std::strerror(errno), error);
+    }
+    if (input_.fail()) {
+      if (input_.eof() && length == 0) {
+        return Step::end;
+      }
+      ++line_number_;
+      return fail("longer than " + std::to_string(script_line_limit) + " bytes", error);
+    }
+    ++line_number_;
+    // gcount counts the newline that getline took but did not store.
+    const std::string_view line(line_, input_.eof() ? length : length - 1);
+
+    std::string_view tokens[1 + script_bins];
+    int count = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      if (is_space(line[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < line.size() && !is_space(line[end])) ++end;
+      const std::string_view token = line.substr(i, end - i);
+      if (count == 0 && token[0] == '#') {
+        break;
+      }
+      if (count == 1 + script_bins) {
+        return fail("more than 12 values (show_time and the spectrum of bins 0 to 10)", error);
+      }
+      tokens[count++] = token;
+      i = end;
+    }
+    if (count == 0) {
       continue;
     }
-    auto fail = [&](const std::string& why) {
-      error = "line " + std::to_string(line_number) + ": " + why;
-      return false;
-    };
-    double values[1 + script_bins];
-    int count = 0;
-    do {
-      if (count == 1 + script_bins) {
-        return fail("more than 12 values (show_time and the spectrum of bins 0 to 10)");
-      }
-      if (!parse_number(token, values[count])) {
-        return fail("'" + token + "' is not a number");
-      }
-      ++count;
-    } while (fields >> token);
     if (count < 1 + script_bins) {
-      return fail("expected 12 values (show_time and the spectrum of bins 0 to 10), found " +
-                  std::to_string(count));
+      return fail("expected 12 values (show_time and the spectrum of bins 0 to 10), found " + std::to_string(count),
+                  error);
     }
-    ScriptFrame frame{static_cast<float>(values[0]), {}};
-    if (!frames.empty() && frame.show_time < frames.back().show_time) {
-      return fail("show_time goes backwards");
+    double values[1 + script_bins];
+    for (int i = 0; i < count; ++i) {
+      if (!parse_number(tokens[i], values[i])) {
+        return fail(quoted(tokens[i]) + " is not a finite number", error);
+      }
     }
+    if (values[0] < 0) {
+      return fail("show_time " + quoted(tokens[0]) + " is before the start of the show (0)", error);
+    }
+    if (values[0] > FLT_MAX) {
+      return fail("show_time " + quoted(tokens[0]) + " is too large for a float", error);
+    }
+    const float time = static_cast<float>(values[0]);
+    if (time < previous_time_) {
+      return fail("show_time goes backwards", error);
+    }
+    previous_time_ = time;
+    frame.show_time = time;
+    frame.spectrum = {};
     for (int bin = 0; bin < script_bins; ++bin) {
-      frame.spectrum[bin] = static_cast<float>(values[1 + bin]);
+      frame.spectrum[bin] = clamp_to_unit(values[1 + bin]);
     }
-    frames.push_back(frame);
+    return Step::frame;
   }
-  if (input.bad()) {
-    error = "read error";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace vexmorine

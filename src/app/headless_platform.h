@@ -1,0 +1,103 @@
+#pragma once
+// The seam of a headless run: show times and spectra from a frame feed, the
+// cells of each frame to a frame sink, no keyboard and no title.
+//
+// A run renders at most max_render_frames frames; a feed that has more stops
+// the run with limit_reached() set. The headless clock reads the frame's
+// show_time in milliseconds, modulo 2^32 as the live clock wraps.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/frame_script.h"
+#include "app/show_platform.h"
+#include "audio/spectrum.h"
+
+namespace vexmorine {
+
+class MusicAnalyser;
+
+// 1000 frames per second over the whole show, and a little more: about 6 GB
+// of --cells output.
+inline constexpr std::uint64_t max_render_frames = 500000;
+
+// Where the frames of a headless run come from.
+class FrameFeed {
+ public:
+  virtual ~FrameFeed() = default;
+  // Whether another frame follows; may read ahead.
+  virtual bool has_next() = 0;
+  // The next frame's show_time and spectrum; only after has_next() said true.
+  virtual void next(float& time, Spectrum& spectrum) = 0;
+};
+
+// The frames of a script, read one line ahead of the frame being drawn.
+class ScriptFeed final : public FrameFeed {
+ public:
+  explicit ScriptFeed(std::istream& script) : reader_(script) {}
+  bool has_next() override;
+  void next(float& time, Spectrum& spectrum) override;
+  // The malformed line that ended the feed early, or "".
+  const std::string& error() const { return error_; }
+
+ private:
+  FrameScriptReader reader_;
+  ScriptFrame pending_{};
+  bool have_pending_ = false;
+  bool over_ = false;
+  std::string error_;
+};
+
+// Frames at k / fps seconds, with the spectrum heard at that moment, up to
+// and including the last frame at or before `to` (the whole show without it).
+class MusicFeed final : public FrameFeed {
+ public:
+  MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to);
+  bool has_next() override;
+  void next(float& time, Spectrum& spectrum) override;
+  // The show_time of frame k: k / fps rounded to a float.
+  float frame_time(std::uint64_t frame) const;
+
+ private:
+  MusicAnalyser& analyser_;
+  double fps_;
+  std::optional<float> to_;
+  std::uint64_t frame_ = 0;
+};
+
+// What receives each frame that is drawn.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // False stops the run (an output failed).
+  virtual bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) = 0;
+};
+
+class HeadlessPlatform final : public ShowPlatform {
+ public:
+  HeadlessPlatform(FrameFeed& feed, FrameSink& sink) : feed_(feed), sink_(sink) {}
+
+  std::uint32_t read_clock() override;
+  float read_show_time(float) override;
+  const Spectrum& read_spectrum() override { return spectrum_; }
+  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override;
+  int read_key() override { return -1; }
+  void set_title(const char*) override {}
+
+  std::uint64_t frames_rendered() const { return frames_rendered_; }
+  bool limit_reached() const { return limit_reached_; }
+
+ private:
+  FrameFeed& feed_;
+  FrameSink& sink_;
+  float time_ = 0;
+  Spectrum spectrum_{};
+  std::uint64_t frames_rendered_ = 0;
+  bool limit_reached_ = false;
+};
+
+// show_time in milliseconds as the live clock counts them: truncated,
+// modulo 2^32; 0 for a negative time or NaN.
+std::uint32_t clock_reading(float show_time);
+
+}  // namespace vexmorine

@@ -1,0 +1,323 @@
+#include "app/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/visible_text.h"
+
+namespace vexmorine {
+
+namespace {
+
+// The temporary files open at this moment. A signal handler must reach them,
+// so they live at namespace scope; a slot's path is complete before its flag
+// is set, and the flag is cleared before the path is reused.
+constexpr int temporary_slots = 16;
+struct TemporarySlot {
+  char path[PATH_MAX];
+  volatile std::sig_atomic_t in_use;
+};
+TemporarySlot temporary_files[temporary_slots];
+
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+struct sigaction previous_actions[sizeof cleanup_signals / sizeof cleanup_signals[0]];
+
+extern "C" void remove_temporaries_and_end(int signal_number) {
+  for (TemporarySlot& slot : temporary_files) {
+    if (slot.in_use != 0) {
+      ::unlink(slot.path);
+    }
+  }
+  // Installed with SA_RESETHAND: the default action is back, and the signal
+  // is blocked until this handler returns.
+  ::raise(signal_number);
+}
+
+int claim_slot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < temporary_slots; ++i) {
+    if (temporary_files[i].in_use == 0) {
+      std::memcpy(temporary_files[i].path, path.c_str(), path.size() + 1);
+      temporary_files[i].in_use = 1;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void release_slot(int& slot) {
+  if (slot >= 0) temporary_files[slot].in_use = 0;
+  slot = -1;
+}
+
+std::string failure(const std::string& path, const char* what, int error_number) {
+  return shown_path(path) + ": " + what + ": " + std::strerror(error_number);
+}
+
+// What a path names, following symlinks; how it would be written.
+struct PathFacts {
+  bool exists = false;
+  bool standard_output = false;
+  struct stat status {};
+  std::string target;  // the path a rename would replace
+};
+
+bool look_at(const std::string& path, PathFacts& facts, std::string& error) {
+  if (path == "-") {
+    facts.standard_output = true;
+    facts.exists = true;
+    if (::fstat(STDOUT_FILENO, &facts.status) != 0) {
+      error = failure(path, "cannot use standard output", errno);
+      return false;
+    }
+    return true;
+  }
+  facts.target = path;
+  struct stat link_status {};
+  if (::lstat(path.c_str(), &link_status) != 0) {
+    if (errno == ENOENT) return true;
+    error = failure(path, "cannot look at the output", errno);
+    return false;
+  }
+  facts.exists = true;
+  facts.status = link_status;
+  if (S_ISLNK(link_status.st_mode)) {
+    if (::stat(path.c_str(), &facts.status) != 0) {
+      error = failure(path, "cannot follow the symbolic link", errno);
+      return false;
+    }
+    if (S_ISREG(facts.status.st_mode)) {
+      char resolved[PATH_MAX];
+      if (::realpath(path.c_str(), resolved) == nullptr) {
+        error = failure(path, "cannot resolve the symbolic link", errno);
+        return false;
+      }
+      facts.target = resolved;
+    }
+  }
+  if (S_ISDIR(facts.status.st_mode)) {
+    error = shown_path(path) + ": is a directory; give a file name";
+    return false;
+  }
+  if (S_ISBLK(facts.status.st_mode)) {
+    error = shown_path(path) + ": is a block device; give a file, a character device or a FIFO";
+    return false;
+  }
+  return true;
+}
+
+// The directory part of a path ("." when it has none).
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A file's identity for the comparison: an existing file by device and
+// inode, a new path by its directory's device and inode and its own name.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  bool character_device = false;
+  bool operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && name == other.name;
+  }
+};
+
+std::optional<Identity> output_identity(const std::string& path, std::string& error) {
+  PathFacts facts;
+  if (!look_at(path, facts, error)) return std::nullopt;
+  if (facts.exists) {
+    return Identity{facts.status.st_dev, facts.status.st_ino, "", S_ISCHR(facts.status.st_mode)};
+  }
+  struct stat directory {};
+  if (::stat(directory_of(path).c_str(), &directory) != 0) {
+    error = failure(path, "cannot use the directory of the output", errno);
+    return std::nullopt;
+  }
+  const std::size_t slash = path.rfind('/');
+  return Identity{directory.st_dev, directory.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::string shown_path(const std::string& path) { return visible_text(path, 1024); }
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+  discard();
+  path_ = path;
+  error_.clear();
+  PathFacts facts;
+  if (!look_at(path, facts, error)) {
+    return false;
+  }
+  if (facts.standard_output) {
+    descriptor_ = STDOUT_FILENO;
+    owns_descriptor_ = false;
+    return true;
+  }
+  if (facts.exists && !S_ISREG(facts.status.st_mode)) {
+    // A device, FIFO or socket: written where it is, never replaced.
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+      error = failure(path, "cannot open the output", errno);
+      return false;
+    }
+    owns_descriptor_ = true;
+    struct stat opened {};
+    if (::fstat(descriptor_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+      error = shown_path(path) + ": changed while it was being opened";
+      discard();
+      return false;
+    }
+    return true;
+  }
+  target_ = facts.target;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target_;
+    name += ".partial";
+    if (attempt > 0) {
+      name += '.';
+      name += std::to_string(attempt);
+    }
+    // O_EXCL with O_CREAT never follows a symlink, whoever made it.
+    descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0) {
+      temporary_ = name;
+      break;
+    }
+    if (errno != EEXIST) {
+      error = failure(path, ("cannot create " + shown_path(name)).c_str(), errno);
+      return false;
+    }
+  }
+  if (descriptor_ < 0) {
+    error = shown_path(path) + ": cannot create a temporary file beside it: too many .partial files";
+    return false;
+  }
+  owns_descriptor_ = true;
+  slot_ = claim_slot(temporary_);
+  if (slot_ < 0) {
+    error = shown_path(path) + ": too many outputs open at once";
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor_, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error_ = failure(path_, "cannot write", errno);
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputFile::commit(std::string& error) {
+  if (temporary_.empty()) {
+    if (owns_descriptor_ && ::close(descriptor_) != 0 && errno != EINTR) {
+      error = failure(path_, "cannot write", errno);
+      descriptor_ = -1;
+      return false;
+    }
+    descriptor_ = -1;
+    return true;
+  }
+  const int closed = ::close(descriptor_);
+  descriptor_ = -1;
+  if (closed != 0) {
+    error = failure(path_, "cannot write", errno);
+    discard();
+    return false;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = failure(path_, "cannot replace the output", errno);
+    discard();
+    return false;
+  }
+  release_slot(slot_);
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::discard() {
+  if (descriptor_ >= 0 && owns_descriptor_) {
+    ::close(descriptor_);
+  }
+  descriptor_ = -1;
+  owns_descriptor_ = false;
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  release_slot(slot_);
+}
+
+bool check_distinct_files(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                          std::string& error) {
+  std::vector<std::optional<Identity>> seen;
+  for (const std::string& output : outputs) {
+    std::optional<Identity> identity = output_identity(output, error);
+    if (!identity) return false;
+    for (std::size_t other = 0; other < seen.size(); ++other) {
+      if (!identity->character_device && *identity == *seen[other]) {
+        error = shown_path(output) + ": names the same file as the output " + shown_path(outputs[other]);
+        return false;
+      }
+    }
+    seen.push_back(std::move(identity));
+  }
+  for (const std::string& input : inputs) {
+    struct stat status {};
+    if (input.empty() || ::stat(input.c_str(), &status) != 0 || S_ISCHR(status.st_mode)) {
+      continue;
+    }
+    const Identity identity{status.st_dev, status.st_ino, "", false};
+    for (std::size_t output = 0; output < seen.size(); ++output) {
+      if (*seen[output] == identity) {
+        error = shown_path(outputs[output]) + ": names the same file as the input " + shown_path(input);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+RemoveTemporariesOnSignal::RemoveTemporariesOnSignal() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_end;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
+    ::sigaction(cleanup_signals[i], nullptr, &previous_actions[i]);
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (previous_actions[i].sa_handler != SIG_IGN) {
+      ::sigaction(cleanup_signals[i], &action, nullptr);
+    }
+  }
+}
+
+RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() {
+  for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
+    ::sigaction(cleanup_signals[i], &previous_actions[i], nullptr);
+  }
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,85 @@
+#pragma once
+// Opening a file that the program writes, so that no path a user gives can
+// damage what is already there.
+//
+// What a path names decides how it is written:
+//   "-"                        standard output, written directly, never closed
+//   a regular file, or a path  a temporary file beside it (PATH.partial, or
+//   that does not exist yet    PATH.partial.N when that name is taken) created
+//                              with O_EXCL (so never through a symlink), renamed
+//                              over PATH by commit(), removed on every failure
+//   a symlink to one of these  the same, for the file it points to: the link
+//                              itself stays as it is
+//   a character device, FIFO   written directly, in order; opened without
+//   or socket                  O_TRUNC; never renamed or removed
+//   a directory, a block       an error; nothing is opened
+//   device, a dangling symlink
+// A FIFO blocks in open() until a reader opens it, as any writer would.
+//
+// Until commit(), a temporary file is also removed when the process is ended
+// by a signal while a RemoveTemporariesOnSignal guard is alive.
+//
+// Every error message names the path as given (escaped by visible_text).
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vexmorine {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { discard(); }
+
+  // Opens `path` as described above. False with `error` set on failure.
+  bool open(const std::string& path, std::string& error);
+  // Writes all of data; false on failure, with the reason in error().
+  bool write(const void* data, std::size_t size);
+  // Completes the file: closes it and renames a temporary file over the
+  // path. False with `error` set on failure, the temporary file then removed.
+  bool commit(std::string& error);
+  // Abandons the file: a temporary file is closed and removed; a direct
+  // output is closed and keeps what was written. Safe to call twice.
+  void discard();
+
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+  // True when the output goes through a temporary file and a rename.
+  bool replaces_by_rename() const { return !temporary_.empty(); }
+
+ private:
+  std::string path_;       // as given
+  std::string target_;     // what the rename replaces (a symlink resolved)
+  std::string temporary_;  // "" for direct outputs
+  std::string error_;
+  int descriptor_ = -1;
+  int slot_ = -1;  // the temporary file's slot in the signal handler's list
+  bool owns_descriptor_ = false;
+};
+
+// Refuses, before anything is opened, outputs that name the same file as
+// each other or as one of the inputs: the same device and inode for files
+// that exist, the same directory and name for paths that do not exist yet.
+// Character devices are left out of the comparison: writing one replaces
+// nothing (two outputs to /dev/null are fine). Returns false with `error`.
+bool check_distinct_files(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                          std::string& error);
+
+// While alive, a signal that would end the process (INT, TERM, HUP, QUIT,
+// PIPE, ALRM, USR1, USR2) first removes the temporary files of every open
+// OutputFile, then ends the process with its default action, so the exit
+// status stays 128 + N. The previous handlers come back on destruction.
+class RemoveTemporariesOnSignal {
+ public:
+  RemoveTemporariesOnSignal();
+  ~RemoveTemporariesOnSignal();
+  RemoveTemporariesOnSignal(const RemoveTemporariesOnSignal&) = delete;
+  RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
+};
+
+// A path as shown in messages.
+std::string shown_path(const std::string& path);
+
+}  // namespace vexmorine

@@ -1,0 +1,21 @@
+#pragma once
+// Text from outside (script bytes, file names) made safe to print in a
+// message: printable ASCII stays as it is, a backslash doubles, and every
+// other byte (control characters, NUL, bytes of 128 and above) is written as
+// an escape such as \n, \t, \0 or \x1b. The result is cut after `limit`
+// visible characters and then ends in "...".
+//
+// Pure function; no I/O.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vexmorine {
+
+// About one terminal line: enough to recognise a token, short enough that a
+// huge one cannot flood the terminal.
+inline constexpr std::size_t visible_text_limit = 80;
+
+std::string visible_text(std::string_view bytes, std::size_t limit = visible_text_limit);
+
+}  // namespace vexmorine
