@@ -149,7 +149,9 @@ bool CaptureOutputs::write_png(const std::string& path, const std::uint8_t* char
 }
 
 double CaptureOutputs::video_frame_time(std::uint64_t frame) const {
-  return first_time_ + static_cast<double>(frame) / settings_.video_fps;
+  // Rounded to a float, as frame times are: a script frame at 0.1 is current
+  // at the video frame of 0.1 s.
+  return static_cast<float>(first_time_ + static_cast<double>(frame) / settings_.video_fps);
 }
 
 bool CaptureOutputs::emit_video_frames_until(double end_time) {
@@ -221,7 +223,7 @@ bool CaptureOutputs::commit(std::string& error) {
     // after its time.
     if (have_pending_) {
       // Every earlier video frame went out when this frame arrived.
-      if (!emit_video_frames_until(video_frame_time(next_video_frame_) + 1e-9)) {
+      if (!emit_video_frames_until(std::nextafter(video_frame_time(next_video_frame_), HUGE_VAL))) {
         error = error_;
         discard();
         return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/visible_text.h"
+#include "capture/video_writer.h"
 
 namespace vexmorine {
 
@@ -51,7 +52,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  console fonts (Uni2-VGA8, Uni2-VGA16), or a PSF file\n"
     "  --scale K       each pixel drawn K x K (1 to 8, default 1)\n"
     "  --quality CRF   x264 constant rate factor of --video, 0 (lossless) to 51\n"
-    "                  (default 30)\n"
+    "                  (default 40: the whole show with music in about 30 MB;\n"
+    "                  lower keeps more of the glyphs' fine dots)\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
     "  --timings       at the end, print the time spent rendering, drawing and\n"
@@ -185,6 +187,10 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   }
   if (quality_given && options.video.empty()) {
     return usage_error("--quality goes with --video");
+  }
+  VideoContainer container{};
+  if (!options.video.empty() && !video_container_for(options.video, container)) {
+    return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));
   }
   if (options.at) {
     if (options.png.empty()) {

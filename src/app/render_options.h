@@ -26,7 +26,7 @@ inline constexpr double show_end_seconds = 471;
 inline constexpr int max_picture_scale = 8;
 // x264's constant rate factor of --video: chosen by looking at frames of the
 // show (see README); the whole show with music stays well under 30 MB.
-inline constexpr int default_video_quality = 30;
+inline constexpr int default_video_quality = 40;
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 

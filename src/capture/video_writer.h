@@ -38,11 +38,12 @@ struct VideoSettings {
   int height = 400;  // even
   double frames_per_second = 30;
   // x264's constant rate factor: 0 (lossless) to 51; lower is better and larger.
-  int quality = 30;
+  int quality = 40;
   // x264's speed preset, "ultrafast" to "veryslow".
   std::string preset = "veryfast";
   AudioSource* audio = nullptr;  // no audio track when null
-  int audio_bit_rate = 160000;
+  // AAC stereo; 96 kbit/s is 5.6 MB over the whole show.
+  int audio_bit_rate = 96000;
 };
 
 class VideoWriter {
