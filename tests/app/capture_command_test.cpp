@@ -2,8 +2,11 @@
 // libavformat and libavcodec, PNGs through libpng.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +276,36 @@ TEST(CaptureCommand, BadInputLeavesNoFile) {
     EXPECT_EQ(render(arguments), c.exit_code) << c.name;
     EXPECT_TRUE(fs::is_empty(folder)) << c.name << ": " << fs::directory_iterator(folder)->path();
   }
+}
+
+TEST(CaptureCommand, InterruptLeavesNeitherTheVideoNorATemporaryFile) {
+  const fs::path folder = scratch("interrupted");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // A script of a whole show at 100 frames per second: far longer than the wait.
+  std::vector<double> times;
+  for (int k = 0; k < 47000; ++k) times.push_back(k / 100.0);
+  const fs::path script = write_script("long.txt", times);
+  const std::string video = (folder / "show.mp4").string(), cast = (folder / "show.cast").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(VEXMORINE_BINARY, VEXMORINE_BINARY, "render", "--script", script.c_str(), "--video", video.c_str(),
+            "--asciicast", cast.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until both temporary files exist and the video has grown.
+  bool started = false;
+  for (int wait = 0; wait < 600 && !started; ++wait) {
+    ::usleep(50000);
+    started = fs::exists(video + ".partial") && fs::exists(cast + ".partial") && fs::file_size(video + ".partial") > 0;
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
 }
 
 TEST(RenderProgress, LineSaysFramesTimeRateAndTimeLeft) {
