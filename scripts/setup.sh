@@ -8,6 +8,7 @@ packages=(
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux
+  clang libclang-rt-14-dev
 )
 
 missing=()
