@@ -119,6 +119,8 @@ TEST(RenderCommand, ExitCodes) {
       {{"--script", "/nonexistent/script", "--cells", out}, 1},
       {{"--script", directory.string(), "--cells", out}, 1},
       {{"--script", empty.string(), "--cells", out}, 1},
+      // One endless line (fault 8): refused at the line-length limit.
+      {{"--script", "/dev/zero", "--cells", out}, 1},
       {{"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", out}, 1},
   };
   for (const Case& c : cases) {
@@ -144,24 +146,32 @@ TEST(RenderCommand, TinyNumbersAreNumbers) {
 // undefined behaviour (the sanitizer pass of CI runs this with
 // float-cast-overflow checks) and give the frames of their clamped values.
 TEST(RenderCommand, ExtremeValuesRenderAsTheirClampedValues) {
-  const fs::path extreme = scratch("extreme.txt");
-  const fs::path clamped = scratch("clamped.txt");
-  {
-    std::ofstream out(extreme);
-    std::ofstream same(clamped);
-    const char* times[] = {"0", "1e-320", "4294.967295", "4295", "4295000", "1e7", "3.4e38"};
-    for (int line = 0; line < 40; ++line) {
-      const char* time = times[std::min(line / 6, 6)];
+  // 31 frames of huge values (once enough to overflow beat_level), then one
+  // frame at each extreme time: the first frame at or past the show's end is
+  // its last, so each time gets a script of its own.
+  const char* times[] = {"1e-320", "300", "4294.967295", "4295000", "1e7", "3.4e38"};
+  for (const char* time : times) {
+    const fs::path extreme = scratch("extreme.txt");
+    const fs::path clamped = scratch("clamped.txt");
+    {
+      std::ofstream out(extreme);
+      std::ofstream same(clamped);
+      for (int line = 0; line < 31; ++line) {
+        out << "0 1e39 -1e39 1e300 5 1e38 1e38 -0 4.9e-324 1e38 1e38 1e-400\n";
+        same << "0 1 0 1 1 1 1 0 0 1 1 0\n";
+      }
       out << time << " 1e39 -1e39 1e300 5 1e38 1e38 -0 4.9e-324 1e38 1e38 1e-400\n";
       same << time << " 1 0 1 1 1 1 0 0 1 1 0\n";
     }
+    const fs::path a = scratch("extreme.bin");
+    const fs::path b = scratch("clamped.bin");
+    ASSERT_EQ(render({"--script", extreme.string(), "--cells", a.string(), "--ansi", scratch("extreme.ans").string()}),
+              0)
+        << time;
+    ASSERT_EQ(render({"--script", clamped.string(), "--cells", b.string()}), 0) << time;
+    EXPECT_EQ(fs::file_size(a), 32 * frame_bytes) << time;
+    EXPECT_TRUE(read_bytes(a) == read_bytes(b)) << time;
   }
-  const fs::path a = scratch("extreme.bin");
-  const fs::path b = scratch("clamped.bin");
-  ASSERT_EQ(render({"--script", extreme.string(), "--cells", a.string(), "--ansi", scratch("extreme.ans").string()}),
-            0);
-  ASSERT_EQ(render({"--script", clamped.string(), "--cells", b.string()}), 0);
-  EXPECT_TRUE(read_bytes(a) == read_bytes(b));
 }
 
 TEST(RenderCommand, FramesAfterTheEndAreIgnored) {
