@@ -89,6 +89,8 @@ TEST(RenderCommand, ExitCodes) {
   std::ofstream(script) << "0 0 0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n";
   const fs::path empty = scratch("empty.txt");
   std::ofstream(empty) << "# nothing\n";
+  const fs::path negative = scratch("negative.txt");
+  std::ofstream(negative) << "-3 0 0 0 0 0 0 0 0 0 0 0\n-2 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n";
   const fs::path directory = scratch("a_directory");
   fs::create_directories(directory);
   const std::string out = scratch("exit.bin").string();
@@ -119,6 +121,8 @@ TEST(RenderCommand, ExitCodes) {
       {{"--script", "/nonexistent/script", "--cells", out}, 1},
       {{"--script", directory.string(), "--cells", out}, 1},
       {{"--script", empty.string(), "--cells", out}, 1},
+      // Negative times are an error, not frames dropped in silence (fault 7).
+      {{"--script", negative.string(), "--cells", out}, 1},
       // One endless line (fault 8): refused at the line-length limit.
       {{"--script", "/dev/zero", "--cells", out}, 1},
       {{"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", out}, 1},
@@ -131,6 +135,20 @@ TEST(RenderCommand, ExitCodes) {
     // A failed render leaves no output behind.
     EXPECT_TRUE(c.exit_code == 0 || !fs::exists(out)) << shown;
   }
+}
+
+// Fault 9: script bytes reach the terminal escaped and cut, the file named.
+TEST(RenderCommand, MessagesShowScriptBytesEscaped) {
+  const fs::path script = scratch("escapes.txt");
+  std::ofstream(script, std::ios::binary)
+      << "0 0 0 0 0 0 0 0 0 0 0 \x1b]0;title\x07" << std::string(1, '\0') << "x" << std::string(3000, 'y') << "\n";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", script.string(), "--cells", scratch("escapes.bin").string()}), 1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+  EXPECT_EQ(message.find('\x07'), std::string::npos) << message;
+  EXPECT_NE(message.find(script.string() + ": line 1: '\\x1b]0;title\\x07\\0xyyy"), std::string::npos) << message;
+  EXPECT_LT(message.size(), 300u) << message;
 }
 
 // Fault 10: numbers that strtod rounds to a subnormal or to 0 are numbers.
