@@ -10,6 +10,7 @@ packages=(
   tmux
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
+  clang libclang-rt-14-dev
 )
 
 missing=()

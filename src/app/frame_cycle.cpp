@@ -57,7 +57,8 @@ void tint_by_spectrum(const Spectrum& spectrum) {
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
       Rgb& cell = canvas[x][y];
-      cell = {static_cast<float>(red * cell.r), static_cast<float>(green * cell.g), static_cast<float>(blue * cell.b)};
+      cell = {static_cast<float>(red * cell.r), static_cast<float>(green * cell.g),
+              static_cast<float>(blue * cell.b)};
     }
   }
 }

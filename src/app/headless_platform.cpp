@@ -65,7 +65,7 @@ PresentResult HeadlessPlatform::present_cells(const std::uint8_t* chars, const s
   if (!sink_.write_frame(time_, chars, attrs) || !feed_.has_next()) {
     return PresentResult::output_closed;
   }
-  if (frames_rendered_ >= max_render_frames) {
+  if (frames_rendered_ >= frame_limit_) {
     limit_reached_ = true;
     return PresentResult::output_closed;
   }

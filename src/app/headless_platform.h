@@ -78,7 +78,8 @@ class FrameSink {
 
 class HeadlessPlatform final : public ShowPlatform {
  public:
-  HeadlessPlatform(FrameFeed& feed, FrameSink& sink) : feed_(feed), sink_(sink) {}
+  HeadlessPlatform(FrameFeed& feed, FrameSink& sink, std::uint64_t frame_limit = max_render_frames)
+      : feed_(feed), sink_(sink), frame_limit_(frame_limit) {}
 
   std::uint32_t read_clock() override;
   float read_show_time(float) override;
@@ -93,6 +94,7 @@ class HeadlessPlatform final : public ShowPlatform {
  private:
   FrameFeed& feed_;
   FrameSink& sink_;
+  std::uint64_t frame_limit_;
   float time_ = 0;
   Spectrum spectrum_{};
   std::uint64_t frames_rendered_ = 0;

@@ -24,12 +24,26 @@ constexpr const char* usage =
     "                       truecolor or 24bit)\n"
     "  --help, --version\n"
     "\n"
-    "render: renders frames headless, reproducibly, into files: --cells, --ansi,\n"
-    "  --video (H.264 .mp4/.mkv, with the music), --png, --asciicast;\n"
-    "  `vexmorine render --help` explains its options.\n"
+    "render: renders frames headless, reproducibly, into files (more in\n"
+    "'vexmorine render --help'): --cells, --ansi, --video (H.264 .mp4/.mkv, with\n"
+    "the music), --png, --asciicast.\n"
+    "  --script FILE        one frame per line: show_time, then the spectrum values\n"
+    "                       of bins 0 to 10; blank lines and '#' lines are skipped;\n"
+    "                       times start at 0 and never go back (a negative time is\n"
+    "                       an error); spectrum values are clamped to 0..1\n"
+    "  --music FILE --fps N frames at k / N seconds (N from 0.01 to 1000), with the\n"
+    "                       spectrum of the music as heard at that moment; --from\n"
+    "                       and --to choose which frames are written (earlier ones\n"
+    "                       are still rendered)\n"
+    "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
+    "                       16-bit little-endian console attributes\n"
+    "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
+    "                       colour unless --colors 16)\n"
+    "  OUT '-' is standard output; a file is written as OUT.partial and renamed\n"
+    "  when complete; a device or FIFO is written directly; at most 500000 frames.\n"
     "\n"
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
-    "1 on an error, 2 on bad arguments.\n";
+    "1 on an error (render: also a malformed script line), 2 on bad arguments.\n";
 
 int usage_error(const char* message, const char* argument) {
   std::fprintf(stderr, "vexmorine: %s%s\n%s", message, argument, usage);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -46,6 +47,8 @@ int claim_slot(const std::string& path) {
   for (int i = 0; i < temporary_slots; ++i) {
     if (temporary_files[i].in_use == 0) {
       std::memcpy(temporary_files[i].path, path.c_str(), path.size() + 1);
+      // The handler may only see the flag once the path is complete.
+      std::atomic_signal_fence(std::memory_order_release);
       temporary_files[i].in_use = 1;
       return i;
     }

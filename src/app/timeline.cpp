@@ -14,61 +14,20 @@ namespace vexmorine {
 namespace {
 
 void plasma_7(float t) { polar_plasma(t, 7); }
-void plasma_7_cube(float t) {
-  polar_plasma(t, 7);
-  cube_overlay(t);
-}
-void plasma_6_cube(float t) {
-  polar_plasma(t, 6);
-  cube_overlay(t);
-}
-void plasma_5_cube(float t) {
-  polar_plasma(t, 5);
-  cube_overlay(t);
-}
-void plasma_4_cube(float t) {
-  polar_plasma(t, 4);
-  cube_overlay(t);
-}
-void blurred_plasma_0_cube(float t) {
-  polar_plasma(t, 0);
-  blur_canvas();
-  cube_overlay(t);
-}
-void plasma_1_cube(float t) {
-  polar_plasma(t, 1);
-  cube_overlay(t);
-}
-void plasma_2_cube(float t) {
-  polar_plasma(t, 2);
-  cube_overlay(t);
-}
-void plasma_3_cube(float t) {
-  polar_plasma(t, 3);
-  cube_overlay(t);
-}
-void plasma_8_cube(float t) {
-  polar_plasma(t, 8);
-  cube_overlay(t);
-}
-void plasma_9_cube(float t) {
-  polar_plasma(t, 9);
-  cube_overlay(t);
-}
-void plasma_10_cube(float t) {
-  polar_plasma(t, 10);
-  cube_overlay(t);
-}
+void plasma_7_cube(float t) { polar_plasma(t, 7); cube_overlay(t); }
+void plasma_6_cube(float t) { polar_plasma(t, 6); cube_overlay(t); }
+void plasma_5_cube(float t) { polar_plasma(t, 5); cube_overlay(t); }
+void plasma_4_cube(float t) { polar_plasma(t, 4); cube_overlay(t); }
+void blurred_plasma_0_cube(float t) { polar_plasma(t, 0); blur_canvas(); cube_overlay(t); }
+void plasma_1_cube(float t) { polar_plasma(t, 1); cube_overlay(t); }
+void plasma_2_cube(float t) { polar_plasma(t, 2); cube_overlay(t); }
+void plasma_3_cube(float t) { polar_plasma(t, 3); cube_overlay(t); }
+void plasma_8_cube(float t) { polar_plasma(t, 8); cube_overlay(t); }
+void plasma_9_cube(float t) { polar_plasma(t, 9); cube_overlay(t); }
+void plasma_10_cube(float t) { polar_plasma(t, 10); cube_overlay(t); }
 void petals(float t) { petal_field(t); }
-void sweeping_plasma_cube(float t) {
-  polar_plasma(t, sweeping_variant(t));
-  cube_overlay(t);
-}
-void inverted_ring_sweeping_plasma(float t) {
-  cube_cluster_ring(t);
-  invert_canvas();
-  polar_plasma(t, sweeping_variant(t));
-}
+void sweeping_plasma_cube(float t) { polar_plasma(t, sweeping_variant(t)); cube_overlay(t); }
+void inverted_ring_sweeping_plasma(float t) { cube_cluster_ring(t); invert_canvas(); polar_plasma(t, sweeping_variant(t)); }
 void beat_cube(float t) { beat_cube_scene(t); }
 void finale(float t) { wave_surface_finale(t); }
 

@@ -7,8 +7,8 @@
 namespace vexmorine {
 
 struct Segment {
-  double end_time;                // runs while show_time is below this
-  void (*draw)(float show_time);  // the segment's steps, in order
+  double end_time;                 // runs while show_time is below this
+  void (*draw)(float show_time);   // the segment's steps, in order
   GlyphMode mode;
 };
 

@@ -32,7 +32,12 @@ ScannedKey scan_plain(const std::uint8_t* bytes, std::size_t count, bool more_ma
     code = code << 6 | (bytes[taken] & 0x3F);
     ++taken;
   }
-  return {taken == length ? code : replacement_character, taken};
+  // Overlong forms, UTF-16 surrogates and values past U+10FFFF are malformed
+  // too: every key is a Unicode character.
+  const int smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid =
+      taken == length && code >= smallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+  return {valid ? code : replacement_character, taken};
 }
 
 // A control sequence whose introducer ends just before `start`: parameter

@@ -22,9 +22,13 @@ void separate_coordinates(Vec3& v) {
   }
 }
 
-// value clamped to 0..upper, then truncated toward zero.
+// value clamped to 0..upper, then truncated toward zero. NaN (a vertex from
+// a non-finite transform) gives 0, as no conversion of NaN to int is defined.
 int clamp_to_cells(double value, int upper) {
-  return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(upper)));
+  if (!(value >= 0)) {
+    return 0;
+  }
+  return static_cast<int>(std::min(value, static_cast<double>(upper)));
 }
 
 }  // namespace
@@ -110,7 +114,8 @@ void draw_triangle(int slot, float r, float g, float b) {
       // Surface point from the unprojected vertices; two-sided light.
       const float surface_x = static_cast<float>((double{w0} * v0.x + double{w1} * v1.x + double{w2} * v2.x) / 100);
       const float surface_y = static_cast<float>((double{w0} * v0.y + double{w1} * v1.y + double{w2} * v2.y) / 100);
-      const Vec3 to_light = normalize({light_position.x - surface_x, light_position.y - surface_y, light_position.z - z});
+      const Vec3 to_light =
+          normalize({light_position.x - surface_x, light_position.y - surface_y, light_position.z - z});
       const double cosine = dot(to_light, normal);
       const double intensity = static_cast<float>(cosine * cosine);
       depth_buffer[i][row] = z;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -81,13 +82,114 @@ TEST(RenderCommand, MalformedScriptFailsWithoutLeavingOutput) {
   EXPECT_FALSE(fs::exists(cells.string() + ".partial"));
 }
 
-TEST(RenderCommand, BadArgumentsAreUsageErrors) {
-  EXPECT_EQ(render({"--cells", "x"}), 2);
-  EXPECT_EQ(render({"--script", "a", "--music", "b", "--cells", "x"}), 2);
-  EXPECT_EQ(render({"--script", "a"}), 2);
-  EXPECT_EQ(render({"--music", "a", "--cells", "x"}), 2);
-  EXPECT_EQ(render({"--music", "a", "--fps", "-3", "--cells", "x"}), 2);
-  EXPECT_EQ(render({"--script", "/nonexistent/script", "--cells", "x"}), 1);
+// Exit codes: 2 for what is wrong on the command line, 1 for every other
+// error (faults 3 and 10 among them), 0 only when frames were written.
+TEST(RenderCommand, ExitCodes) {
+  const fs::path script = scratch("exit.txt");
+  std::ofstream(script) << "0 0 0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n";
+  const fs::path empty = scratch("empty.txt");
+  std::ofstream(empty) << "# nothing\n";
+  const fs::path negative = scratch("negative.txt");
+  std::ofstream(negative) << "-3 0 0 0 0 0 0 0 0 0 0 0\n-2 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n";
+  const fs::path directory = scratch("a_directory");
+  fs::create_directories(directory);
+  const std::string out = scratch("exit.bin").string();
+  const std::string music = scratch("exit_music.ogg").string();  // never read: refused before
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"--cells", "x"}, 2},
+      {{"--script", "a", "--music", "b", "--cells", "x"}, 2},
+      {{"--script", "a"}, 2},
+      {{"--music", "a", "--cells", "x"}, 2},
+      {{"--music", "a", "--fps", "-3", "--cells", "x"}, 2},
+      {{"--script", script.string(), "--cells"}, 2},
+      {{"--version"}, 0},
+      {{"--help"}, 0},
+      // --fps is bounded (fault 3): no endless render, no frame at time 0 forever.
+      {{"--music", music, "--fps", "1e308", "--to", "1", "--cells", out}, 2},
+      {{"--music", music, "--fps", "100000", "--cells", out}, 2},
+      {{"--music", music, "--fps", "1000.001", "--cells", out}, 2},
+      {{"--music", music, "--fps", "1e-300", "--cells", out}, 2},
+      {{"--music", music, "--fps", "inf", "--cells", out}, 2},
+      {{"--music", music, "--fps", "10", "--from", "2", "--to", "1", "--cells", out}, 2},
+      {{"--music", music, "--fps", "10", "--from", "1e999", "--cells", out}, 2},
+      {{"--script", script.string(), "--cells", out, "--colors", "16"}, 2},
+      {{"--script", script.string(), "--cells", out, "--bogus", "1"}, 2},
+      {{"--script", "/nonexistent/script", "--cells", out}, 1},
+      {{"--script", directory.string(), "--cells", out}, 1},
+      {{"--script", empty.string(), "--cells", out}, 1},
+      // Negative times are an error, not frames dropped in silence (fault 7).
+      {{"--script", negative.string(), "--cells", out}, 1},
+      // One endless line (fault 8): refused at the line-length limit.
+      {{"--script", "/dev/zero", "--cells", out}, 1},
+      {{"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", out}, 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    EXPECT_EQ(render(c.arguments), c.exit_code) << shown;
+    // A failed render leaves no output behind.
+    EXPECT_TRUE(c.exit_code == 0 || !fs::exists(out)) << shown;
+  }
+}
+
+// Fault 9: script bytes reach the terminal escaped and cut, the file named.
+TEST(RenderCommand, MessagesShowScriptBytesEscaped) {
+  const fs::path script = scratch("escapes.txt");
+  std::ofstream(script, std::ios::binary)
+      << "0 0 0 0 0 0 0 0 0 0 0 \x1b]0;title\x07" << std::string(1, '\0') << "x" << std::string(3000, 'y') << "\n";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", script.string(), "--cells", scratch("escapes.bin").string()}), 1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+  EXPECT_EQ(message.find('\x07'), std::string::npos) << message;
+  EXPECT_NE(message.find(script.string() + ": line 1: '\\x1b]0;title\\x07\\0xyyy"), std::string::npos) << message;
+  EXPECT_LT(message.size(), 300u) << message;
+}
+
+// Fault 10: numbers that strtod rounds to a subnormal or to 0 are numbers.
+TEST(RenderCommand, TinyNumbersAreNumbers) {
+  const fs::path script = scratch("tiny.txt");
+  std::ofstream(script) << "1e-320 4.9e-324 0 0 0 0 0 0 0 0 0 1e-400\n";
+  const fs::path cells = scratch("tiny.bin");
+  EXPECT_EQ(render({"--script", script.string(), "--cells", cells.string()}), 0);
+  EXPECT_EQ(fs::file_size(cells), frame_bytes);
+}
+
+// Faults 5 and 6: values far outside what the show expects render without
+// undefined behaviour (the sanitizer pass of CI runs this with
+// float-cast-overflow checks) and give the frames of their clamped values.
+TEST(RenderCommand, ExtremeValuesRenderAsTheirClampedValues) {
+  // 31 frames of huge values (once enough to overflow beat_level), then one
+  // frame at each extreme time: the first frame at or past the show's end is
+  // its last, so each time gets a script of its own.
+  const char* times[] = {"1e-320", "300", "4294.967295", "4295000", "1e7", "3.4e38"};
+  for (const char* time : times) {
+    const fs::path extreme = scratch("extreme.txt");
+    const fs::path clamped = scratch("clamped.txt");
+    {
+      std::ofstream out(extreme);
+      std::ofstream same(clamped);
+      for (int line = 0; line < 31; ++line) {
+        out << "0 1e39 -1e39 1e300 5 1e38 1e38 -0 4.9e-324 1e38 1e38 1e-400\n";
+        same << "0 1 0 1 1 1 1 0 0 1 1 0\n";
+      }
+      out << time << " 1e39 -1e39 1e300 5 1e38 1e38 -0 4.9e-324 1e38 1e38 1e-400\n";
+      same << time << " 1 0 1 1 1 1 0 0 1 1 0\n";
+    }
+    const fs::path a = scratch("extreme.bin");
+    const fs::path b = scratch("clamped.bin");
+    ASSERT_EQ(render({"--script", extreme.string(), "--cells", a.string(), "--ansi", scratch("extreme.ans").string()}),
+              0)
+        << time;
+    ASSERT_EQ(render({"--script", clamped.string(), "--cells", b.string()}), 0) << time;
+    EXPECT_EQ(fs::file_size(a), 32 * frame_bytes) << time;
+    EXPECT_TRUE(read_bytes(a) == read_bytes(b)) << time;
+  }
 }
 
 TEST(RenderCommand, FramesAfterTheEndAreIgnored) {

@@ -1,9 +1,12 @@
+#include "render3d/rasteriser.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "display/frame_buffers.h"
-#include "render3d/rasteriser.h"
 #include "render3d/triangle_mesh.h"
 
 namespace vexmorine {
@@ -156,6 +159,22 @@ TEST(CubeMesh, FillsSlotsOneToTwelveOnly) {
   for (const auto& axis : faces) {
     EXPECT_EQ(axis[0], 2);
     EXPECT_EQ(axis[1], 2);
+  }
+}
+
+// A vertex that a non-finite transform produced: its cell bounds are NaN,
+// which must not reach a conversion to int (the sanitizer pass checks it).
+TEST_F(RasteriserTest, NonFiniteVerticesKeepTheDepthBufferFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float huge = std::numeric_limits<float>::max();
+  const Vec3 cases[] = {{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {nan, nan, nan}, {huge, -huge, huge}};
+  for (const Vec3& odd : cases) {
+    SetUp();
+    set_slot(odd, {10, 0, 1}, {0, 10, 1});
+    draw_triangle(0, 1, 1, 1);
+    for (const Cell& cell : written_cells()) {
+      EXPECT_TRUE(std::isfinite(depth_buffer[cell.x][cell.y])) << cell.x << "," << cell.y;
+    }
   }
 }
 

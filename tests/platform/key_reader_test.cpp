@@ -37,6 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"utf8_e_acute", "\xC3\xA9", true, 0xE9, 2}, KeyCase{"utf8_euro", "\xE2\x82\xAC", true, 0x20AC, 3},
         KeyCase{"utf8_still_arriving", "\xE2\x82", true, undecided, 0},
         KeyCase{"utf8_cut_short", "\xE2\x82", false, 0xFFFD, 2}, KeyCase{"stray_continuation", "\x80", true, 0xFFFD, 1},
+        // Found by the fuzzer: continuation bytes that leave Unicode.
+        KeyCase{"utf8_past_unicode", "\xF4\xB4\xB4\xB4", true, 0xFFFD, 4},
+        KeyCase{"utf8_overlong", "\xE0\x80\xAF", true, 0xFFFD, 3},
+        KeyCase{"utf8_surrogate", "\xED\xA0\x80", true, 0xFFFD, 3},
+        KeyCase{"utf8_last_character", "\xF4\x8F\xBF\xBF", true, 0x10FFFF, 4},
         KeyCase{"escape_alone_waiting", "\x1b", true, undecided, 0},
         KeyCase{"escape_alone", "\x1b", false, escape_key, 1}, KeyCase{"arrow_up", "\x1b[A", true, sequence, 3},
         KeyCase{"arrow_up_then_escape", "\x1b[A\x1b", true, sequence, 3},

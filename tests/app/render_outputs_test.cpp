@@ -1,0 +1,239 @@
+// How render treats the paths it writes: what it replaces, what it writes
+// directly, what it refuses. Every case runs in its own temporary directory;
+// devices are made there with mknod, never taken from /dev.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/render_command.h"
+
+namespace vexmorine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t frame_bytes = 12000;
+constexpr const char* three_frames =
+    "0 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n"
+    "1 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n"
+    "2 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n";
+
+int render(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "render");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return run_render_command(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A fresh directory with the script "ok.txt" in it, removed afterwards.
+class RenderOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vexmorine_outputs_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::ofstream(dir / "ok.txt") << three_frames;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string at(const char* name) const { return (dir / name).string(); }
+
+  // Every entry of the directory: its kind and its content or link target.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      const fs::file_status status = fs::symlink_status(entry.path());
+      std::string description = std::to_string(static_cast<int>(status.type())) + ":";
+      if (fs::is_symlink(status)) {
+        description += fs::read_symlink(entry.path()).string();
+      } else if (fs::is_regular_file(status)) {
+        description += read_text(entry.path());
+      }
+      entries[entry.path().filename().string()] = description;
+    }
+    return entries;
+  }
+
+  fs::path dir;
+};
+
+// Faults 1 and 2: outputs that must be refused before anything is written.
+TEST_F(RenderOutputs, RefusedOutputsLeaveEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> outputs;  // names in the directory
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& d) { fs::create_directory(d / "out"); }, {"--cells", "out"}},
+      {"the same new path twice", [](const fs::path&) {}, {"--cells", "same.out", "--ansi", "same.out"}},
+      {"the same path spelt twice", [](const fs::path&) {}, {"--cells", "same.out", "--ansi", "./same.out"}},
+      {"the same existing file twice",
+       [](const fs::path& d) { std::ofstream(d / "same.out") << "keep"; },
+       {"--cells", "same.out", "--ansi", "same.out"}},
+      {"a hard link of the other output",
+       [](const fs::path& d) {
+         std::ofstream(d / "a.out") << "keep";
+         fs::create_hard_link(d / "a.out", d / "b.out");
+       },
+       {"--cells", "a.out", "--ansi", "b.out"}},
+      {"the input", [](const fs::path&) {}, {"--cells", "ok.txt"}},
+      {"a symlink to the input",
+       [](const fs::path& d) { fs::create_symlink("ok.txt", d / "link"); },
+       {"--ansi", "link"}},
+      {"a dangling symlink", [](const fs::path& d) { fs::create_symlink("nowhere", d / "link"); }, {"--cells", "link"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.prepare(dir);
+    const std::map<std::string, std::string> before = snapshot();
+    std::vector<std::string> arguments = {"--script", at("ok.txt")};
+    for (std::size_t i = 0; i < c.outputs.size(); i += 2) {
+      arguments.push_back(c.outputs[i]);
+      arguments.push_back(c.outputs[i + 1][0] == '.' ? c.outputs[i + 1] : at(c.outputs[i + 1].c_str()));
+    }
+    // "./same.out" is relative to the working directory: run from `dir`.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_EQ(render(arguments), 1);
+    fs::current_path(previous);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(RenderOutputs, ARegularFileIsReplacedWhole) {
+  std::ofstream(dir / "out.bin") << "old";
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("out.bin")}), 0);
+  EXPECT_EQ(fs::file_size(dir / "out.bin"), 3 * frame_bytes);
+  EXPECT_FALSE(fs::exists(dir / "out.bin.partial"));
+}
+
+// Fault 1: a symlink planted where the temporary file goes is not followed.
+TEST_F(RenderOutputs, APlantedTemporaryNameIsNotFollowed) {
+  std::ofstream(dir / "victim.txt") << "victim";
+  fs::create_symlink("victim.txt", dir / "out.bin.partial");
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("out.bin")}), 0);
+  EXPECT_EQ(read_text(dir / "victim.txt"), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir / "out.bin.partial"));
+  EXPECT_EQ(fs::file_size(dir / "out.bin"), 3 * frame_bytes);
+  EXPECT_FALSE(fs::exists(dir / "out.bin.partial.1"));
+}
+
+// A symlink to a file: the file is replaced, the link stays.
+TEST_F(RenderOutputs, ASymlinkToAFileKeepsTheLink) {
+  std::ofstream(dir / "target.bin") << "old";
+  fs::create_symlink("target.bin", dir / "link.bin");
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("link.bin")}), 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+  EXPECT_EQ(fs::file_size(dir / "target.bin"), 3 * frame_bytes);
+}
+
+// Fault 1: a character device stays a device. A null device made here with
+// mknod (root only) stands for /dev/null; a full device makes writes fail.
+TEST_F(RenderOutputs, ACharacterDeviceIsWrittenNotReplaced) {
+  if (::mknod(at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      ::mknod(at("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "mknod needs root";
+  }
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("null"), "--ansi", at("null")}), 0);
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  EXPECT_FALSE(fs::exists(dir / "null.partial"));
+
+  // A failed write names the file (fault 10) and exits 1.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", at("ok.txt"), "--cells", at("full")}), 1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find(at("full") + ": cannot write: No space left on device"), std::string::npos) << message;
+  EXPECT_TRUE(fs::is_character_file(dir / "full"));
+}
+
+// Fault 1: a FIFO is streamed in order and stays a FIFO.
+TEST_F(RenderOutputs, AFifoIsStreamed) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = read_text(dir / "fifo"); });
+  const int status = render({"--script", at("ok.txt"), "--cells", at("fifo")});
+  reader.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(received.size(), 3 * frame_bytes);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+// Fault 1: "-" and /dev/stdout are standard output, whatever it is.
+TEST_F(RenderOutputs, StandardOutputStreams) {
+  for (const char* name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    std::string received;
+    std::thread reader([&] {
+      char buffer[65536];
+      for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, count);
+    });
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[1]);
+    const int status = render({"--script", at("ok.txt"), "--cells", name});
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    reader.join();
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(received.size(), 3 * frame_bytes);
+  }
+}
+
+// Ctrl-C during a render removes the temporary file and ends the process by
+// the signal. The script is a FIFO held open, so the render waits mid-way.
+TEST_F(RenderOutputs, InterruptRemovesTheTemporaryFile) {
+  ASSERT_EQ(::mkfifo(at("script").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string script = at("script"), cells = at("out.bin");
+    ::execl(VEXMORINE_BINARY, "vexmorine", "render", "--script", script.c_str(), "--cells", cells.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  {
+    std::ofstream script(dir / "script");
+    script << three_frames << std::flush;
+    // The first frames are written to the temporary file.
+    for (int wait = 0; wait < 2000 && !(fs::exists(dir / "out.bin.partial") &&
+                                        fs::file_size(dir / "out.bin.partial") >= 2 * frame_bytes);
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(dir / "out.bin.partial"));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.bin.partial"));
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
+
+}  // namespace
+}  // namespace vexmorine
