@@ -14,6 +14,10 @@ bool encode_png(const std::uint8_t* rgb, int width, int height, std::vector<std:
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  // Faster filtering and compression: a frame of the show in
+  // milliseconds instead of tens (a third of the time), for larger files (a
+  // frame of the show: 16 KB instead of 9 KB).
+  image.flags = PNG_IMAGE_FLAG_FAST;
   png_alloc_size_t size = 0;
   if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb, 0, nullptr) == 0) {
     error = std::string("PNG encoding failed: ") + image.message;
