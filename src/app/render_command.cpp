@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "app/capture_outputs.h"
-#include "app/frame_cycle.h"
 #include "app/frame_outputs.h"
 #include "app/headless_platform.h"
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
-#include "app/timeline.h"
 #include "audio/music_analyser.h"
+#include "show/show.h"
 
 namespace vexmorine {
 
@@ -177,11 +176,9 @@ int run_render_command(int argc, char** argv) {
     RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
     AllOutputs all_outputs(frames, capture, progress);
     HeadlessPlatform platform(*feed, all_outputs);
-    prepare_show();
+    Show show;
     if (feed->has_next()) {
-      attach_platform(&platform);
-      run_timeline();
-      attach_platform(nullptr);
+      show.run(platform);
     }
     limit_reached = platform.limit_reached();
   }

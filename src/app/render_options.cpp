@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 #include "capture/video_writer.h"
 
 namespace vexmorine {
