@@ -30,7 +30,8 @@ inline void append_bitmap(std::vector<std::uint8_t>& out, const FixtureGlyph& gl
   for (int y = 0; y < height; ++y) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes_per_row), 0);
     for (int x = 0; x < width; ++x) {
-      if (y < static_cast<int>(glyph.rows.size()) && glyph.rows[y][x] == '#') row[x / 8] |= 0x80 >> (x % 8);
+      if (y < static_cast<int>(glyph.rows.size()) && glyph.rows[y][x] == '#')
+        row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | 0x80 >> (x % 8));
     }
     out.insert(out.end(), row.begin(), row.end());
   }
