@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/frame_script.h"
+#include "show/frame_script.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/frame_script.h"
-#include "app/show_platform.h"
-#include "audio/spectrum.h"
+#include "show/frame_script.h"
+#include "show/show_platform.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 

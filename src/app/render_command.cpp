@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_cycle.h"
 #include "app/frame_outputs.h"
 #include "app/headless_platform.h"
 #include "app/output_file.h"
 #include "app/render_options.h"
-#include "app/timeline.h"
 #include "audio/music_analyser.h"
+#include "show/show.h"
 
 namespace vexmorine {
 
@@ -127,11 +126,9 @@ int run_render_command(int argc, char** argv) {
   }
 
   HeadlessPlatform platform(*feed, frames);
-  prepare_show();
+  Show show;
   if (feed->has_next()) {
-    attach_platform(&platform);
-    run_timeline();
-    attach_platform(nullptr);
+    show.run(platform);
   }
 
   std::string reason;

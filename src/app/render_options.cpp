@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 

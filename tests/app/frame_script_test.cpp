@@ -1,4 +1,4 @@
-#include "app/frame_script.h"
+#include "show/frame_script.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 namespace {

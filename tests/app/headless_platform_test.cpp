@@ -8,8 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/frame_cycle.h"
-#include "app/timeline.h"
+#include "show/show.h"
 
 namespace vexmorine {
 namespace {
@@ -78,10 +77,8 @@ TEST(HeadlessPlatform, StopsAtTheFrameLimit) {
     RepeatingFeed feed(c.feed_frames);
     CountingSink sink;
     HeadlessPlatform platform(feed, sink, c.limit);
-    prepare_show();
-    attach_platform(&platform);
-    run_timeline();
-    attach_platform(nullptr);
+    Show show;
+    show.run(platform);
     EXPECT_EQ(sink.frames, c.written) << c.feed_frames;
     EXPECT_EQ(platform.limit_reached(), c.limit_reached) << c.feed_frames;
   }

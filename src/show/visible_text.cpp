@@ -1,4 +1,4 @@
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 

@@ -21,7 +21,7 @@
 #include <istream>
 #include <string>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

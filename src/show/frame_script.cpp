@@ -1,4 +1,4 @@
-#include "app/frame_script.h"
+#include "show/frame_script.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/visible_text.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 
