@@ -14,6 +14,8 @@
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
 #include "platform/terminal.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_stderr_capture.h"
 
 namespace vexmorine {
 namespace {
@@ -112,7 +114,7 @@ int run_live_show(const LiveShowOptions& options) {
 
   Outcome outcome;
   std::string failure;
-  ErrorCapture library_messages;
+  StderrCapture library_messages;
   try {
     outcome = run_on_terminal(options, setup);
   } catch (const std::exception& error) {

@@ -15,20 +15,18 @@
 //            wrap, keyboard modes and the title, and the previous signal
 //            handlers.
 // Every way out restores the terminal:
-//   - SIGINT, SIGTERM, SIGHUP: the first one is only recorded (caught_signal());
-//     present() and read_key() then report the end, and a write blocked on a
-//     slow terminal is interrupted. A second one restores the terminal from
-//     the handler and ends the process by the signal.
-//   - A closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
-//     ends the show (output_closed()).
-//   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the handler restores
-//     the terminal, then the previous handler runs.
+//   - a terminating signal (see terminal_signals.h) is recorded
+//     (caught_signal()); present() and read_key() then report the end, and a
+//     write blocked on a slow terminal is interrupted;
+//   - a closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
+//     ends the show (output_closed());
+//   - a crash: the signal handler restores the terminal.
 // Window size: the picture is centred or clipped (see cell_encoder.h) and a
 // SIGWINCH redraws the whole screen.
 //
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
-// (the audio library) inside a BlockShowSignals scope.
+// (the audio library) inside a BlockShowSignals scope (terminal_signals.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,35 +111,6 @@ class Terminal {
 
   std::uint8_t input_[512];
   std::size_t input_length_ = 0;
-};
-
-// Blocks, on this thread, the signals a Terminal handles; threads created
-// while it lives inherit the block, so those signals always reach this
-// thread. Also tells the audio library not to install signal handlers.
-// Not nested.
-class BlockShowSignals {
- public:
-  BlockShowSignals();
-  ~BlockShowSignals();
-  BlockShowSignals(const BlockShowSignals&) = delete;
-  BlockShowSignals& operator=(const BlockShowSignals&) = delete;
-};
-
-// Sends what is written to standard error (fd 2) to an unnamed temporary
-// file while it lives, so that library messages do not reach the picture.
-// finish() (or the destructor) puts fd 2 back; finish() returns the text.
-// If the process dies by a signal meanwhile, fd 2 is put back first.
-class ErrorCapture {
- public:
-  ErrorCapture();
-  ~ErrorCapture();
-  ErrorCapture(const ErrorCapture&) = delete;
-  ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-  std::string finish();
-
- private:
-  int capture_fd_ = -1;
 };
 
 }  // namespace vexmorine
