@@ -1,6 +1,5 @@
 #include "app/frame_cycle.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "display/frame_buffers.h"
@@ -10,7 +9,7 @@ namespace vexmorine {
 float start_time = 0;
 float show_time = 0;
 float beat_level = 0;
-float fps_timer = 0;
+FrameRateMeter fps_meter;
 char fps_title[22] = "VexMorine :  FPS=";
 
 namespace {
@@ -30,7 +29,7 @@ void attach_platform(ShowPlatform* platform) {
   active_platform = platform;
   show_time = 0;
   beat_level = 0;
-  fps_timer = 0;
+  fps_meter = FrameRateMeter{};
   std::memset(fps_title, 0, sizeof fps_title);
   std::memcpy(fps_title, "VexMorine :  FPS=", 17);
   start_time = platform != nullptr ? static_cast<float>(platform->read_clock()) : 0.0f;
@@ -57,8 +56,7 @@ void tint_by_spectrum(const Spectrum& spectrum) {
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
       Rgb& cell = canvas[x][y];
-      cell = {static_cast<float>(red * cell.r), static_cast<float>(green * cell.g),
-              static_cast<float>(blue * cell.b)};
+      cell = {static_cast<float>(red * cell.r), static_cast<float>(green * cell.g), static_cast<float>(blue * cell.b)};
     }
   }
 }
@@ -81,25 +79,10 @@ PresentResult present_frame() {
   return PresentResult::keep_going;
 }
 
-void fps_digits(std::uint32_t now, float previous, char digits[4]) {
-  const double interval = (static_cast<double>(now) - previous) / 1000;
-  float rate = static_cast<float>(std::floor(1 / interval));
-  if (!std::isfinite(rate)) {
-    // Two readings in the same millisecond: an infinite rate shows as 0000.
-    rate = 0;
-  }
-  for (int p = 3; p >= 0; --p) {
-    const double d = std::pow(10.0, p);
-    const int q = static_cast<int>(rate / d);
-    digits[3 - p] = static_cast<char>('0' + q);
-    rate = static_cast<float>(rate - q * d);
-  }
-}
-
 void update_fps_title() {
-  fps_digits(active_platform->read_clock(), fps_timer, fps_title + 17);
-  active_platform->set_title(fps_title);
-  fps_timer = static_cast<float>(active_platform->read_clock());
+  if (fps_meter.count_frame(active_platform->read_clock(), fps_title + 17)) {
+    active_platform->set_title(fps_title);
+  }
 }
 
 }  // namespace vexmorine

@@ -4,6 +4,7 @@
 // reaches the outside world only through the ShowPlatform it is attached to.
 #include <cstdint>
 
+#include "app/frame_rate_meter.h"
 #include "app/show_platform.h"
 #include "audio/spectrum.h"
 #include "display/colour_table.h"
@@ -17,13 +18,13 @@ extern float show_time;
 // Smoothed difference of spectrum bins 5 and 10; updated once per frame by
 // begin_frame before any scene runs, read by the scenes, never reset.
 extern float beat_level;
-// Clock reading in milliseconds at the last title update.
-extern float fps_timer;
+// Counts the frames shown and gives the rate for the title.
+extern FrameRateMeter fps_meter;
 // "VexMorine :  FPS=" then four digits of the frame rate and a zero byte.
 extern char fps_title[22];
 
 // Attaches the platform that begin_frame, read_spectrum and present_frame use,
-// and resets the frame-cycle state (show_time, beat_level, fps_timer, title).
+// and resets the frame-cycle state (show_time, beat_level, fps_meter, title).
 void attach_platform(ShowPlatform* platform);
 
 // Reads the clock, sets show_time, reads the spectrum and updates beat_level.
@@ -39,10 +40,8 @@ PresentResult render_frame_end(GlyphMode mode);
 // Shows the cells, reads at most one key; Esc ends the show before the title
 // update.
 PresentResult present_frame();
+// Counts this frame; at most about four times a second sets the title to the
+// frame rate measured since the last change (frame_rate_meter.h).
 void update_fps_title();
-// The four frame-rate characters for a title update at clock reading `now`
-// after one at `previous` (milliseconds as floats): floor(1000 / interval),
-// thousands first; an interval of 0 gives "0000".
-void fps_digits(std::uint32_t now, float previous, char digits[4]);
 
 }  // namespace vexmorine
