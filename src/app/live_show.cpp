@@ -131,7 +131,13 @@ int run_live_show(const LiveShowOptions& options) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
     return 1;
   }
-  if (outcome.signal_number != 0) return 128 + outcome.signal_number;
+  if (outcome.signal_number != 0) {
+    // Everything is put back: end as the signal asked, so that whoever
+    // started the show sees it (a shell shows 128 + N).
+    std::fflush(nullptr);
+    end_by_signal(outcome.signal_number);
+    return 128 + outcome.signal_number;
+  }
   if (outcome.end == ShowEnd::output_closed) {
     std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
     return 1;

@@ -11,11 +11,13 @@ struct LiveShowOptions {
 };
 
 // The whole live show in the terminal; returns the process exit code: 0 at the
-// end of the show and on Esc, 128 + the signal number after SIGINT, SIGTERM or
-// SIGHUP, 1 when standard output is not a terminal or the terminal went away,
-// 2 for a --colors value other than 16 or truecolor. The terminal is restored
-// on every way out; notes (a clipped picture, library messages) are printed
-// to standard error after that.
+// end of the show and on Esc, 1 when standard output is not a terminal or the
+// terminal went away, 2 for a --colors value other than 16 or truecolor.
+// After a signal whose default action ends the process (terminal_signals.h)
+// it does not return: once the terminal is restored, the process ends by that
+// signal (a shell shows 128 + N). The terminal is restored on every way out;
+// notes (a clipped picture, library messages) are printed to standard error
+// after that.
 int run_live_show(const LiveShowOptions& options);
 
 }  // namespace vexmorine

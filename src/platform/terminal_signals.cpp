@@ -12,8 +12,15 @@
 namespace vexmorine {
 namespace {
 
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, but SIGKILL (which
+// cannot be caught) and SIGPIPE (ignored: a closed terminal shows as a failed
+// write). Sent by other processes or by the kernel for a reason outside the
+// program; the real-time signals SIGRTMIN..SIGRTMAX are added at run time.
+constexpr int fixed_terminating_signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM,
+                                             SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// Faults of the program itself, or a request to dump it.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int most_signals = 65;
 
 // What the signal handlers need, set before they are installed and read by
 // them: only plain data and async-signal-safe calls. Process-wide because
@@ -31,7 +38,11 @@ EmergencyState emergency;
 volatile sig_atomic_t caught_signal_number = 0;
 volatile sig_atomic_t window_resized = 0;
 
-struct sigaction previous_terminating[std::size(terminating_signals)];
+// The terminating signals this run handles; the ones ignored when the show
+// started (nohup, a background job) stay ignored and are not in the list.
+int terminating_signals[most_signals];
+int terminating_count = 0;
+struct sigaction previous_terminating[most_signals];
 struct sigaction previous_crash[std::size(crash_signals)];
 struct sigaction previous_window_change;
 struct sigaction previous_pipe;
@@ -58,8 +69,7 @@ extern "C" void on_terminating_signal(int signal_number) {
   }
   // The show did not end after the first signal: restore and die by this one.
   emergency_restore();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  end_by_signal(signal_number);
 }
 
 extern "C" void on_crash_signal(int signal_number, siginfo_t* info, void*) {
@@ -108,6 +118,16 @@ int disarm_stderr_restore() {
   return saved;
 }
 
+// Every terminating signal, ignored ones included.
+int all_terminating_signals(int (&numbers)[most_signals]) {
+  int count = 0;
+  for (int signal_number : fixed_terminating_signals) numbers[count++] = signal_number;
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && count < most_signals; ++signal_number) {
+    numbers[count++] = signal_number;
+  }
+  return count;
+}
+
 void install_show_signal_handlers() {
   caught_signal_number = 0;
   window_resized = 0;
@@ -117,8 +137,15 @@ void install_show_signal_handlers() {
   // ends at once.
   action.sa_flags = 0;
   action.sa_handler = on_terminating_signal;
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    sigaction(terminating_signals[i], &action, &previous_terminating[i]);
+  int candidates[most_signals];
+  const int candidate_count = all_terminating_signals(candidates);
+  terminating_count = 0;
+  for (int i = 0; i < candidate_count; ++i) {
+    struct sigaction previous {};
+    if (sigaction(candidates[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    terminating_signals[terminating_count] = candidates[i];
+    sigaction(candidates[i], &action, &previous_terminating[terminating_count]);
+    ++terminating_count;
   }
   struct sigaction crash_action {};
   sigemptyset(&crash_action.sa_mask);
@@ -135,9 +162,8 @@ void install_show_signal_handlers() {
 }
 
 void remove_show_signal_handlers() {
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    sigaction(terminating_signals[i], &previous_terminating[i], nullptr);
-  }
+  for (int i = 0; i < terminating_count; ++i) sigaction(terminating_signals[i], &previous_terminating[i], nullptr);
+  terminating_count = 0;
   for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
     sigaction(crash_signals[i], &previous_crash[i], nullptr);
   }
@@ -155,10 +181,22 @@ bool take_window_change() {
 
 bool window_change_waiting() { return window_resized != 0; }
 
+void end_by_signal(int signal_number) {
+  // Async-signal-safe: also used by the handler above.
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+}
+
 BlockShowSignals::BlockShowSignals() {
   sigset_t block;
   sigemptyset(&block);
-  for (int signal_number : terminating_signals) sigaddset(&block, signal_number);
+  int numbers[most_signals];
+  const int count = all_terminating_signals(numbers);
+  for (int i = 0; i < count; ++i) sigaddset(&block, numbers[i]);
   sigaddset(&block, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &block, &mask_before_block);
   // SDL would otherwise turn SIGINT and SIGTERM into its own quit events.

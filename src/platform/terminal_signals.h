@@ -6,11 +6,17 @@
 // that give the screen back, and the keyboard modes to put back. A
 // StderrCapture arms the descriptor that standard error goes back to. The
 // handlers installed by install_show_signal_handlers() use them:
-//   - SIGINT, SIGTERM, SIGHUP: the first one is only recorded
-//     (caught_show_signal()); the show sees it and ends. A second one
-//     restores the terminal from the handler and ends the process by it.
-//   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the handler
-//     restores the terminal, then the previous handler runs.
+//   - A terminating signal (any whose default action ends the process and
+//     that a process may send: SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+//     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+//     SIGIO, SIGPWR and the real-time signals): the first one is only
+//     recorded (caught_show_signal()); the show sees it, ends and restores
+//     the terminal, and then ends the process by the same signal
+//     (end_by_signal), so a shell sees 128 + N. A second one restores the
+//     terminal from the handler and ends the process by it. A signal that was
+//     ignored when the handlers were installed (nohup) stays ignored.
+//   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS):
+//     the handler restores the terminal, then the previous handler runs.
 //   - SIGWINCH is recorded for take_window_change(); SIGPIPE is ignored, so a
 //     closed terminal shows as a failed write.
 //
@@ -50,6 +56,11 @@ int caught_show_signal();
 bool take_window_change();
 // Whether a window change is waiting, without taking it.
 bool window_change_waiting();
+
+// Ends the process by this signal with its default action (a core dump
+// where that is the default), unblocking it first. Returns only if the
+// process survives it.
+void end_by_signal(int signal_number);
 
 // Blocks, on this thread, the signals the show handles; threads created
 // while it lives inherit the block, so those signals always reach this

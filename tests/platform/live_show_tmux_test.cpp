@@ -128,6 +128,9 @@ class LiveShowTest : public ::testing::Test {
     const std::string d = run_directory_.string();
     std::ofstream script(run_directory_ / "run.sh");
     script << "export LANG=C.UTF-8\n"
+              // No sound card needed; no core file from SIGQUIT.
+              "export SDL_AUDIODRIVER=dummy\n"
+              "ulimit -c 0\n"
               // Leaks of the audio libraries would change the exit status
               // under LeakSanitizer; the unit tests look for leaks.
               "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
@@ -252,14 +255,21 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
   expect_terminal_restored();
 }
 
-TEST_F(LiveShowTest, SigtermRestoresTheTerminal) {
+// Any signal whose default action ends the process: the terminal comes
+// back, and the process ends by the signal.
+class LiveShowSignalTest : public LiveShowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveShowSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
   start_show(80, 50, "--music " + music() + " --colors truecolor");
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  kill(show_pid(), SIGTERM);
+  kill(show_pid(), GetParam());
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
-  EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  EXPECT_EQ(exit_status(), 128 + GetParam());
   expect_terminal_restored();
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveShowSignalTest, ::testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const auto& case_info) { return std::string(sigabbrev_np(case_info.param)); });
 
 TEST_F(LiveShowTest, SmallPaneShowsTheMiddleOfThePicture) {
   start_show(60, 20, "--music " + music());
