@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
+#include "platform/frame_pacer.h"
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_stderr_capture.h"
@@ -27,7 +28,20 @@ constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique"
 // The frame cycle's view of the terminal, the clock and the music.
 class LiveShowPlatform final : public ShowPlatform {
  public:
-  LiveShowPlatform(Terminal& terminal, MusicPlayer& player) : terminal_(terminal), player_(player) {}
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, int max_fps) : terminal_(terminal), player_(player) {
+    if (max_fps > 0) pacer_.emplace(max_fps);
+  }
+
+  // With --max-fps, each frame waits for its turn before it reads the clock,
+  // so the picture shows the moment it is drawn for.
+  float read_show_time(float start) override {
+    if (pacer_) {
+      const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
+      while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
+      }
+    }
+    return ShowPlatform::read_show_time(start);
+  }
 
   std::uint32_t read_clock() override { return read_clock_milliseconds(); }
   const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
@@ -40,6 +54,7 @@ class LiveShowPlatform final : public ShowPlatform {
  private:
   Terminal& terminal_;
   MusicPlayer& player_;
+  std::optional<FramePacer> pacer_;
 };
 
 struct Outcome {
@@ -72,7 +87,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   }
 
   Outcome outcome;
-  LiveShowPlatform platform(terminal, player);
+  LiveShowPlatform platform(terminal, player, options.max_fps);
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     attach_platform(&platform);
     outcome.end = run_timeline();

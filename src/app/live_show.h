@@ -8,6 +8,7 @@ namespace vexmorine {
 struct LiveShowOptions {
   std::string music_path = "Vertige_des_pixels.ogg";
   std::string colors;  // "" = choose from COLORTERM, or "16" / "truecolor"
+  int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
 };
 
 // The whole live show in the terminal; returns the process exit code: 0 at the

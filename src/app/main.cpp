@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--colors 16|truecolor]\n"
+    "usage: vexmorine [--music PATH] [--colors 16|truecolor] [--max-fps N]\n"
     "       vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
     "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
@@ -24,6 +24,9 @@ constexpr const char* usage =
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
     "                       truecolor or 24bit)\n"
+    "  --max-fps N          at most N frames a second (1 to 1000), to spare the\n"
+    "                       processor and the terminal (default: as many as the\n"
+    "                       machine draws)\n"
     "  --help, --version\n"
     "\n"
     "render: renders frames headless, reproducibly, into files.\n"
@@ -45,6 +48,13 @@ int usage_error(const char* message, const char* argument) {
   return 2;
 }
 
+// 1..1000, or 0 when the text is not such a whole number.
+int parse_max_fps(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const int value = std::stoi(text);
+  return value <= 1000 ? value : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +72,7 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
-    if (option != "--music" && option != "--colors") {
+    if (option != "--music" && option != "--colors" && option != "--max-fps") {
       return usage_error("unknown option ", argv[i]);
     }
     if (i + 1 >= argc) {
@@ -71,6 +81,9 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (option == "--music") {
       options.music_path = value;
+    } else if (option == "--max-fps") {
+      options.max_fps = parse_max_fps(value);
+      if (options.max_fps == 0) return usage_error("--max-fps takes a whole number from 1 to 1000, not ", argv[i]);
     } else if (value == "16" || value == "truecolor") {
       options.colors = value;
     } else {
