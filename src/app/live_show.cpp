@@ -62,6 +62,7 @@ struct Outcome {
   int signal_number = 0;
   bool clipped = false;
   int smallest_columns = 0, smallest_rows = 0;
+  int picture_columns = 0;  // the columns the whole picture takes
 };
 
 std::string_view environment(const char* name) {
@@ -71,6 +72,16 @@ std::string_view environment(const char* name) {
 
 Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& setup) {
   Terminal terminal(setup);
+  Outcome outcome;
+  // A terminal too small for the picture is told so before the music and
+  // the clock start.
+  const Terminal::SizeWait room = terminal.wait_for_room();
+  if (room == Terminal::SizeWait::quit || room == Terminal::SizeWait::ended) {
+    outcome.end = room == Terminal::SizeWait::quit ? ShowEnd::escape : ShowEnd::output_closed;
+    terminal.restore();
+    outcome.signal_number = terminal.caught_signal();
+    return outcome;
+  }
   prepare_show();
 
   // The audio library's threads must leave the signals to this thread, which
@@ -86,7 +97,6 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
     terminal.show_message_box(music_failure_caption, text);
   }
 
-  Outcome outcome;
   LiveShowPlatform platform(terminal, player, options.max_fps);
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     attach_platform(&platform);
@@ -102,6 +112,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   outcome.clipped = terminal.clipped();
   outcome.smallest_columns = terminal.smallest_columns();
   outcome.smallest_rows = terminal.smallest_rows();
+  outcome.picture_columns = terminal.picture_columns_needed();
   return outcome;
 }
 
@@ -126,6 +137,7 @@ int run_live_show(const LiveShowOptions& options) {
   setup.utf8 = locale_is_utf8(environment("LC_ALL"), environment("LC_CTYPE"), environment("LANG"));
   setup.title = startup_title;
   setup.request_picture_size = true;
+  setup.cell_width = options.cell_width;
 
   Outcome outcome;
   std::string failure;
@@ -138,8 +150,8 @@ int run_live_show(const LiveShowOptions& options) {
   const std::string messages = library_messages.finish();
 
   if (outcome.clipped) {
-    std::fprintf(stderr, "vexmorine: the picture (80 x 50) was clipped to fit a %d x %d terminal.\n",
-                 outcome.smallest_columns, outcome.smallest_rows);
+    std::fprintf(stderr, "vexmorine: the picture (%d x 50) was clipped to fit a %d x %d terminal.\n",
+                 outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
   }
   std::fputs(messages.c_str(), stderr);
   if (!failure.empty()) {

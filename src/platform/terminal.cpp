@@ -15,6 +15,7 @@
 #include "platform/key_reader.h"
 #include "platform/message_box_layout.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminal_size_notice.h"
 
 namespace vexmorine {
 namespace {
@@ -70,11 +71,12 @@ Terminal::Terminal(const TerminalSetup& setup)
     : encoder_(setup.colour_path, setup.utf8),
       utf8_(setup.utf8),
       input_is_terminal_(input_is_terminal()),
-      request_picture_size_(setup.request_picture_size) {
+      request_picture_size_(setup.request_picture_size),
+      cell_width_setting_(setup.cell_width) {
   window_size(start_columns_, start_rows_);
-  smallest_columns_ = start_columns_;
-  smallest_rows_ = start_rows_;
+  encoder_.set_cell_width(choose_cell_width(cell_width_setting_, start_columns_, start_rows_));
   encoder_.resize(start_columns_, start_rows_);
+  start_size_record();
 
   // What any way out must send, from the handlers too: end of a half-written
   // frame, default colours, wrap, cursor, main screen, the title.
@@ -109,7 +111,9 @@ Terminal::Terminal(const TerminalSetup& setup)
     start += setup.title;
     start += '\a';
   }
-  if (request_picture_size_) start += "\x1b[8;50;80t";
+  if (request_picture_size_) {
+    start += "\x1b[8;" + std::to_string(rows_needed) + ';' + std::to_string(requested_columns()) + 't';
+  }
   start += "\x1b[?1049h\x1b[?25l\x1b[?7l";
   arm_screen_restore(restore_text);
   write_escape(start);
@@ -130,8 +134,7 @@ void Terminal::restore() {
   if (request_picture_size_) {
     int columns = 0, rows = 0;
     window_size(columns, rows);
-    if (columns == CellEncoder::picture_columns && rows == CellEncoder::picture_rows &&
-        (start_columns_ != columns || start_rows_ != rows)) {
+    if (columns == requested_columns() && rows == rows_needed && (start_columns_ != columns || start_rows_ != rows)) {
       restore_text += "\x1b[8;" + std::to_string(start_rows_) + ';' + std::to_string(start_columns_) + 't';
     }
   }
@@ -142,13 +145,69 @@ void Terminal::restore() {
   active_terminal = nullptr;
 }
 
+int Terminal::picture_columns_needed() const { return columns_needed(cell_width_setting_); }
+
+// The window asked for at set-up: room for square cells unless the cell
+// width is 1.
+int Terminal::requested_columns() const { return columns_needed(cell_width_setting_ == 1 ? 1 : 2); }
+
 void Terminal::take_window_size() {
   take_window_change();
   int columns = 0, rows = 0;
   window_size(columns, rows);
   smallest_columns_ = std::min(smallest_columns_, columns);
   smallest_rows_ = std::min(smallest_rows_, rows);
+  encoder_.set_cell_width(choose_cell_width(cell_width_setting_, columns, rows));
   encoder_.resize(columns, rows);
+  clipped_ = clipped_ || columns < picture_columns_needed() || rows < rows_needed;
+}
+
+void Terminal::start_size_record() {
+  int columns = 0, rows = 0;
+  window_size(columns, rows);
+  smallest_columns_ = columns;
+  smallest_rows_ = rows;
+  clipped_ = columns < picture_columns_needed() || rows < rows_needed;
+}
+
+Terminal::SizeWait Terminal::wait_for_room() {
+  if (!input_is_terminal_) return SizeWait::fits;
+  SizeWait outcome = SizeWait::ended;
+  bool shown = false;
+  bool look = true;
+  while (caught_show_signal() == 0 && !output_closed_) {
+    if (take_window_change() || look) {
+      look = false;
+      int columns = 0, rows = 0;
+      window_size(columns, rows);
+      if (columns >= picture_columns_needed() && rows >= rows_needed) {
+        outcome = SizeWait::fits;
+        break;
+      }
+      write_escape(compose_size_notice(cell_width_setting_, columns, rows, utf8_));
+      shown = true;
+    }
+    // A resize interrupts the wait; the timeout is a second look in case a
+    // resize came between the size reading and the poll.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, 250);
+    if (ready == 0) look = true;
+    if (ready <= 0) continue;
+    const std::size_t before = input_length_;
+    read_available_input();
+    if (input_length_ == before && input_length_ < sizeof input_) break;  // input closed
+    int key = 0;
+    while (outcome == SizeWait::ended && (key = read_key()) != -1) {
+      if (key == '\r' || key == '\n') outcome = SizeWait::start_anyway;
+      if (key == escape_key) outcome = SizeWait::quit;
+    }
+    if (outcome != SizeWait::ended) break;
+  }
+  if (shown) write_escape("\x1b[0m\x1b[H\x1b[2J");
+  take_window_size();
+  encoder_.invalidate();
+  start_size_record();
+  return outcome;
 }
 
 bool Terminal::present(const std::uint8_t* chars, const std::uint16_t* attrs) {
