@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/code_page_850.h"
+#include "platform/cursor_motion.h"
+#include "platform/escape_sequence.h"
 
 namespace vexmorine {
 namespace {
@@ -19,68 +21,6 @@ constexpr std::size_t worst_frame_overhead = 128;
 // Longest gap of unchanged cells worth rewriting: a jump over five or more
 // cells costs at most as much as printing them ("\x1b[5C" is 4 bytes).
 constexpr int longest_rewritten_gap = 4;
-
-// A short escape sequence being composed on the stack.
-struct Sequence {
-  char text[48];
-  int length = 0;
-
-  void add(char c) { text[length++] = c; }
-  void add(const char* s) {
-    while (*s != '\0') add(*s++);
-  }
-  void add_number(int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) add(digits[--count]);
-  }
-  // CSI n final, leaving out a count of 1, which is every command's default.
-  void add_csi(int count, char final) {
-    add("\x1b[");
-    if (count != 1) add_number(count);
-    add(final);
-  }
-  void add(const Sequence& other) {
-    std::memcpy(text + length, other.text, static_cast<std::size_t>(other.length));
-    length += other.length;
-  }
-};
-
-// Appends the shortest way from column `from` (-1: not known) to column `to`
-// on the same row.
-void add_horizontal_move(Sequence& out, int from, int to) {
-  if (from == to) return;
-  Sequence best;
-  if (to == 0) {
-    best.add('\r');
-  } else {
-    best.add_csi(to + 1, 'G');  // CHA, absolute column
-    Sequence from_left;
-    from_left.add('\r');
-    from_left.add_csi(to, 'C');
-    if (from_left.length < best.length) best = from_left;
-  }
-  if (from >= 0) {
-    Sequence relative;
-    if (to == from - 1) {
-      relative.add('\b');
-    } else if (to > from) {
-      relative.add_csi(to - from, 'C');
-    } else {
-      relative.add_csi(from - to, 'D');
-    }
-    if (relative.length < best.length) best = relative;
-  }
-  out.add(best);
-}
-
-void keep_shorter(Sequence& best, const Sequence& candidate) {
-  if (candidate.length < best.length) best = candidate;
-}
 
 // Glyphs that fill their cell edge to edge, so that two side by side join up
 // as one wider fill: the shades, the full and half blocks, and the
@@ -222,48 +162,9 @@ int CellEncoder::colour_change(Pen& pen, int foreground, int background, bool bl
   return length;
 }
 
-// The shortest cursor motion from the pen's position to (to_row, to_column),
-// terminal coordinates from 0; written to out (at least 48 bytes), length
-// returned.
+// The shortest cursor motion from the pen's position (cursor_motion.h).
 int CellEncoder::compose_move(const Pen& pen, int to_row, int to_column, char* out) const {
-  Sequence best;  // CUP, absolute: always possible
-  best.add("\x1b[");
-  if (to_row != 0 || to_column != 0) best.add_number(to_row + 1);
-  if (to_column != 0) {
-    best.add(';');
-    best.add_number(to_column + 1);
-  }
-  best.add('H');
-
-  if (pen.row == to_row) {
-    Sequence same_row;
-    add_horizontal_move(same_row, pen.column, to_column);
-    keep_shorter(best, same_row);
-  }
-  if (pen.row >= 0 && to_row == pen.row + 1) {
-    Sequence next_row;
-    next_row.add("\r\n");
-    add_horizontal_move(next_row, 0, to_column);
-    keep_shorter(best, next_row);
-  }
-  if (pen.column >= 0) {
-    if (pen.row >= 0 && pen.row != to_row) {
-      Sequence vertical;
-      if (to_row > pen.row) {
-        vertical.add_csi(to_row - pen.row, 'B');
-      } else {
-        vertical.add_csi(pen.row - to_row, 'A');
-      }
-      add_horizontal_move(vertical, pen.column, to_column);
-      keep_shorter(best, vertical);
-    }
-    Sequence row_then_column;
-    row_then_column.add_csi(to_row + 1, 'd');  // VPA, absolute row
-    add_horizontal_move(row_then_column, pen.column, to_column);
-    keep_shorter(best, row_then_column);
-  }
-  std::memcpy(out, best.text, static_cast<std::size_t>(best.length));
-  return best.length;
+  return compose_cursor_motion({pen.row, pen.column}, {to_row, to_column}, out);
 }
 
 void CellEncoder::append(Draft& draft, std::string_view text) const {
@@ -296,7 +197,7 @@ void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::
       const int foreground = attrs[cell] & 0xF;
       const int background = (attrs[cell] >> 4) & 0xF;
       const bool blank = glyphs_[chars[cell]].blank;
-      char move[48];
+      char move[longest_cursor_motion];
       const int move_length = compose_move(draft.pen, terminal_row, terminal_column, move);
       Pen after_move = draft.pen;
       const int move_cost = move_length + colour_change(after_move, foreground, background, blank, nullptr);
@@ -394,7 +295,7 @@ std::string_view CellEncoder::finish() {
   draft.length = 0;
   draft.pen = pen_;
   append(draft, "\x1b[0m");
-  char move[48];
+  char move[longest_cursor_motion];
   const int last_row = top_ + visible_rows_ - 1;
   append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, last_row, 0, move))});
   append(draft, "\r\n");
