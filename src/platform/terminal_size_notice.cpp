@@ -57,8 +57,7 @@ std::string compose_size_notice(int setting, int columns, int rows, bool utf8) {
   if (setting == automatic_cell_width) paragraphs.push_back("At 160 x 50 it shows in its true proportions.");
   paragraphs.push_back("");
   // ~ joins words that must stay on one line; it becomes a blank.
-  paragraphs.push_back(utf8 ? "Enter:~start~anyway \xC2\xB7 Esc:~quit"
-                            : "Enter:~start~anyway - Esc:~quit");
+  paragraphs.push_back(utf8 ? "Enter:~start~anyway \xC2\xB7 Esc:~quit" : "Enter:~start~anyway - Esc:~quit");
 
   std::vector<std::string> lines;
   for (std::string_view paragraph : paragraphs) wrap_line(paragraph, columns, lines);
