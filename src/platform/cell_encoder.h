@@ -96,6 +96,8 @@ class CellEncoder {
 
   int terminal_columns() const { return terminal_columns_; }
   int cell_width() const { return cell_width_; }
+  // The size of each output buffer: no frame is longer.
+  std::size_t buffer_capacity() const { return capacity_; }
   int terminal_rows() const { return terminal_rows_; }
   // True once the terminal has been smaller than the picture (at its cell
   // width) in either direction since construction.

@@ -237,16 +237,22 @@ TEST(CellEncoder, FinishLeavesTheCursorBelowThePicture) {
 
 TEST(CellEncoder, WorstFrameFitsItsBuffer) {
   // Every cell changes both colours and character every frame, on a terminal
-  // as large as allowed, so each cell needs its own jump and full colours.
-  CellEncoder encoder(ColourPath::truecolor, true, CellEncoder::largest_terminal_side,
-                      CellEncoder::largest_terminal_side);
-  Picture picture;
-  for (int frame = 0; frame < 3; ++frame) {
-    for (int cell = 0; cell < cells; ++cell) {
-      picture.chars[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(cell % 2 == frame % 2 ? 0xB2 : 0x10);
-      picture.attrs[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>((cell * 37 + frame * 11) & 0xFF);
+  // as large as allowed, so each cell needs its own jump and full colours;
+  // with cells two columns wide too.
+  for (int cell_width : {1, 2}) {
+    CellEncoder encoder(ColourPath::truecolor, true, CellEncoder::largest_terminal_side,
+                        CellEncoder::largest_terminal_side);
+    encoder.set_cell_width(cell_width);
+    Picture picture;
+    for (int frame = 0; frame < 3; ++frame) {
+      for (int cell = 0; cell < cells; ++cell) {
+        picture.chars[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(cell % 2 == frame % 2 ? 0xB2 : 0x10);
+        picture.attrs[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>((cell * 37 + frame * 11) & 0xFF);
+      }
+      const std::string_view bytes = encoder.encode(picture.chars.data(), picture.attrs.data());
+      EXPECT_FALSE(bytes.empty());
+      EXPECT_LE(bytes.size(), encoder.buffer_capacity()) << "cells " << cell_width << " wide";
     }
-    EXPECT_FALSE(encoder.encode(picture.chars.data(), picture.attrs.data()).empty());
   }
 }
 
