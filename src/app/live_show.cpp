@@ -6,9 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "app/frame_cycle.h"
-#include "app/show_platform.h"
-#include "app/timeline.h"
 #include "audio/music_player.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
@@ -17,6 +14,8 @@
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_stderr_capture.h"
+#include "show/show.h"
+#include "show/show_platform.h"
 
 namespace vexmorine {
 namespace {
@@ -82,7 +81,8 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
     outcome.signal_number = terminal.caught_signal();
     return outcome;
   }
-  prepare_show();
+  // The picture's start-up (the colour table) comes before any audio call.
+  Show show;
 
   // The audio library's threads must leave the signals to this thread, which
   // may be blocked writing a frame when one arrives.
@@ -99,9 +99,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
 
   LiveShowPlatform platform(terminal, player, options.max_fps);
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
-    attach_platform(&platform);
-    outcome.end = run_timeline();
-    attach_platform(nullptr);
+    outcome.end = show.run(platform);
   }
   // Esc leaves the music to the player's destructor, as the show's Esc ends
   // the program without stopping it; either way the device is closed before

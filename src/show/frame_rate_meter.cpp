@@ -1,4 +1,4 @@
-#include "app/frame_rate_meter.h"
+#include "show/frame_rate_meter.h"
 
 #include <algorithm>
 
