@@ -22,9 +22,10 @@ namespace vexmorine {
 namespace {
 
 constexpr const char* render_usage =
-    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor] [--cell-width 1|2]]\n"
+    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT [--colors 16|truecolor] [--cell-width 1|2]]\n";
+    "                        --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n";
 
 // Where the frames of a headless run come from.
 class FrameFeed {
