@@ -121,7 +121,7 @@ int run_render_command(int argc, char** argv) {
   const RemoveTemporariesOnSignal remove_temporaries;
   FrameOutputs frames;
   frames.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
-  if (!frames.open(options.cells, options.ansi, options.colours, error)) {
+  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error)) {
     return fail(error);
   }
 

@@ -9,10 +9,12 @@
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                          \
-  "usage: vexmorine render --script FILE OUTPUTS\n"                                        \
-  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] OUTPUTS\n" \
-  "OUTPUTS: --cells OUT and/or --ansi OUT [--colors 16|truecolor]\n"
+#define VEXMORINE_RENDER_SYNOPSIS                                                  \
+  "usage: vexmorine render --script FILE OUTPUTS\n"                                \
+  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n" \
+  "                        OUTPUTS\n"                                              \
+  "OUTPUTS: --cells OUT and/or --ansi OUT [ANSI OPTIONS]\n"                        \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"
 
 const char* const render_synopsis = VEXMORINE_RENDER_SYNOPSIS;
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -31,6 +33,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
     "  --colors 16|truecolor  the colours of --ansi (default truecolor)\n"
+    "  --cell-width 1|2       terminal columns per cell in --ansi (default 1;\n"
+    "                         2 gives the picture its true proportions)\n"
     "\n"
     "OUT may be '-' for standard output. A file is written under OUT.partial and\n"
     "renamed to OUT when complete; a device or FIFO is written directly. At most\n"
@@ -67,7 +71,7 @@ bool parse_finite_number(const char* text, double& value) {
 RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderRequest request;
   RenderOptions& options = request.options;
-  bool colours_given = false;
+  bool ansi_options_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -79,7 +83,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       return request;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--fps" || option == "--from" || option == "--to";
+                       option == "--colors" || option == "--cell-width" || option == "--fps" || option == "--from" ||
+                       option == "--to";
     if (!known) {
       return usage_error("unknown option " + quoted(argv[i]));
     }
@@ -101,7 +106,13 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
         return usage_error("--colors takes 16 or truecolor, not " + quoted(value));
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
-      colours_given = true;
+      ansi_options_given = true;
+    } else if (option == "--cell-width") {
+      if (text != "1" && text != "2") {
+        return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
+      }
+      options.cell_width = value[0] - '0';
+      ansi_options_given = true;
     } else {
       double number = 0;
       if (!parse_finite_number(value, number) || number < 0) {
@@ -116,8 +127,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (options.cells.empty() && options.ansi.empty()) {
     return usage_error("give --cells OUT and/or --ansi OUT");
   }
-  if (colours_given && options.ansi.empty()) {
-    return usage_error("--colors chooses the colours of --ansi; give --ansi OUT too");
+  if (ansi_options_given && options.ansi.empty()) {
+    return usage_error("--colors and --cell-width shape the text of --ansi; give --ansi OUT too");
   }
   if (!options.script.empty() && (options.fps || options.from || options.to)) {
     return usage_error("--fps, --from and --to go with --music");

@@ -5,6 +5,8 @@
 //   --fps      from min_render_fps to max_render_fps frames per second
 //   --from/--to  seconds, 0 or more, --from not after --to
 //   --colors   16 or truecolor, only with --ansi
+//   --cell-width  1 or 2 terminal columns per cell, only with --ansi (a
+//              recording has no terminal to measure, so no auto)
 // Numbers are read as strtod reads them, and must be finite: 1e-320 is a
 // number (rounded to the nearest double), 1e999 and "inf" are not.
 //
@@ -28,6 +30,7 @@ extern const char* const render_usage;
 struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to;
 };
 
