@@ -4,7 +4,7 @@
 
 namespace vexmorine {
 
-bool FrameOutputs::open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours,
+bool FrameOutputs::open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours, int cell_width,
                         std::string& error) {
   if (!cells_path.empty() && !cells_.emplace().open(cells_path, error)) {
     discard();
@@ -15,7 +15,9 @@ bool FrameOutputs::open(const std::string& cells_path, const std::string& ansi_p
       discard();
       return false;
     }
-    encoder_ = std::make_unique<CellEncoder>(colours, true);
+    encoder_ = std::make_unique<CellEncoder>(colours, true, CellEncoder::picture_columns * cell_width,
+                                             CellEncoder::picture_rows);
+    encoder_->set_cell_width(cell_width);
   }
   return true;
 }

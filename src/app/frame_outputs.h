@@ -18,7 +18,9 @@ class FrameOutputs final : public FrameSink {
  public:
   // Opens the outputs that are named ("" = not wanted). False with `error`
   // naming the file; what was opened is then discarded.
-  bool open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours, std::string& error);
+  // cell_width: terminal columns per cell in the ANSI text (1 or 2).
+  bool open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours, int cell_width,
+            std::string& error);
   bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override;
   // Ends every file (the ANSI text's closing bytes), then commits each.
   bool commit(std::string& error);

@@ -161,7 +161,7 @@ int run_render_command(int argc, char** argv) {
   capture_settings.colours = options.colours;
   capture_settings.from = frames.from;
   CaptureOutputs capture;
-  if (!frames.open(options.cells, options.ansi, options.colours, error)) {
+  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error)) {
     return fail(error);
   }
   if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {

@@ -6,17 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "show/visible_text.h"
 #include "capture/video_writer.h"
+#include "show/visible_text.h"
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                          \
-  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                              \
-  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] OUTPUTS\n" \
-  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"         \
-  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                       \
-  "         with [--colors 16|truecolor] [--font 8x8|8x16|PSF] [--scale K] [--quality CRF]\n"
+#define VEXMORINE_RENDER_SYNOPSIS                                                  \
+  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                      \
+  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n" \
+  "                        OUTPUTS\n"                                              \
+  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n" \
+  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"               \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                        \
+  "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
 const char* const render_synopsis = VEXMORINE_RENDER_SYNOPSIS;
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -56,6 +58,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  lower keeps more of the glyphs' fine dots)\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
+    "  --cell-width 1|2       terminal columns per cell in --ansi (default 1;\n"
+    "                         2 gives the picture its true proportions)\n"
     "  --timings       at the end, print the time spent rendering, drawing and\n"
     "                  encoding\n"
     "\n"
@@ -96,6 +100,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderRequest request;
   RenderOptions& options = request.options;
   bool colours_given = false;
+  bool cell_width_given = false;
   bool picture_option_given = false;
   bool quality_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -113,9 +118,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       continue;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--fps" || option == "--from" || option == "--to" ||
-                       option == "--video" || option == "--png" || option == "--asciicast" || option == "--font" ||
-                       option == "--scale" || option == "--quality" || option == "--at";
+                       option == "--colors" || option == "--cell-width" || option == "--fps" || option == "--from" ||
+                       option == "--to" || option == "--video" || option == "--png" || option == "--asciicast" ||
+                       option == "--font" || option == "--scale" || option == "--quality" || option == "--at";
     if (!known) {
       return usage_error("unknown option " + quoted(argv[i]));
     }
@@ -161,6 +166,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
       colours_given = true;
+    } else if (option == "--cell-width") {
+      if (text != "1" && text != "2") {
+        return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
+      }
+      options.cell_width = value[0] - '0';
+      cell_width_given = true;
     } else {
       double number = 0;
       if (!parse_finite_number(value, number) || number < 0) {
@@ -181,6 +192,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   }
   if (colours_given && options.ansi.empty() && options.asciicast.empty()) {
     return usage_error("--colors chooses the colours of --ansi and --asciicast; give one of them too");
+  }
+  if (cell_width_given && options.ansi.empty()) {
+    return usage_error("--cell-width shapes the text of --ansi; give --ansi OUT too");
   }
   if (picture_option_given && options.video.empty() && options.png.empty()) {
     return usage_error("--font and --scale shape the pictures of --video and --png; give one of them too");

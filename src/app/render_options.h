@@ -5,6 +5,8 @@
 //   --fps      from min_render_fps to max_render_fps frames per second
 //   --from/--to  seconds, 0 or more, --from not after --to
 //   --colors   16 or truecolor, only with --ansi or --asciicast
+//   --cell-width  1 or 2 terminal columns per cell, only with --ansi (a
+//              recording has no terminal to measure, so no auto)
 //   --at       0 to 471 s (the show), only with --png, not with --from/--to
 //   --scale    1 to 8; --quality 0 to 51; --font and --scale only with
 //              --video or --png; --fps with --script only with --video
@@ -43,6 +45,7 @@ struct RenderOptions {
   int scale = 1;
   int quality = default_video_quality;
   ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to, at;
   bool timings = false;  // print where the time went
 };
