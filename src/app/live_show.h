@@ -8,6 +8,7 @@ namespace vexmorine {
 struct LiveShowOptions {
   std::string music_path = "Vertige_des_pixels.ogg";
   std::string colors;  // "" = choose from COLORTERM, or "16" / "truecolor"
+  double gain_db = 0;  // added to the track's own level (audio/track_level.h)
 };
 
 // The whole live show in the terminal; returns the process exit code: 0 at the

@@ -5,13 +5,14 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
+#include "audio/track_level.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--colors 16|truecolor]\n"
+    "usage: vexmorine [--music PATH] [--gain DB] [--colors 16|truecolor]\n"
     "       vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
-    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
+    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n"
     "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
@@ -20,6 +21,12 @@ constexpr const char* usage =
     "Ogg Vorbis file; without it the show runs silent (and black).\n"
     "\n"
     "  --music PATH         the music to play\n"
+    "  --gain DB            sensitivity of the picture to the music, in dB (-60 to\n"
+    "                       60, default 0), added to the track's own level: the\n"
+    "                       file's REPLAYGAIN_TRACK_GAIN, or else a level measured\n"
+    "                       in one pass over the file before the show starts.\n"
+    "                       Above 0 lights a quiet track more, below 0 calms a\n"
+    "                       loud one\n"
     "  --colors 16|truecolor\n"
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
@@ -31,7 +38,8 @@ constexpr const char* usage =
     "                       of bins 0 to 10; blank lines and '#' lines are skipped\n"
     "  --music FILE --fps N frames at k / N seconds, with the spectrum of the music\n"
     "                       as heard at that moment; --from and --to choose which\n"
-    "                       frames are written (earlier ones are still rendered)\n"
+    "                       frames are written (earlier ones are still rendered);\n"
+    "                       --gain DB as for the show\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
     "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
@@ -62,7 +70,7 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
-    if (option != "--music" && option != "--colors") {
+    if (option != "--music" && option != "--colors" && option != "--gain") {
       return usage_error("unknown option ", argv[i]);
     }
     if (i + 1 >= argc) {
@@ -71,6 +79,10 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (option == "--music") {
       options.music_path = value;
+    } else if (option == "--gain") {
+      if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
+        return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);
+      }
     } else if (value == "16" || value == "truecolor") {
       options.colors = value;
     } else {

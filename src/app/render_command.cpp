@@ -16,6 +16,7 @@
 #include "app/show_platform.h"
 #include "app/timeline.h"
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "display/frame_buffers.h"
 #include "platform/cell_encoder.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* render_usage =
     "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
-    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
+    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n"
     "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n";
 
 // Where the frames of a headless run come from.
@@ -85,9 +86,7 @@ class OutputFile {
     }
     return file_ != nullptr;
   }
-  bool write(const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, file_) == size;
-  }
+  bool write(const void* data, std::size_t size) { return size == 0 || std::fwrite(data, 1, size, file_) == size; }
   bool commit(std::string& error) {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
@@ -179,7 +178,7 @@ class HeadlessPlatform final : public ShowPlatform {
 struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
-  std::optional<double> fps, from, to;
+  std::optional<double> fps, from, to, gain_db;
 };
 
 int usage_error(const std::string& message) {
@@ -220,6 +219,11 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
         return usage_error(std::string("--colors takes 16 or truecolor, not '") + value + "'");
       }
       options.colours = std::string_view(value) == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+    } else if (option == "--gain") {
+      if (!parse_gain_db(value, number)) {
+        return usage_error(std::string("--gain takes a number of dB from -60 to 60, not '") + value + "'");
+      }
+      options.gain_db = number;
     } else if (option == "--fps" || option == "--from" || option == "--to") {
       if (!parse_seconds(value, number)) {
         return usage_error(option + " needs a non-negative number, not '" + value + "'");
@@ -235,8 +239,8 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
   if (options.cells.empty() && options.ansi.empty()) {
     return usage_error("give --cells OUT and/or --ansi OUT");
   }
-  if (!options.script.empty() && (options.fps || options.from || options.to)) {
-    return usage_error("--fps, --from and --to go with --music");
+  if (!options.script.empty() && (options.fps || options.from || options.to || options.gain_db)) {
+    return usage_error("--fps, --from, --to and --gain go with --music");
   }
   if (!options.music.empty() && (!options.fps || *options.fps <= 0)) {
     return usage_error("--music needs --fps N (frames per second, above 0)");
@@ -272,6 +276,8 @@ int run_render_command(int argc, char** argv) {
       std::fprintf(stderr, "vexmorine render: cannot play %s: %s\n", options.music.c_str(), error.c_str());
       return 1;
     }
+    // The same level as the live show gives the same file.
+    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.to);
   }
 

@@ -16,7 +16,10 @@
 // A stream damaged after its headers plays up to the damage.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vexmorine {
 
@@ -40,6 +43,10 @@ class OggStream {
   // Rate and channel count of the first link, as stored in the file.
   int file_rate() const;
   int file_channels() const;
+
+  // The value of the first Vorbis comment of the first link named `tag`
+  // (names compare without regard to case, as Vorbis defines), or nothing.
+  std::optional<std::string> comment(std::string_view tag) const;
 
  private:
   struct State;
