@@ -200,6 +200,18 @@ bool OggStream::open(const std::string& path, std::string& reason) {
   return true;
 }
 
+int OggStream::read_unconverted(float* stereo, int frames, int& rate) {
+  if (!state_) return 0;
+  State& s = *state_;
+  while (s.pending_frames == 0 && !s.decoder_ended) s.decode_next();
+  const int count = std::min(s.pending_frames, frames);
+  std::copy_n(s.pending.data() + 2 * s.pending_offset, 2 * count, stereo);
+  s.pending_offset += count;
+  s.pending_frames -= count;
+  rate = s.pending_rate;
+  return count;
+}
+
 int OggStream::read(float* stereo, int frames) {
   if (!state_) return 0;
   State& s = *state_;

@@ -40,6 +40,12 @@ class OggStream {
   // floats) and returns how many; fewer only at the end of the stream, then 0.
   int read(float* stereo, int frames);
 
+  // The decoded stream folded to stereo but left at its own rate: writes up
+  // to `frames` stereo frames, all of one link, sets `rate` to that link's
+  // rate and returns how many; 0 at the end. For a quick pass over a whole
+  // file; a stream is read either this way or with read(), not both.
+  int read_unconverted(float* stereo, int frames, int& rate);
+
   // Rate and channel count of the first link, as stored in the file.
   int file_rate() const;
   int file_channels() const;

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "audio/channel_mix.h"
 #include "audio/ogg_stream.h"
@@ -18,6 +20,8 @@ namespace {
 // The bins the show reads.
 constexpr int first_band_bin = 3;
 constexpr int last_band_bin = 10;
+// Frames decoded at a time by the scan.
+constexpr int scan_block = 4096;
 // Below this band level a track counts as silent: nothing to measure.
 constexpr double silent_band_level = 1e-7;
 
@@ -87,12 +91,50 @@ TrackLevel find_track_level(const std::string& path) {
   SpectrumAnalyser analyser;
   BandLevelMeter meter;
   Spectrum spectrum{};
-  std::array<float, 2 * analysis_window> stereo{};
-  std::array<float, analysis_window> mono{};
-  while (stream.read(stereo.data(), analysis_window) == analysis_window) {
-    mix_to_mono(stereo.data(), mono);
-    analyser.compute(mono, spectrum);
-    meter.add(spectrum);
+  std::array<float, analysis_window> window{};
+  int filled = 0;
+  const auto take = [&](float sample) {
+    window[filled++] = sample;
+    if (filled == analysis_window) {
+      analyser.compute(window, spectrum);
+      meter.add(spectrum);
+      filled = 0;
+    }
+  };
+
+  std::array<float, 2 * scan_block> stereo{};
+  std::array<float, scan_block> mono{};
+  int rate = 0;
+  int link_rate = 0;
+  std::int64_t next_output = 0;  // of the current link, at 44100 Hz
+  std::int64_t input_seen = 0;   // frames of the current link before `mono`
+  float last_input = 0.0f;       // frame input_seen - 1
+  while (const int frames = stream.read_unconverted(stereo.data(), scan_block, rate)) {
+    mix_to_mono(stereo.data(), std::span<float>(mono.data(), static_cast<std::size_t>(frames)));
+    if (rate == analysis_rate) {
+      for (int i = 0; i < frames; ++i) take(mono[i]);
+      continue;
+    }
+    if (rate != link_rate) {
+      link_rate = rate;
+      next_output = 0;
+      input_seen = 0;
+      last_input = 0.0f;
+    }
+    // Output frame n lies at input position n x rate / 44100, between input
+    // frames i and i + 1: interpolated once both are decoded.
+    for (;;) {
+      const std::int64_t position = next_output * rate;
+      const std::int64_t i = position / analysis_rate;
+      if (i + 1 >= input_seen + frames) break;
+      const double fraction = static_cast<double>(position % analysis_rate) / analysis_rate;
+      const double before = i < input_seen ? last_input : mono[static_cast<std::size_t>(i - input_seen)];
+      const double after = mono[static_cast<std::size_t>(i + 1 - input_seen)];
+      take(static_cast<float>(before + (after - before) * fraction));
+      ++next_output;
+    }
+    last_input = mono[static_cast<std::size_t>(frames - 1)];
+    input_seen += frames;
   }
   level.band_level = meter.level();
   if (level.band_level > silent_band_level) {

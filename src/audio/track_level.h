@@ -15,6 +15,10 @@
 //      the show computes it, averaged over bins 3 to 10, then averaged over
 //      all windows:
 //        gain = band_level_target / band level;
+//      a file at another rate than 44100 Hz is brought to it for this pass
+//      by linear interpolation rather than the player's windowed sinc: four
+//      times quicker on a 48 kHz file, and the same level within 0.1 dB, as
+//      bins 3 to 10 lie far below the rates involved;
 //   3. a silent track, or one that cannot be read: gain 1.
 // The gain is then clamped to lowest_track_gain_db..highest_track_gain_db,
 // and the user's setting (in dB, like a sensitivity knob) multiplies it.

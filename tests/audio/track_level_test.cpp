@@ -21,9 +21,9 @@ constexpr double pi = 3.141592653589793;
 // A bar of music around the bins the show reads: a bass note on bin 4, a
 // pulsing chord on bins 6 and 9, a little air at 3 kHz. Its RMS over whole
 // pulses is 1 before `scale`.
-testing::Signal music_at(double scale) {
-  return [scale](int, long frame) {
-    const double t = static_cast<double>(frame) / analysis_rate;
+testing::Signal music_at(double scale, int rate = analysis_rate) {
+  return [scale, rate](int, long frame) {
+    const double t = static_cast<double>(frame) / rate;
     const double pulse = 0.5 + 0.5 * std::cos(2 * pi * 2 * t);
     const double bass = std::sin(2 * pi * testing::bin_frequency(4) * t);
     const double chord = pulse * (std::sin(2 * pi * testing::bin_frequency(6) * t) +
@@ -156,6 +156,20 @@ TEST(TrackLevel, SameMusicAtAnyLevelGivesTheSameSpectrum) {
           << levels_dbfs[level] << " dBFS, time " << 0.1 * static_cast<double>(i / 16 + 1) << " s, bin " << i % 16;
     }
   }
+}
+
+// The pass over a file at another rate interpolates to 44100 Hz: the same
+// music at 22050, 44100 and 48000 Hz measures the same.
+TEST(TrackLevel, FileRateDoesNotChangeTheLevel) {
+  TemporaryDirectory directory;
+  std::vector<double> levels;
+  for (const int rate : {44100, 48000, 22050}) {
+    const std::string path = directory.file("music" + std::to_string(rate) + ".ogg");
+    ASSERT_TRUE(testing::write_fixture(path, rate, 2, 2.0, music_at(0.1, rate)));
+    levels.push_back(find_track_level(path).band_level);
+  }
+  EXPECT_GT(levels[0], 0.0);
+  for (const double level : levels) EXPECT_NEAR(20 * std::log10(level / levels[0]), 0.0, 0.1) << level;
 }
 
 // A REPLAYGAIN_TRACK_GAIN comment decides the level instead of a measurement;
