@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_cycle.h"
-#include "app/frame_script.h"
-#include "app/show_platform.h"
-#include "app/timeline.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
-#include "display/frame_buffers.h"
 #include "platform/cell_encoder.h"
+#include "show/frame_script.h"
+#include "show/show.h"
+#include "show/show_platform.h"
 
 namespace vexmorine {
 
@@ -297,11 +295,9 @@ int run_render_command(int argc, char** argv) {
   }
 
   HeadlessPlatform platform(*feed, outputs);
-  prepare_show();
+  Show show;
   if (feed->has_next()) {
-    attach_platform(&platform);
-    run_timeline();
-    attach_platform(nullptr);
+    show.run(platform);
   }
   if (outputs.failed) {
     std::fprintf(stderr, "vexmorine render: cannot write the output: %s\n", std::strerror(errno));

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 
