@@ -23,9 +23,10 @@ namespace vexmorine {
 namespace {
 
 constexpr const char* render_usage =
-    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
-    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n"
-    "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n";
+    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
+    "                        [--gain DB] --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n";
 
 // Where the frames of a headless run come from.
 class FrameFeed {
@@ -176,6 +177,7 @@ class HeadlessPlatform final : public ShowPlatform {
 struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to, gain_db;
 };
 
@@ -222,6 +224,12 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
         return usage_error(std::string("--gain takes a number of dB from -60 to 60, not '") + value + "'");
       }
       options.gain_db = number;
+    } else if (option == "--cell-width") {
+      // A recording has no terminal to measure, so no auto.
+      if (std::string_view(value) != "1" && std::string_view(value) != "2") {
+        return usage_error(std::string("--cell-width takes 1 or 2, not '") + value + "'");
+      }
+      options.cell_width = value[0] - '0';
     } else if (option == "--fps" || option == "--from" || option == "--to") {
       if (!parse_seconds(value, number)) {
         return usage_error(option + " needs a non-negative number, not '" + value + "'");
@@ -291,7 +299,9 @@ int run_render_command(int argc, char** argv) {
       std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
       return 1;
     }
-    outputs.encoder = std::make_unique<CellEncoder>(options.colours, true);
+    outputs.encoder = std::make_unique<CellEncoder>(
+        options.colours, true, CellEncoder::picture_columns * options.cell_width, CellEncoder::picture_rows);
+    outputs.encoder->set_cell_width(options.cell_width);
   }
 
   HeadlessPlatform platform(*feed, outputs);
