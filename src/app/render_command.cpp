@@ -22,6 +22,7 @@
 #include "app/render_options.h"
 #include "app/render_progress.h"
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "show/show.h"
 
 namespace vexmorine {
@@ -140,6 +141,8 @@ int run_render_command(int argc, char** argv) {
     if (!analyser.open(options.music, error)) {
       return fail(shown_path(options.music) + ": cannot play: " + error);
     }
+    // The same level as the live show gives the same file.
+    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
   }
 
