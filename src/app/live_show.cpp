@@ -1,18 +1,22 @@
 #include "app/live_show.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app/frame_cycle.h"
+#include "app/music_choice.h"
 #include "app/show_platform.h"
 #include "app/timeline.h"
 #include "audio/music_player.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
+#include "platform/program_location.h"
 #include "platform/terminal.h"
 
 namespace vexmorine {
@@ -52,7 +56,7 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& setup) {
+Outcome run_on_terminal(const MusicChoice& music, const TerminalSetup& setup) {
   Terminal terminal(setup);
   prepare_show();
 
@@ -61,7 +65,8 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   std::optional<BlockShowSignals> signals_here(std::in_place);
   MusicPlayer player;
   std::string reason;
-  const bool playing = player.start_music(options.music_path, reason);
+  const bool playing = !music.path.empty() && player.start_music(music.path, reason);
+  if (music.path.empty()) reason = music.reason;
   signals_here.reset();
   if (!playing) {
     std::string text(music_failure_text);
@@ -110,11 +115,17 @@ int run_live_show(const LiveShowOptions& options) {
   setup.title = startup_title;
   setup.request_picture_size = true;
 
+  const MusicChoice music = choose_music(options.music_path, program_path(), names_a_file);
+  std::printf("%s\n", music.note.c_str());
+  std::fflush(stdout);
+  // A moment to read the line before the picture takes the terminal.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
   Outcome outcome;
   std::string failure;
   ErrorCapture library_messages;
   try {
-    outcome = run_on_terminal(options, setup);
+    outcome = run_on_terminal(music, setup);
   } catch (const std::exception& error) {
     failure = error.what();
   }
