@@ -19,19 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_cycle.h"
-#include "app/show_platform.h"
-#include "app/timeline.h"
-#include "display/frame_buffers.h"
+#include "display/colour_table.h"
 #include "platform/cell_encoder.h"
+#include "show/show.h"
+#include "show/show_platform.h"
+#include "show/timeline.h"
 
 namespace vexmorine {
 namespace {
-
-struct Frame {
-  std::uint8_t chars[screen_cells];
-  std::uint16_t attrs[screen_cells];
-};
 
 // Times set by the bench; a spectrum that breathes with the time so that the
 // tint, and with it the picture, keeps changing.
@@ -55,27 +50,23 @@ class BenchPlatform final : public ShowPlatform {
   Spectrum spectrum_{};
 };
 
-const std::vector<Frame>& show_frames() {
-  static const std::vector<Frame> frames = [] {
-    std::vector<Frame> rendered;
+const std::vector<Cells>& show_frames() {
+  static const std::vector<Cells> frames = [] {
+    std::vector<Cells> rendered;
     BenchPlatform platform;
-    prepare_show();
-    attach_platform(&platform);
+    Show show;
+    show.reset(platform);
     for (int segment = 0; segment < segment_count; ++segment) {
       const double start = segment == 0 ? 0 : show_segments[segment - 1].end_time;
       const double middle = (start + show_segments[segment].end_time) / 2;
       for (int k = 0; k < 30; ++k) {
         platform.time = static_cast<float>(middle + k / 60.0);
-        begin_frame();
-        show_segments[segment].draw(show_time);
-        tint_by_spectrum(read_spectrum());
-        resolve_frame(show_segments[segment].mode);
-        Frame& frame = rendered.emplace_back();
-        std::copy(std::begin(cell_chars), std::end(cell_chars), frame.chars);
-        std::copy(std::begin(cell_attrs), std::end(cell_attrs), frame.attrs);
+        const Moment moment = show.begin_frame(platform);
+        show_segments[segment].draw(show.frame(), moment);
+        show.end_frame(platform, show_segments[segment].mode);
+        rendered.push_back(show.display().cells);
       }
     }
-    attach_platform(nullptr);
     return rendered;
   }();
   return frames;
@@ -84,14 +75,14 @@ const std::vector<Frame>& show_frames() {
 ColourPath path_of(std::int64_t value) { return value == 0 ? ColourPath::ansi16 : ColourPath::truecolor; }
 
 void BM_encode_show_frames(benchmark::State& state) {
-  const std::vector<Frame>& frames = show_frames();
+  const std::vector<Cells>& frames = show_frames();
   const ColourPath path = path_of(state.range(0));
   const bool every_cell = state.range(1) != 0;
   CellEncoder encoder(path, true);
   encoder.encode(frames[0].chars, frames[0].attrs);
   std::size_t index = 1, bytes = 0, encoded = 0;
   for (auto _ : state) {
-    const Frame& frame = frames[index];
+    const Cells& frame = frames[index];
     if (every_cell) encoder.forget_shown_cells();
     const std::string_view out = encoder.encode(frame.chars, frame.attrs);
     benchmark::DoNotOptimize(out.data());
@@ -128,7 +119,7 @@ void BM_recorded_run(benchmark::State& state) {
       return;
     }
     CellEncoder encoder(path, true);
-    Frame frame;
+    Cells frame;
     std::uint8_t attribute_bytes[2 * screen_cells];
     bytes = frames = largest = 0;
     while (std::fread(frame.chars, 1, screen_cells, file) == screen_cells &&

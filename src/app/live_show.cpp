@@ -8,16 +8,15 @@
 #include <string_view>
 #include <thread>
 
-#include "app/frame_cycle.h"
 #include "app/music_choice.h"
-#include "app/show_platform.h"
-#include "app/timeline.h"
 #include "audio/music_player.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
 #include "platform/program_location.h"
 #include "platform/terminal.h"
+#include "show/show.h"
+#include "show/show_platform.h"
 
 namespace vexmorine {
 namespace {
@@ -58,7 +57,8 @@ std::string_view environment(const char* name) {
 
 Outcome run_on_terminal(const MusicChoice& music, const TerminalSetup& setup) {
   Terminal terminal(setup);
-  prepare_show();
+  // The picture's start-up (the colour table) comes before any audio call.
+  Show show;
 
   // The audio library's threads must leave the signals to this thread, which
   // may be blocked writing a frame when one arrives.
@@ -77,9 +77,7 @@ Outcome run_on_terminal(const MusicChoice& music, const TerminalSetup& setup) {
   Outcome outcome;
   LiveShowPlatform platform(terminal, player);
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
-    attach_platform(&platform);
-    outcome.end = run_timeline();
-    attach_platform(nullptr);
+    outcome.end = show.run(platform);
   }
   // Esc leaves the music to the player's destructor, as the show's Esc ends
   // the program without stopping it; either way the device is closed before

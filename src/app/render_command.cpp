@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_cycle.h"
-#include "app/frame_script.h"
-#include "app/show_platform.h"
-#include "app/timeline.h"
 #include "audio/music_analyser.h"
-#include "display/frame_buffers.h"
 #include "platform/cell_encoder.h"
+#include "show/frame_script.h"
+#include "show/show.h"
+#include "show/show_platform.h"
 
 namespace vexmorine {
 
@@ -85,9 +83,7 @@ class OutputFile {
     }
     return file_ != nullptr;
   }
-  bool write(const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, file_) == size;
-  }
+  bool write(const void* data, std::size_t size) { return size == 0 || std::fwrite(data, 1, size, file_) == size; }
   bool commit(std::string& error) {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
@@ -291,11 +287,9 @@ int run_render_command(int argc, char** argv) {
   }
 
   HeadlessPlatform platform(*feed, outputs);
-  prepare_show();
+  Show show;
   if (feed->has_next()) {
-    attach_platform(&platform);
-    run_timeline();
-    attach_platform(nullptr);
+    show.run(platform);
   }
   if (outputs.failed) {
     std::fprintf(stderr, "vexmorine render: cannot write the output: %s\n", std::strerror(errno));

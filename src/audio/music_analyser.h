@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

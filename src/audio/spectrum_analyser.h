@@ -18,7 +18,7 @@
 // time; separate analysers may run on separate threads.
 #include <span>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

@@ -1,33 +1,32 @@
 #include "display/colour_table.h"
 
 #include <cmath>
+#include <memory>
 
 #include "display/frame_buffers.h"
 
 namespace vexmorine {
 
 const PaletteColour console_palette[16] = {
-    {0, 0, 0},    {0, 0, 32},   {0, 32, 0},   {0, 32, 32},  // black, blue, green, cyan
-    {32, 0, 0},   {32, 0, 32},  {32, 32, 0},  {48, 48, 48}, // red, magenta, brown, light grey
-    {32, 32, 32}, {0, 0, 64},   {0, 64, 0},   {0, 64, 64},  // dark grey, bright blue, green, cyan
-    {64, 0, 0},   {64, 0, 64},  {64, 64, 0},  {64, 64, 64}, // bright red, magenta, yellow, white
+    {0, 0, 0},    {0, 0, 32},  {0, 32, 0},  {0, 32, 32},   // black, blue, green, cyan
+    {32, 0, 0},   {32, 0, 32}, {32, 32, 0}, {48, 48, 48},  // red, magenta, brown, light grey
+    {32, 32, 32}, {0, 0, 64},  {0, 64, 0},  {0, 64, 64},   // dark grey, bright blue, green, cyan
+    {64, 0, 0},   {64, 0, 64}, {64, 64, 0}, {64, 64, 64},  // bright red, magenta, yellow, white
 };
-
-ColourTable colour_table;
 
 const char* const glyph_ramps[glyph_ramp_count] = {
-    "\x20\xF9\xFA\xFB\xFB\xFD\xFE",                                                      // mode 0
-    "\x20\x2E\x82\x3A\x5E\x2B\x2A\x2F\x5B\x6F\x33\x74\x70\x6C\x65\x6B\x49\x41\x57\x4D\xB0",  // mode 1
-    "\x20\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30",                                      // mode 2
-    "\x20\xDC",                                                                          // mode 3
-    "\x20\x10\x11\x1E\x1F",                                                              // mode 4
-    "\x20\xB0\xB1\xB2",                                                                  // mode 5
+    "\x20\xF9\xFA\xFB\xFB\xFD\xFE",                                                                  // mode 0
+    "\x20\x2E\x82\x3A\x5E\x2B\x2A\x2F\x5B\x6F\x33\x74\x70\x6C\x65\x6B\x49\x41\x57\x4D\xB0",          // mode 1
+    "\x20\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30",                                                  // mode 2
+    "\x20\xDC",                                                                                      // mode 3
+    "\x20\x10\x11\x1E\x1F",                                                                          // mode 4
+    "\x20\xB0\xB1\xB2",                                                                              // mode 5
     "\xB3\xB4\xB9\xBA\xBB\xBC\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD9\xDA",  // mode 6
-    "\x20\x63\x6C\x65\x61\x6E\x65\x72",                                                  // mode 12
-    "\x20\x41\x64\x69\x6E\x70\x73\x5A",                                                  // mode 13
+    "\x20\x63\x6C\x65\x61\x6E\x65\x72",                                                              // mode 12
+    "\x20\x41\x64\x69\x6E\x70\x73\x5A",                                                              // mode 13
 };
 
-void build_colour_table() {
+void build_colour_table(ColourTable& table) {
   int entry = 0;
   for (int ri = 0; ri < colour_grid; ++ri) {
     for (int gi = 0; gi < colour_grid; ++gi) {
@@ -56,12 +55,21 @@ void build_colour_table() {
             second_index = n;
           }
         }
-        colour_table.ratio[entry] = static_cast<float>(double{second} / (double{best} + second));
-        colour_table.background_attribute[entry] = nearest * 16;
-        colour_table.foreground_attribute[entry] = second_index;
+        table.ratio[entry] = static_cast<float>(double{second} / (double{best} + second));
+        table.background_attribute[entry] = nearest * 16;
+        table.foreground_attribute[entry] = second_index;
       }
     }
   }
+}
+
+const ColourTable& colour_table() {
+  static const std::unique_ptr<const ColourTable> table = [] {
+    auto built = std::make_unique<ColourTable>();
+    build_colour_table(*built);
+    return std::unique_ptr<const ColourTable>(std::move(built));
+  }();
+  return *table;
 }
 
 namespace {
@@ -126,7 +134,7 @@ bool displayable(float channel) { return channel >= 0.0f && channel <= 1.0f; }
 
 }  // namespace
 
-void quantize_cell(int cell, float r, float g, float b, GlyphMode mode) {
+void quantize_cell(const ColourTable& table, Cells& cells, int cell, float r, float g, float b, GlyphMode mode) {
   // Out of range or NaN: the cell keeps what it showed.
   if (!displayable(r) || !displayable(g) || !displayable(b)) {
     return;
@@ -135,9 +143,8 @@ void quantize_cell(int cell, float r, float g, float b, GlyphMode mode) {
   const int gi = static_cast<int>(63 * double{g});
   const int bi = static_cast<int>(63 * double{b});
   const int entry = ri * 4096 + gi * 64 + bi;
-  cell_attrs[cell] = static_cast<std::uint16_t>(colour_table.background_attribute[entry] |
-                                                colour_table.foreground_attribute[entry]);
-  cell_chars[cell] = choose_glyph(cell, colour_table.ratio[entry], mode);
+  cells.attrs[cell] = static_cast<std::uint16_t>(table.background_attribute[entry] | table.foreground_attribute[entry]);
+  cells.chars[cell] = choose_glyph(cell, table.ratio[entry], mode);
 }
 
 }  // namespace vexmorine

@@ -4,8 +4,9 @@
 // nearest, and a character whose ink grows as the colour moves from the
 // nearest colour towards the midpoint of the two.
 //
-// build_colour_table runs once at start-up (a 64 x 64 x 64 grid, 32 distances
-// a point); quantize_cell is then one table read and one character choice.
+// The table is built once per process (a 64 x 64 x 64 grid, 32 distances a
+// point) and only read afterwards; quantize_cell is then one table read and
+// one character choice.
 #include <cstdint>
 
 namespace vexmorine {
@@ -34,19 +35,33 @@ struct ColourTable {
   // second-nearest palette index
   std::int32_t foreground_attribute[colour_table_size];
 };
-// Filled by build_colour_table, read-only afterwards.
-extern ColourTable colour_table;
+
+// The console picture, cell x + 80 * y: code page 850 characters and console
+// attributes (low 4 bits foreground, bits 4..7 background). Only quantize_cell
+// writes them; a cell keeps its value until written again.
+inline constexpr int screen_columns = 80;
+inline constexpr int screen_rows = 50;
+inline constexpr int screen_cells = screen_columns * screen_rows;
+struct Cells {
+  std::uint8_t chars[screen_cells];
+  std::uint16_t attrs[screen_cells];
+};
 
 // The nine character ramps of code page 850 bytes, each ended by a zero byte.
 // The first character belongs to ratio 1; later ones carry more ink.
 inline constexpr int glyph_ramp_count = 9;
 extern const char* const glyph_ramps[glyph_ramp_count];
 
-void build_colour_table();
+// Fills every entry of `table` (about 3 MB; allocate it on the heap).
+void build_colour_table(ColourTable& table);
 
-// Writes cell_chars[cell] and cell_attrs[cell] (cell = x + 80 * y) for a colour
-// with every channel in 0..1; a channel below 0, above 1 or not a number
-// leaves the cell as it was.
-void quantize_cell(int cell, float r, float g, float b, GlyphMode mode);
+// The process's one table: built by the first call (thread-safe), read-only
+// afterwards. The show calls it at start-up, before any audio call.
+const ColourTable& colour_table();
+
+// Writes cells.chars[cell] and cells.attrs[cell] (cell = x + 80 * y) for a
+// colour with every channel in 0..1; a channel below 0, above 1 or not a
+// number leaves the cell as it was.
+void quantize_cell(const ColourTable& table, Cells& cells, int cell, float r, float g, float b, GlyphMode mode);
 
 }  // namespace vexmorine

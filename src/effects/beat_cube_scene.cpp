@@ -1,15 +1,14 @@
 // The red-violet interference field, and the beat cube drawn over it.
 #include "effects/beat_cube_scene.h"
 
-#include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
 #include "effects/effect_maths.h"
 #include "effects/scenes.h"
-#include "render3d/rasteriser.h"
 
 namespace vexmorine {
 
-void interference_background(float t) {
+void interference_background(Frame& frame, const Moment& moment) {
+  const float t = moment.show_time;
   using effects::rounded_cos;
   using effects::rounded_sin;
   const float phase = static_cast<float>(2.0 * t);
@@ -28,7 +27,7 @@ void interference_background(float t) {
       const double g = rounded_cos(row_square_sin + cross + column + phase);
       const double h = rounded_sin(column_square_sin[x] + cross + row + phase);
       const float level = static_cast<float>((h * g + 1.0) / 2.0);
-      effects::paint_background_cell(x, y, {level, 0.0f, static_cast<float>(level / 5.0)});
+      effects::paint_background_cell(frame, x, y, {level, 0.0f, static_cast<float>(level / 5.0)});
     }
   }
 }
@@ -43,12 +42,11 @@ CubeTurns beat_cube_turns(float t, float beat) {
   return turns;
 }
 
-void beat_cube_scene(float t) {
-  interference_background(t);
-  const CubeTurns turns = beat_cube_turns(t, beat_level);
-  light_position = {200.0f, 200.0f, 200.0f};
-  focal_length = 100.0f;
-  draw_turned_cube(turns, 0.3f, 1.0f, 0.3f);
+void beat_cube_scene(Frame& frame, const Moment& moment) {
+  interference_background(frame, moment);
+  const CubeTurns turns = beat_cube_turns(moment.show_time, moment.beat_level);
+  const Camera camera{scene_light, 100.0f};
+  draw_turned_cube(frame, camera, turns, 0.3f, 1.0f, 0.3f);
 }
 
 }  // namespace vexmorine

@@ -4,7 +4,6 @@
 // cluster a radian of phase after the one before.
 #include "effects/cube_cluster_ring.h"
 
-#include "app/frame_cycle.h"
 #include "effects/effect_maths.h"
 #include "effects/scenes.h"
 #include "render3d/rasteriser.h"
@@ -49,22 +48,22 @@ Vec3 cluster_vertex(const Mat3& turn, Vec3 centre, float scale, Vec3 offset, Vec
   return transform_point(turn, add(transform_point(turn, local), centre));
 }
 
-void cube_cluster_ring(float t) {
+void cube_cluster_ring(Frame& frame, const Moment& moment) {
+  const float t = moment.show_time;
   const Mat3 turn = rotation_matrix(t, t, t);
-  light_position = {200.0f, 200.0f, 200.0f};
-  focal_length = 150.0f;
-  build_cube_mesh();
+  // A longer focal length than the single cubes: the ring is wider.
+  const Camera camera{scene_light, 150.0f};
   for (int k = 1; k <= 4; ++k) {
-    const CubeCluster cluster = cube_cluster(k, t, beat_level);
-    for (int slot = cube_first_slot; slot <= cube_last_slot; ++slot) {
-      const Triangle source = triangle_table[slot];
+    const CubeCluster cluster = cube_cluster(k, t, moment.beat_level);
+    // Triangle by triangle, each through the seven cubes of the cluster.
+    for (const Triangle& source : unit_cube) {
       for (const ClusterCube& cube : cluster_cubes) {
         const float scale = cube.is_centre ? cluster.half_size : satellite_scale;
+        Triangle placed;
         for (int corner = 0; corner < 3; ++corner) {
-          triangle_table[0].vertex[corner] =
-              cluster_vertex(turn, cluster.centre, scale, cube.offset, source.vertex[corner]);
+          placed.vertex[corner] = cluster_vertex(turn, cluster.centre, scale, cube.offset, source.vertex[corner]);
         }
-        draw_triangle(0, cube.is_centre ? 1.0f : 0.0f, 1.0f, cluster.blue);
+        draw_triangle(frame, camera, placed, cube.is_centre ? 1.0f : 0.0f, 1.0f, cluster.blue);
       }
     }
   }

@@ -3,9 +3,7 @@
 // bins 4 to 6, and whitens as bin 3 rises.
 #include "effects/cube_overlay.h"
 
-#include "app/frame_cycle.h"
 #include "effects/scenes.h"
-#include "render3d/rasteriser.h"
 
 namespace vexmorine {
 
@@ -23,13 +21,12 @@ CubeTurns cube_overlay_turns(float t, float beat, const Spectrum& spectrum) {
   return turns;
 }
 
-void cube_overlay(float t) {
-  const Spectrum& spectrum = read_spectrum();
+void cube_overlay(Frame& frame, const Moment& moment) {
+  const Spectrum& spectrum = moment.read_spectrum();
   const float red = spectrum[3];
-  const CubeTurns turns = cube_overlay_turns(t, beat_level, spectrum);
-  light_position = {200.0f, 200.0f, 200.0f};
-  focal_length = 100.0f;
-  draw_turned_cube(turns, red, 1.0f, 1.0f);
+  const CubeTurns turns = cube_overlay_turns(moment.show_time, moment.beat_level, spectrum);
+  const Camera camera{scene_light, 100.0f};
+  draw_turned_cube(frame, camera, turns, red, 1.0f, 1.0f);
 }
 
 }  // namespace vexmorine

@@ -2,8 +2,8 @@
 // The turns of the spinning cube overlay, apart from the drawing so that the
 // geometry can be checked on its own. cube_overlay (scenes.h) draws the cube
 // of these turns in colour (bin 3, 1, 1).
-#include "audio/spectrum.h"
 #include "effects/turned_cube.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

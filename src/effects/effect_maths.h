@@ -20,9 +20,14 @@ inline float clamp_channel(float value) {
   return 0.0f;
 }
 
-// Coordinate of cell i about the screen middle at 40.1 (columns) or 25.1
-// (rows), a third of a cell per unit. The difference is rounded before the
-// division, so the centre lies between cells and no cell sits on it.
+// The middle of the screen for the polar backgrounds: a tenth of a cell past
+// the middle cell, so that the centre lies between cells and no cell sits on
+// it (its angle would be undefined).
+inline constexpr double middle_column = 40.1;
+inline constexpr double middle_row = 25.1;
+
+// Coordinate of cell i about the screen middle (middle_column or middle_row),
+// a third of a cell per unit. The difference is rounded before the division.
 inline float centred_coordinate(int cell, double middle) {
   const float difference = static_cast<float>(cell - middle);
   return difference / 3.0f;
@@ -30,10 +35,10 @@ inline float centred_coordinate(int cell, double middle) {
 
 // The background rule: a cell still at background depth (-900 or less) takes
 // the colour and the depth -900; anything nearer keeps what it has.
-inline void paint_background_cell(int x, int y, Rgb colour) {
-  if (depth_buffer[x][y] <= background_depth) {
-    depth_buffer[x][y] = background_depth;
-    canvas[x][y] = colour;
+inline void paint_background_cell(Frame& frame, int x, int y, Rgb colour) {
+  if (frame.depth_buffer[x][y] <= background_depth) {
+    frame.depth_buffer[x][y] = background_depth;
+    frame.canvas[x][y] = colour;
   }
 }
 

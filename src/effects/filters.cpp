@@ -15,10 +15,10 @@ constexpr int blur_last_row = screen_rows - 2;
 
 }  // namespace
 
-void blur_canvas() {
+void blur_canvas(Frame& frame) {
   // Averages come from the canvas as it was before the filter, so they are
   // gathered apart and copied back afterwards.
-  static Rgb blurred[canvas_columns][canvas_rows];
+  Rgb blurred[canvas_columns][canvas_rows];
   for (int x = blur_first_column; x <= blur_last_column; ++x) {
     for (int y = blur_first_row; y <= blur_last_row; ++y) {
       double red = 0.0;
@@ -26,7 +26,7 @@ void blur_canvas() {
       double blue = 0.0;
       for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
-          const Rgb& cell = canvas[x + dx][y + dy];
+          const Rgb& cell = frame.canvas[x + dx][y + dy];
           red += cell.r;
           green += cell.g;
           blue += cell.b;
@@ -37,15 +37,15 @@ void blur_canvas() {
   }
   for (int x = blur_first_column; x <= blur_last_column; ++x) {
     for (int y = blur_first_row; y <= blur_last_row; ++y) {
-      canvas[x][y] = blurred[x][y];
+      frame.canvas[x][y] = blurred[x][y];
     }
   }
 }
 
-void invert_canvas() {
+void invert_canvas(Frame& frame) {
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
-      Rgb& cell = canvas[x][y];
+      Rgb& cell = frame.canvas[x][y];
       cell = {1.0f - cell.r, 1.0f - cell.g, 1.0f - cell.b};
     }
   }

@@ -4,7 +4,6 @@
 // variant 10 is not.
 #include <cmath>
 
-#include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
 #include "effects/effect_maths.h"
 #include "effects/scenes.h"
@@ -106,20 +105,21 @@ Vec3 plasma_colour(int variant, const PlasmaMoment& moment, float a, float r) {
 
 }  // namespace
 
-void polar_plasma(float t, int variant) {
+void polar_plasma(Frame& frame, const Moment& show_moment, int variant) {
   if (variant < 0 || variant > 10) return;
-  const float m = static_cast<float>(10.0 * t);
-  const PlasmaMoment moment{m, beat_level, rounded_sin(m), rounded_sin(2.0 * m)};
+  const float m = static_cast<float>(10.0 * show_moment.show_time);
+  const PlasmaMoment moment{m, show_moment.beat_level, rounded_sin(m), rounded_sin(2.0 * m)};
   for (int y = 0; y < screen_rows; ++y) {
-    const float v = effects::centred_coordinate(y, 25.1);
+    const float v = effects::centred_coordinate(y, effects::middle_row);
     for (int x = 0; x < screen_columns; ++x) {
-      const float u = effects::centred_coordinate(x, 40.1);
+      const float u = effects::centred_coordinate(x, effects::middle_column);
       const float a = polar_angle(0.0f, 0.0f, u, v);
       const float r = static_cast<float>(std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v));
       Vec3 colour = plasma_colour(variant, moment, a, r);
       if (variant != 10) colour = normalize(colour);
       effects::paint_background_cell(
-          x, y, {effects::clamp_channel(colour.x), effects::clamp_channel(colour.y), effects::clamp_channel(colour.z)});
+          frame, x, y,
+          {effects::clamp_channel(colour.x), effects::clamp_channel(colour.y), effects::clamp_channel(colour.z)});
     }
   }
 }

@@ -1,8 +1,5 @@
 #include "effects/turned_cube.h"
 
-#include "render3d/rasteriser.h"
-#include "render3d/triangle_mesh.h"
-
 namespace vexmorine {
 
 Vec3 turned_cube_vertex(const CubeTurns& turns, Vec3 v) {
@@ -12,14 +9,13 @@ Vec3 turned_cube_vertex(const CubeTurns& turns, Vec3 v) {
   return transform_point(turns.view, transform_point(turns.swing, spun));
 }
 
-void draw_turned_cube(const CubeTurns& turns, float red, float green, float blue) {
-  build_cube_mesh();
-  for (int slot = cube_first_slot; slot <= cube_last_slot; ++slot) {
-    const Triangle source = triangle_table[slot];
+void draw_turned_cube(Frame& frame, const Camera& camera, const CubeTurns& turns, float red, float green, float blue) {
+  for (const Triangle& source : unit_cube) {
+    Triangle turned;
     for (int corner = 0; corner < 3; ++corner) {
-      triangle_table[0].vertex[corner] = turned_cube_vertex(turns, source.vertex[corner]);
+      turned.vertex[corner] = turned_cube_vertex(turns, source.vertex[corner]);
     }
-    draw_triangle(0, red, green, blue);
+    draw_triangle(frame, camera, turned, red, green, blue);
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The cube of the triangle table, scaled, spun about its own centre, pushed
+// The unit cube, scaled, spun about its own centre, pushed
 // along the first axis, then turned twice: the shape shared by the spinning
 // cube overlay, the beat cube and the finale's cube. Per vertex v:
 //
 //   view * (swing * (spin * (scale v) + (shift, 0, 0)))
 //
 // Each transform_point result is rounded to floats before the next step.
+#include "render3d/rasteriser.h"
 #include "render3d/vector_math.h"
 
 namespace vexmorine {
@@ -21,8 +22,8 @@ struct CubeTurns {
 // Where the unit-cube vertex v ends up.
 Vec3 turned_cube_vertex(const CubeTurns& turns, Vec3 v);
 
-// build_cube_mesh(), then slots 1 to 12 in order: each triangle's three
-// turned vertices go into slot 0 and draw_triangle(0, red, green, blue).
-void draw_turned_cube(const CubeTurns& turns, float red, float green, float blue);
+// The twelve triangles of the unit cube in order, each with its three
+// vertices turned, drawn in (red, green, blue).
+void draw_turned_cube(Frame& frame, const Camera& camera, const CubeTurns& turns, float red, float green, float blue);
 
 }  // namespace vexmorine

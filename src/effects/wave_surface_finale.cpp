@@ -2,11 +2,9 @@
 // green cube that pulses with the beat, over the interference background.
 #include "effects/wave_surface_finale.h"
 
-#include "app/frame_cycle.h"
 #include "effects/effect_maths.h"
 #include "effects/scenes.h"
 #include "render3d/rasteriser.h"
-#include "render3d/triangle_mesh.h"
 
 namespace vexmorine {
 namespace {
@@ -17,11 +15,8 @@ constexpr int grid_cells = 31;
 constexpr int grid_points = grid_cells + 1;
 constexpr float grid_first = -15.0f;
 
-void draw_surface_triangle(Vec3 a, Vec3 b, Vec3 c) {
-  triangle_table[0].vertex[0] = a;
-  triangle_table[0].vertex[1] = b;
-  triangle_table[0].vertex[2] = c;
-  draw_triangle(0, 1.0f, 1.0f, 1.0f);
+void draw_surface_triangle(Frame& frame, const Camera& camera, Vec3 a, Vec3 b, Vec3 c) {
+  draw_triangle(frame, camera, Triangle{{a, b, c}}, 1.0f, 1.0f, 1.0f);
 }
 
 // The first factor of the height, cos t + 2: the same for every grid point of
@@ -66,11 +61,11 @@ Vec3 wave_surface_point(const CubeTurns& turns, float c, float b, float t) {
   return surface_point(turns, wave_amplitude(t), c, b, t);
 }
 
-void wave_surface_finale(float t) {
-  interference_background(t);
-  const CubeTurns turns = wave_finale_turns(t, beat_level);
-  light_position = {200.0f, 200.0f, 200.0f};
-  focal_length = 100.0f;
+void wave_surface_finale(Frame& frame, const Moment& moment) {
+  const float t = moment.show_time;
+  interference_background(frame, moment);
+  const CubeTurns turns = wave_finale_turns(t, moment.beat_level);
+  const Camera camera{scene_light, 100.0f};
 
   // Every grid point serves up to six triangles; turn each one once.
   Vec3 surface[grid_points][grid_points];
@@ -89,12 +84,12 @@ void wave_surface_finale(float t) {
       const Vec3 across_b = surface[row + 1][column];
       const Vec3 opposite = surface[row + 1][column + 1];
       const Vec3 across_c = surface[row][column + 1];
-      draw_surface_triangle(corner, across_b, opposite);
-      draw_surface_triangle(corner, across_c, opposite);
+      draw_surface_triangle(frame, camera, corner, across_b, opposite);
+      draw_surface_triangle(frame, camera, corner, across_c, opposite);
     }
   }
 
-  draw_turned_cube(turns, 0.0f, 1.0f, 0.0f);
+  draw_turned_cube(frame, camera, turns, 0.0f, 1.0f, 0.0f);
 }
 
 }  // namespace vexmorine

@@ -2,25 +2,9 @@
 
 #include <algorithm>
 
-#include "display/frame_buffers.h"
-#include "render3d/triangle_mesh.h"
-
 namespace vexmorine {
 
-Vec3 light_position = {70, 70, 70};
-float focal_length = 100;
-
 namespace {
-
-// Nudges coordinates equal to x so that no vertex has y == x or z == x.
-void separate_coordinates(Vec3& v) {
-  if (v.y == v.x) {
-    v.y = static_cast<float>(double{v.y} + 0.001);
-  }
-  if (v.z == v.x) {
-    v.z = static_cast<float>(double{v.z} + 0.002);
-  }
-}
 
 // value clamped to 0..upper, then truncated toward zero.
 int clamp_to_cells(double value, int upper) {
@@ -29,14 +13,23 @@ int clamp_to_cells(double value, int upper) {
 
 }  // namespace
 
-void draw_triangle(int slot, float r, float g, float b) {
-  Triangle& triangle = triangle_table[slot];
+Triangle separate_coordinates(Triangle triangle) {
   for (Vec3& v : triangle.vertex) {
-    separate_coordinates(v);
+    if (v.y == v.x) {
+      v.y = static_cast<float>(double{v.y} + 0.001);
+    }
+    if (v.z == v.x) {
+      v.z = static_cast<float>(double{v.z} + 0.002);
+    }
   }
-  const Vec3 v0 = triangle.vertex[0];
-  const Vec3 v1 = triangle.vertex[1];
-  const Vec3 v2 = triangle.vertex[2];
+  return triangle;
+}
+
+void draw_triangle(Frame& frame, const Camera& camera, const Triangle& triangle, float r, float g, float b) {
+  const Triangle separated = separate_coordinates(triangle);
+  const Vec3 v0 = separated.vertex[0];
+  const Vec3 v1 = separated.vertex[1];
+  const Vec3 v2 = separated.vertex[2];
 
   // Face normal n = (v1 - v0) x (v2 - v0).
   const Vec3 e1 = {v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
@@ -48,7 +41,7 @@ void draw_triangle(int slot, float r, float g, float b) {
   });
 
   // Linear perspective: scale (z + f) / f about the screen centre.
-  const double f = focal_length;
+  const double f = camera.focal_length;
   const float s0 = static_cast<float>((v0.z + f) / f);
   const float s1 = static_cast<float>((v1.z + f) / f);
   const float s2 = static_cast<float>((v2.z + f) / f);
@@ -73,20 +66,21 @@ void draw_triangle(int slot, float r, float g, float b) {
     a = 0.0001f;
   }
 
-  const int c0 = clamp_to_cells(double{std::min({x0, x1, x2})} + 40, 80);
-  const int c1 = clamp_to_cells(double{std::max({x0, x1, x2})} + 40, 80);
-  const int k0 = clamp_to_cells(double{std::min({y0, y1, y2})} + 25, 50);
-  const int k1 = clamp_to_cells(double{std::max({y0, y1, y2})} + 25, 50);
+  // The bounding box in cells, clamped to the canvas.
+  const int c0 = clamp_to_cells(double{std::min({x0, x1, x2})} + raster_centre_column, raster_last_column);
+  const int c1 = clamp_to_cells(double{std::max({x0, x1, x2})} + raster_centre_column, raster_last_column);
+  const int k0 = clamp_to_cells(double{std::min({y0, y1, y2})} + raster_centre_row, raster_last_row);
+  const int k1 = clamp_to_cells(double{std::max({y0, y1, y2})} + raster_centre_row, raster_last_row);
 
   const double x1_minus_x0 = double{x1} - x0;
   for (int i = c0; i <= c1; ++i) {
-    const double px = i - 40;
+    const double px = i - raster_centre_column;
     // The column's share of each weight, the same double products as per cell.
     const double y0_px = y0 * px;
     const double x0_minus_px_a = (x0 - px) * a;
     const double hundred_px = 100 * px;
     for (int k = k0; k <= k1; ++k) {
-      const double py = k - 25;
+      const double py = k - raster_centre_row;
       const float e = static_cast<float>(py * x0 - y0_px);
       // Weights of the cell centre, scaled to sum to 100. Each is tested as
       // soon as it is known: most visited cells lie outside.
@@ -103,19 +97,20 @@ void draw_triangle(int slot, float r, float g, float b) {
         continue;
       }
       const float z = static_cast<float>((double{w2} * v2.z + double{w1} * v1.z + double{w0} * v0.z) / 100);
-      const int row = 50 - k;
-      if (!(z >= depth_buffer[i][row])) {
+      const int row = raster_last_row - k;
+      if (!(z >= frame.depth_buffer[i][row])) {
         continue;
       }
       // Surface point from the unprojected vertices; two-sided light.
       const float surface_x = static_cast<float>((double{w0} * v0.x + double{w1} * v1.x + double{w2} * v2.x) / 100);
       const float surface_y = static_cast<float>((double{w0} * v0.y + double{w1} * v1.y + double{w2} * v2.y) / 100);
-      const Vec3 to_light = normalize({light_position.x - surface_x, light_position.y - surface_y, light_position.z - z});
+      const Vec3 to_light = normalize(
+          {camera.light_position.x - surface_x, camera.light_position.y - surface_y, camera.light_position.z - z});
       const double cosine = dot(to_light, normal);
       const double intensity = static_cast<float>(cosine * cosine);
-      depth_buffer[i][row] = z;
-      canvas[i][row] = {static_cast<float>(intensity * r), static_cast<float>(intensity * g),
-                        static_cast<float>(intensity * b)};
+      frame.depth_buffer[i][row] = z;
+      frame.canvas[i][row] = {static_cast<float>(intensity * r), static_cast<float>(intensity * g),
+                              static_cast<float>(intensity * b)};
     }
   }
 }

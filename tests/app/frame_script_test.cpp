@@ -1,8 +1,8 @@
+#include "show/frame_script.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "app/frame_script.h"
 
 namespace vexmorine {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "show/timeline.h"
 
-#include "app/timeline.h"
+#include <gtest/gtest.h>
 
 namespace vexmorine {
 namespace {
@@ -12,20 +12,16 @@ TEST(Timeline, EachFrameTimeDecidesTheSegmentOfTheNextFrame) {
     int next;  // 0-based; 17 = the show is over
   };
   const Case cases[] = {
-      {0, 0.0f, 0},
-      {0, 9.20f, 0},
-      {0, 9.25f, 1},      // the frame at 9.25 still showed segment 1
-      {0, 9.23f, 0},      // the float 9.23 lies just below the double end 9.23
-      {1, 21.2f, 1},
-      {11, 307.0f, 11},
-      {11, 319.0f, 13},   // a stall over the calm segment skips it
-      {0, 444.0f, 16},    // only the finale is left
-      {16, 470.99f, 16},
-      {16, 471.0f, 17},   // the show ends after the first frame at 471
+      {0, 0.0f, 0},      {0, 9.20f, 0},    {0, 9.25f, 1},     // the frame at 9.25 still showed segment 1
+      {0, 9.23f, 0},                                          // the float 9.23 lies just below the double end 9.23
+      {1, 21.2f, 1},     {11, 307.0f, 11}, {11, 319.0f, 13},  // a stall over the calm segment skips it
+      {0, 444.0f, 16},                                        // only the finale is left
+      {16, 470.99f, 16}, {16, 471.0f, 17},                    // the show ends after the first frame at 471
       {16, 600.0f, 17},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(segment_after_frame(c.segment, c.frame_time), c.next) << "segment " << c.segment << " at " << c.frame_time;
+    EXPECT_EQ(segment_after_frame(c.segment, c.frame_time), c.next)
+        << "segment " << c.segment << " at " << c.frame_time;
   }
 }
 

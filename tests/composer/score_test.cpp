@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/timeline.h"
+#include "show/timeline.h"
 
 namespace vexmorine::composer {
 namespace {

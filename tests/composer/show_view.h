@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "audio/spectrum.h"
 #include "audio/spectrum_analyser.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine::composer::testing {
 

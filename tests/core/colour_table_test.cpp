@@ -1,3 +1,5 @@
+#include "display/colour_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <utility>
 
-#include "display/colour_table.h"
 #include "display/frame_buffers.h"
 
 namespace vexmorine {
@@ -13,7 +14,14 @@ namespace {
 
 class ColourTableTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { build_colour_table(); }
+  const ColourTable& colour_table = vexmorine::colour_table();
+  Cells cells{};
+  std::uint8_t (&cell_chars)[screen_cells] = cells.chars;
+  std::uint16_t (&cell_attrs)[screen_cells] = cells.attrs;
+
+  void quantize_cell(int cell, float r, float g, float b, GlyphMode mode) {
+    vexmorine::quantize_cell(colour_table, cells, cell, r, g, b, mode);
+  }
 
   static int entry(int ri, int gi, int bi) { return ri * 4096 + gi * 64 + bi; }
 };
@@ -26,13 +34,13 @@ struct TableCase {
 
 TEST_F(ColourTableTest, EntriesFollowTheNearestColoursAndTheirTies) {
   const TableCase cases[] = {
-      {0, 0, 0, 0, 4, 1.0f},          // black; 1, 2 and 4 tie, the last wins
-      {63, 63, 63, 15, 7, 0.9375f},   // white
-      {63, 0, 0, 12, 4, 0.96875f},    // red
-      {15, 0, 0, 0, 4, 0.53125f},     // a quarter red
-      {16, 0, 0, 4, 0, 0.5f},         // exactly between black and red
-      {48, 48, 48, 7, 15, 1.0f},      // on light grey
-      {32, 32, 32, 8, 7, 1.0f},       // on dark grey
+      {0, 0, 0, 0, 4, 1.0f},         // black; 1, 2 and 4 tie, the last wins
+      {63, 63, 63, 15, 7, 0.9375f},  // white
+      {63, 0, 0, 12, 4, 0.96875f},   // red
+      {15, 0, 0, 0, 4, 0.53125f},    // a quarter red
+      {16, 0, 0, 4, 0, 0.5f},        // exactly between black and red
+      {48, 48, 48, 7, 15, 1.0f},     // on light grey
+      {32, 32, 32, 8, 7, 1.0f},      // on dark grey
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.ri << "," << c.gi << "," << c.bi);
@@ -62,22 +70,16 @@ struct QuantizeCase {
 
 TEST_F(ColourTableTest, QuantizeCellPicksAttributeAndGlyph) {
   const QuantizeCase cases[] = {
-      {0, 0, 0, 0, 0x04, 0x20},
-      {0, 0, 0, 5, 0x04, 0x20},
+      {0, 0, 0, 0, 0x04, 0x20},          {0, 0, 0, 5, 0x04, 0x20},
       {0, 0, 0, 6, 0x04, 0xB3},  // the ramp of mode 6 starts with a line
-      {1, 1, 1, 0, 0xF7, 0x20},
-      {1, 1, 1, 5, 0xF7, 0x20},
-      {1, 0, 0, 0, 0xC4, 0x20},
-      {0.25f, 0, 0, 0, 0x04, 0xFB},
-      {0.25f, 0, 0, 5, 0x04, 0xB0},
-      {16 / 63.0f, 0, 0, 0, 0x40, 0xFB},
-      {16 / 63.0f, 0, 0, 5, 0x40, 0xB1},
-      {0.25f, 0, 0, 14, 0x04, 0xFB},  // unknown modes behave as mode 0
-      {0.25f, 0, 0, -1, 0x04, 0xFB},
-      {0.25f, 0, 0, 7, 0x04, 145},   // 165 - 36 * 0.53125
-      {0.25f, 0, 0, 8, 0x04, 3},     // 7 - 6 * 0.53125
-      {0.25f, 0, 0, 9, 0x04, 25},    // 29 - 6 * 0.53125
-      {0.25f, 0, 0, 2, 0x04, '5'},   // 11 - 5.84 -> position 5
+      {1, 1, 1, 0, 0xF7, 0x20},          {1, 1, 1, 5, 0xF7, 0x20},
+      {1, 0, 0, 0, 0xC4, 0x20},          {0.25f, 0, 0, 0, 0x04, 0xFB},
+      {0.25f, 0, 0, 5, 0x04, 0xB0},      {16 / 63.0f, 0, 0, 0, 0x40, 0xFB},
+      {16 / 63.0f, 0, 0, 5, 0x40, 0xB1}, {0.25f, 0, 0, 14, 0x04, 0xFB},  // unknown modes behave as mode 0
+      {0.25f, 0, 0, -1, 0x04, 0xFB},     {0.25f, 0, 0, 7, 0x04, 145},    // 165 - 36 * 0.53125
+      {0.25f, 0, 0, 8, 0x04, 3},                                         // 7 - 6 * 0.53125
+      {0.25f, 0, 0, 9, 0x04, 25},                                        // 29 - 6 * 0.53125
+      {0.25f, 0, 0, 2, 0x04, '5'},                                       // 11 - 5.84 -> position 5
   };
   for (const QuantizeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b << " mode " << c.mode);

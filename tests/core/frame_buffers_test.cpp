@@ -1,20 +1,27 @@
+#include "display/frame_buffers.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "display/colour_table.h"
-#include "display/frame_buffers.h"
 
 namespace vexmorine {
 namespace {
 
 class FrameBuffersTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { build_colour_table(); }
-  void SetUp() override {
-    for (auto& column : previous_frame) {
-      for (Rgb& cell : column) cell = {0, 0, 0};
-    }
-    clear_frame_buffers();
-  }
+  std::unique_ptr<Frame> frame_storage = std::make_unique<Frame>();
+  std::unique_ptr<DisplayState> display = std::make_unique<DisplayState>();
+  Frame& frame = *frame_storage;
+  Rgb (&canvas)[canvas_columns][canvas_rows] = frame.canvas;
+  float (&depth_buffer)[canvas_columns][canvas_rows] = frame.depth_buffer;
+  Rgb (&previous_frame)[canvas_columns][canvas_rows] = display->previous_frame;
+  std::uint8_t (&cell_chars)[screen_cells] = display->cells.chars;
+  std::uint16_t (&cell_attrs)[screen_cells] = display->cells.attrs;
+
+  void SetUp() override { clear_frame_buffers(frame); }
+  void resolve_frame(GlyphMode mode) { vexmorine::resolve_frame(frame, *display, colour_table(), mode); }
 };
 
 TEST_F(FrameBuffersTest, ClearSetsTheShownCellsAndLeavesTheBorderDepth) {
@@ -22,7 +29,7 @@ TEST_F(FrameBuffersTest, ClearSetsTheShownCellsAndLeavesTheBorderDepth) {
   depth_buffer[10][50] = 0;
   canvas[3][4] = {1, 1, 1};
   depth_buffer[3][4] = 5;
-  clear_frame_buffers();
+  clear_frame_buffers(frame);
   EXPECT_EQ(canvas[3][4].r, 0.0f);
   EXPECT_EQ(depth_buffer[3][4], empty_depth);
   EXPECT_EQ(depth_buffer[79][49], empty_depth);

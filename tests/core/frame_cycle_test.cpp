@@ -1,10 +1,13 @@
+#include "show/frame_cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
-#include "app/frame_cycle.h"
 #include "display/frame_buffers.h"
+#include "show/show_platform.h"
 
 namespace vexmorine {
 namespace {
@@ -22,13 +25,10 @@ TEST(FrameCycle, FpsDigitsAreTheFlooredRateOfTheInterval) {
     const char* digits;
   };
   const Case cases[] = {
-      {123456, 0, "0000"},      // first update: the interval is the whole clock
-      {5000, 5000, "0000"},     // same millisecond: infinite rate
-      {5001, 5000, "1000"},
-      {5016, 5000, "0062"},
-      {5040, 5000, "0025"},
-      {5003, 5000, "0333"},
-      {5000, 5002, "0+00"},     // negative rate -500: characters below '0'
+      {123456, 0, "0000"},   // first update: the interval is the whole clock
+      {5000, 5000, "0000"},  // same millisecond: infinite rate
+      {5001, 5000, "1000"}, {5016, 5000, "0062"}, {5040, 5000, "0025"},
+      {5003, 5000, "0333"}, {5000, 5002, "0+00"},  // negative rate -500: characters below '0'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(digits_for(c.now, c.previous), c.digits) << c.now << " after " << c.previous;
@@ -36,17 +36,14 @@ TEST(FrameCycle, FpsDigitsAreTheFlooredRateOfTheInterval) {
 }
 
 TEST(FrameCycle, BeatLevelIsSmoothedDifferenceOfBinsFiveAndTen) {
-  beat_level = 0;
   Spectrum spectrum{};
   spectrum[5] = 0.5f;
   spectrum[10] = 0.1f;
-  update_beat(spectrum);
+  float beat_level = next_beat_level(0, spectrum);
   EXPECT_FLOAT_EQ(beat_level, 0.04f);
-  update_beat(spectrum);
+  beat_level = next_beat_level(beat_level, spectrum);
   EXPECT_FLOAT_EQ(beat_level, 0.072f);
-  update_beat(Spectrum{});
-  EXPECT_FLOAT_EQ(beat_level, 0.0576f);
-  beat_level = 0;
+  EXPECT_FLOAT_EQ(next_beat_level(beat_level, Spectrum{}), 0.0576f);
 }
 
 TEST(FrameCycle, TintScalesEachChannelBySpectrumFactors) {
@@ -56,15 +53,22 @@ TEST(FrameCycle, TintScalesEachChannelBySpectrumFactors) {
   spectrum[5] = 0.8f;  // green factor 0.8
   spectrum[4] = 1.0f;  // blue factor (1 - 0.5) * 1
   spectrum[10] = 0.5f;
+  const SpectrumTint tint = spectrum_tint(spectrum);
+  EXPECT_DOUBLE_EQ(tint.red, 0.25);
+  EXPECT_NEAR(tint.green, 0.8, 1e-7);
+  EXPECT_DOUBLE_EQ(tint.blue, 0.5);
+
+  const auto frame = std::make_unique<Frame>();
+  auto& canvas = frame->canvas;
   canvas[79][49] = {1, 1, 2};
   canvas[80][20] = {1, 1, 1};
-  tint_by_spectrum(spectrum);
+  tint_by_spectrum(*frame, spectrum);
   EXPECT_FLOAT_EQ(canvas[79][49].r, 0.25f);
   EXPECT_FLOAT_EQ(canvas[79][49].g, 0.8f);
   EXPECT_FLOAT_EQ(canvas[79][49].b, 1.0f);
   EXPECT_EQ(canvas[80][20].r, 1.0f);  // the hidden column is never tinted
 
-  tint_by_spectrum(Spectrum{});  // silence: black
+  tint_by_spectrum(*frame, Spectrum{});  // silence: black
   EXPECT_EQ(canvas[79][49].g, 0.0f);
 }
 

@@ -1,9 +1,11 @@
+#include "render3d/rasteriser.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "display/frame_buffers.h"
-#include "render3d/rasteriser.h"
 #include "render3d/triangle_mesh.h"
 
 namespace vexmorine {
@@ -15,6 +17,13 @@ struct Cell {
 
 class RasteriserTest : public ::testing::Test {
  protected:
+  std::unique_ptr<Frame> frame_storage = std::make_unique<Frame>();
+  Frame& frame = *frame_storage;
+  Rgb (&canvas)[canvas_columns][canvas_rows] = frame.canvas;
+  float (&depth_buffer)[canvas_columns][canvas_rows] = frame.depth_buffer;
+  const Camera camera{{70, 70, 70}, 100};
+  Triangle triangle{};
+
   void SetUp() override {
     for (int x = 0; x < canvas_columns; ++x) {
       for (int y = 0; y < canvas_rows; ++y) {
@@ -22,13 +31,12 @@ class RasteriserTest : public ::testing::Test {
         depth_buffer[x][y] = empty_depth;
       }
     }
-    light_position = {70, 70, 70};
-    focal_length = 100;
   }
 
-  static void set_slot(Vec3 a, Vec3 b, Vec3 c) { triangle_table[0] = {{a, b, c}}; }
+  void set_slot(Vec3 a, Vec3 b, Vec3 c) { triangle = {{a, b, c}}; }
+  void draw(float r, float g, float b) { draw_triangle(frame, camera, triangle, r, g, b); }
 
-  static std::vector<Cell> written_cells() {
+  std::vector<Cell> written_cells() {
     std::vector<Cell> cells;
     for (int x = 0; x < canvas_columns; ++x) {
       for (int y = 0; y < canvas_rows; ++y) {
@@ -41,7 +49,7 @@ class RasteriserTest : public ::testing::Test {
 
 TEST_F(RasteriserTest, WorkedTriangleCoversItsCellsWithLitColourAndDepth) {
   set_slot({2.5f, -3.2f, 4.1f}, {17.3f, 5.6f, -2.2f}, {-6.4f, 12.7f, 8.8f});
-  draw_triangle(0, 1, 0.5f, 0.25f);
+  draw(1, 0.5f, 0.25f);
 
   const std::vector<Cell> cells = written_cells();
   EXPECT_EQ(cells.size(), 165u);
@@ -55,11 +63,11 @@ TEST_F(RasteriserTest, WorkedTriangleCoversItsCellsWithLitColourAndDepth) {
   EXPECT_NEAR(canvas[45][20].g, 0.2791f, 1e-4f);
   EXPECT_NEAR(canvas[45][20].b, 0.1396f, 1e-4f);
   EXPECT_NEAR(depth_buffer[45][20], 3.1911f, 1e-4f);
-  // No vertex had equal coordinates: the slot is unchanged.
-  EXPECT_EQ(triangle_table[0].vertex[1].y, 5.6f);
+  // No vertex had equal coordinates: nothing to separate.
+  EXPECT_EQ(separate_coordinates(triangle).vertex[1].y, 5.6f);
 }
 
-TEST_F(RasteriserTest, EqualCoordinatesAreSeparatedAndWrittenBack) {
+TEST_F(RasteriserTest, EqualCoordinatesAreSeparated) {
   struct Case {
     Vec3 before, after;
   };
@@ -70,25 +78,25 @@ TEST_F(RasteriserTest, EqualCoordinatesAreSeparatedAndWrittenBack) {
       {{0, 0, 0}, {0, 0.001f, 0.002f}},
   };
   set_slot(cases[0].before, cases[1].before, cases[2].before);
-  draw_triangle(0, 1, 1, 1);
+  const Triangle separated = separate_coordinates(triangle);
   for (int v = 0; v < 3; ++v) {
-    EXPECT_EQ(triangle_table[0].vertex[v].x, cases[v].after.x);
-    EXPECT_EQ(triangle_table[0].vertex[v].y, cases[v].after.y);
-    EXPECT_EQ(triangle_table[0].vertex[v].z, cases[v].after.z);
+    EXPECT_EQ(separated.vertex[v].x, cases[v].after.x);
+    EXPECT_EQ(separated.vertex[v].y, cases[v].after.y);
+    EXPECT_EQ(separated.vertex[v].z, cases[v].after.z);
   }
 
   SetUp();
   set_slot(cases[3].before, cases[3].before, cases[3].before);
-  draw_triangle(0, 1, 1, 1);
-  EXPECT_EQ(triangle_table[0].vertex[2].y, 0.001f);
-  EXPECT_EQ(triangle_table[0].vertex[2].z, 0.002f);
+  EXPECT_EQ(separate_coordinates(triangle).vertex[2].y, 0.001f);
+  EXPECT_EQ(separate_coordinates(triangle).vertex[2].z, 0.002f);
+  draw(1, 1, 1);
   EXPECT_TRUE(written_cells().empty());
 }
 
 TEST_F(RasteriserTest, TrianglesReachTheHiddenColumnAndRow) {
   // Screen x 40 is column 80; screen y -25 is canvas row 50.
   set_slot({30, -30, 0.5f}, {45, -30, 0.5f}, {45, -15, 0.5f});
-  draw_triangle(0, 1, 1, 1);
+  draw(1, 1, 1);
   EXPECT_NE(depth_buffer[80][50], empty_depth);
   EXPECT_NE(depth_buffer[78][50], empty_depth);
 }
@@ -96,11 +104,11 @@ TEST_F(RasteriserTest, TrianglesReachTheHiddenColumnAndRow) {
 TEST_F(RasteriserTest, EqualDepthRedrawsAndTheLaterColourWins) {
   const Vec3 a = {-8, -6, 3.5f}, b = {9, -4, 3.5f}, c = {1, 9, 3.5f};
   set_slot(a, b, c);
-  draw_triangle(0, 1, 0, 0);
+  draw(1, 0, 0);
   const size_t first = written_cells().size();
   ASSERT_GT(first, 0u);
   set_slot(a, b, c);
-  draw_triangle(0, 0, 1, 0);
+  draw(0, 1, 0);
   EXPECT_EQ(written_cells().size(), first);
   EXPECT_EQ(canvas[40][25].r, 0.0f);
   EXPECT_GT(canvas[40][25].g, 0.0f);
@@ -112,7 +120,7 @@ TEST_F(RasteriserTest, DepthScalesTheProjectionAboutTheCentre) {
   auto width_at = [&](float z) {
     SetUp();
     set_slot({0.5f, -0.25f, z}, {10.5f, -0.25f, z}, {0.5f, 9.75f, z});
-    draw_triangle(0, 1, 1, 1);
+    draw(1, 1, 1);
     int columns = 0;
     for (int x = 0; x < canvas_columns; ++x) columns += depth_buffer[x][25] != empty_depth;
     return columns;
@@ -121,12 +129,9 @@ TEST_F(RasteriserTest, DepthScalesTheProjectionAboutTheCentre) {
   EXPECT_EQ(width_at(50.25f), 15);
 }
 
-TEST(CubeMesh, FillsSlotsOneToTwelveOnly) {
-  triangle_table[0] = {{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};
-  triangle_table[13] = {{{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}};
-  build_cube_mesh();
-  const Triangle& first = triangle_table[1];
-  const Triangle& last = triangle_table[12];
+TEST(CubeMesh, HasTwoTrianglesOnEachFace) {
+  const Triangle& first = unit_cube.front();
+  const Triangle& last = unit_cube.back();
   const float first_expected[9] = {1, 1, 1, 1, -1, 1, -1, 1, 1};
   const float last_expected[9] = {1, -1, 1, -1, -1, -1, -1, -1, 1};
   for (int v = 0; v < 3; ++v) {
@@ -137,13 +142,10 @@ TEST(CubeMesh, FillsSlotsOneToTwelveOnly) {
     EXPECT_EQ(last.vertex[v].y, last_expected[3 * v + 1]);
     EXPECT_EQ(last.vertex[v].z, last_expected[3 * v + 2]);
   }
-  EXPECT_EQ(triangle_table[0].vertex[0].x, 7.0f);
-  EXPECT_EQ(triangle_table[13].vertex[0].x, 3.0f);
 
   // Every face (a coordinate fixed at +-1 across a triangle) has two triangles.
   int faces[3][2] = {};
-  for (int slot = 1; slot <= 12; ++slot) {
-    const Triangle& t = triangle_table[slot];
+  for (const Triangle& t : unit_cube) {
     const float v[3][3] = {{t.vertex[0].x, t.vertex[0].y, t.vertex[0].z},
                            {t.vertex[1].x, t.vertex[1].y, t.vertex[1].z},
                            {t.vertex[2].x, t.vertex[2].y, t.vertex[2].z}};

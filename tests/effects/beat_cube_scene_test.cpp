@@ -25,7 +25,7 @@ TEST_F(InterferenceBackground, WorkedCells) {
   for (const InterferenceCell& cell : cells) {
     SCOPED_TRACE(::testing::Message() << "t " << cell.show_time << " cell " << cell.x << "," << cell.y);
     clear_whole_canvas();
-    interference_background(cell.show_time);
+    interference_background(frame, at(cell.show_time));
     expect_colour_near(canvas[cell.x][cell.y], cell.expected, four_places);
   }
 }
@@ -34,7 +34,7 @@ TEST_F(InterferenceBackground, RedVioletOnlyAndOnlyAtBackgroundDepth) {
   const Rgb marker{0.9f, 0.9f, 0.9f};
   place_background_probes(marker);
   for (const float t : {0.0f, 0.37f, 415.2f, 470.9f}) {
-    interference_background(t);
+    interference_background(frame, at(t));
     expect_colour_near(canvas[3][3], marker, 0.0);
     EXPECT_EQ(depth_buffer[3][3], -899.0f);
     for (int x = 0; x < screen_columns; ++x) {
@@ -67,11 +67,7 @@ TEST(BeatCube, HalfEdgeGrowsTenPerUnitOfBeat) {
 using BeatCubeScene = EffectTest;
 
 TEST_F(BeatCubeScene, BackgroundThenLightGreenCube) {
-  light_position = {1, 2, 3};
-  focal_length = 7;
-  beat_cube_scene(0.0f);
-  EXPECT_EQ(light_position.y, 200.0f);
-  EXPECT_EQ(focal_length, 100.0f);
+  beat_cube_scene(frame, at(0.0f));
   int cube_cells = 0;
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
@@ -87,11 +83,17 @@ TEST_F(BeatCubeScene, BackgroundThenLightGreenCube) {
     }
   }
   EXPECT_GT(cube_cells, 100);
-  const CubeTurns turns = beat_cube_turns(0.0f, 0.0f);
-  for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
-                       0.003);
-  }
+}
+
+// Exactly the background, then the cube of beat_cube_turns seen with the
+// scene light at focal length 100.
+TEST_F(BeatCubeScene, IsTheBackgroundAndTheTurnedCube) {
+  beat_level = 0.3f;
+  beat_cube_scene(frame, at(2.5f));
+  const std::unique_ptr<Frame> expected = cleared_frame();
+  interference_background(*expected, at(2.5f));
+  draw_turned_cube(*expected, Camera{scene_light, 100.0f}, beat_cube_turns(2.5f, 0.3f), 0.3f, 1.0f, 0.3f);
+  EXPECT_TRUE(same_frame(frame, *expected));
 }
 
 }  // namespace

@@ -81,46 +81,36 @@ TEST(CubeCluster, TurnsAboutItsOwnCentreThenAboutTheOrigin) {
 
 using CubeClusterRing = EffectTest;
 
-TEST_F(CubeClusterRing, LeavesLightLensAndTheLastSatellite) {
-  light_position = {1, 2, 3};
-  focal_length = 7;
+// Cluster by cluster, mesh triangle by triangle, each through the seven
+// cubes, seen with the scene light at focal length 150.
+TEST_F(CubeClusterRing, IsEveryClusterTriangleUnderTheSceneLight) {
   beat_level = 0.35f;
-  cube_cluster_ring(2.5f);
-  EXPECT_EQ(light_position.x, 200.0f);
-  EXPECT_EQ(light_position.z, 200.0f);
-  EXPECT_EQ(focal_length, 150.0f);
-  // Last drawn: mesh triangle 12 of cluster 4's -z satellite.
+  cube_cluster_ring(frame, at(2.5f));
+  const std::unique_ptr<Frame> expected = cleared_frame();
+  const Camera camera{scene_light, 150.0f};
   const Mat3 turn = rotation_matrix(2.5f, 2.5f, 2.5f);
-  const CubeCluster cluster = cube_cluster(4, 2.5f, 0.35f);
-  for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner],
-                       cluster_vertex(turn, cluster.centre, 3.0f, {0, 0, -10}, triangle_table[12].vertex[corner]),
-                       0.003);
+  const Vec3 offsets[7] = {{0, 0, 0}, {10, 0, 0}, {-10, 0, 0}, {0, 10, 0}, {0, -10, 0}, {0, 0, 10}, {0, 0, -10}};
+  for (int k = 1; k <= 4; ++k) {
+    const CubeCluster cluster = cube_cluster(k, 2.5f, 0.35f);
+    for (const Triangle& source_triangle : unit_cube) {
+      for (int cube = 0; cube < 7; ++cube) {
+        const float scale = cube == 0 ? cluster.half_size : 3.0f;
+        Triangle placed;
+        for (int corner = 0; corner < 3; ++corner) {
+          placed.vertex[corner] =
+              cluster_vertex(turn, cluster.centre, scale, offsets[cube], source_triangle.vertex[corner]);
+        }
+        draw_triangle(*expected, camera, placed, cube == 0 ? 1.0f : 0.0f, 1.0f, cluster.blue);
+      }
+    }
   }
-}
-
-TEST_F(CubeClusterRing, SameMomentSamePictureWhateverWasLeftBefore) {
-  beat_level = 0.1f;
-  cube_cluster_ring(1.25f);
-  static Rgb first[canvas_columns][canvas_rows];
-  static float first_depth[canvas_columns][canvas_rows];
-  std::memcpy(first, canvas, sizeof canvas);
-  std::memcpy(first_depth, depth_buffer, sizeof depth_buffer);
-
-  clear_whole_canvas();
-  for (int slot = 0; slot <= 12; ++slot) triangle_table[slot] = {{{9, 8, 7}, {6, 5, 4}, {3, 2, 1}}};
-  light_position = {-50, 0, 0};
-  focal_length = 30;
-  cube_cluster_ring(1.25f);
-
-  EXPECT_EQ(std::memcmp(first, canvas, sizeof canvas), 0);
-  EXPECT_EQ(std::memcmp(first_depth, depth_buffer, sizeof depth_buffer), 0);
+  EXPECT_TRUE(same_frame(frame, *expected));
 }
 
 // Every drawn cell has one of the two cluster colours scaled by its light:
 // centre cubes (1, 1, blue) or satellites (0, 1, blue).
 TEST_F(CubeClusterRing, DrawsOnlyClusterColours) {
-  cube_cluster_ring(0.0f);
+  cube_cluster_ring(frame, at(0.0f));
   int drawn = 0;
   for (int x = 0; x < canvas_columns; ++x) {
     for (int y = 0; y < canvas_rows; ++y) {

@@ -32,8 +32,8 @@ class CubeOverlayFirstTriangle : public EffectTest, public ::testing::WithParamI
 
 TEST_P(CubeOverlayFirstTriangle, AtTimeZero) {
   const OverlayMoment& moment = GetParam();
-  platform.spectrum[3] = moment.bin3;
-  const CubeTurns turns = cube_overlay_turns(0.0f, moment.beat, platform.spectrum);
+  source.spectrum[3] = moment.bin3;
+  const CubeTurns turns = cube_overlay_turns(0.0f, moment.beat, source.spectrum);
   for (int corner = 0; corner < 3; ++corner) {
     SCOPED_TRACE(::testing::Message() << "vertex " << corner);
     expect_vertex_near(turned_cube_vertex(turns, first_slot[corner]), moment.expected[corner], four_places);
@@ -49,31 +49,38 @@ INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle, ::testing::Valu
 
 using CubeOverlay = EffectTest;
 
-TEST_F(CubeOverlay, LeavesLightLensCubeAndLastTriangle) {
-  light_position = {1, 2, 3};
-  focal_length = 7;
-  triangle_table[5] = {};
-  platform.spectrum[4] = 0.3f;
+// Exactly the cube of cube_overlay_turns, seen with the scene light at focal
+// length 100.
+TEST_F(CubeOverlay, IsTheTurnedCubeUnderTheSceneLight) {
+  source.spectrum[3] = 0.5f;
+  source.spectrum[4] = 0.3f;
   beat_level = 0.2f;
-  cube_overlay(12.5f);
+  cube_overlay(frame, at(12.5f));
+  const std::unique_ptr<Frame> expected = cleared_frame();
+  draw_turned_cube(*expected, Camera{scene_light, 100.0f}, cube_overlay_turns(12.5f, 0.2f, source.spectrum), 0.5f, 1.0f,
+                   1.0f);
+  EXPECT_TRUE(same_frame(frame, *expected));
+}
 
-  EXPECT_EQ(light_position.x, 200.0f);
-  EXPECT_EQ(light_position.y, 200.0f);
-  EXPECT_EQ(light_position.z, 200.0f);
-  EXPECT_EQ(focal_length, 100.0f);
-  EXPECT_EQ(triangle_table[5].vertex[1].x, 1.0f);
-  EXPECT_EQ(triangle_table[5].vertex[1].y, -1.0f);
-  const CubeTurns turns = cube_overlay_turns(12.5f, 0.2f, platform.spectrum);
-  for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
-                       0.003);
-  }
+// One read of the spectrum per call: a source that changes between reads
+// would otherwise mix two spectra in one cube.
+TEST_F(CubeOverlay, ReadsTheSpectrumOnce) {
+  struct CountingSource final : SpectrumSource {
+    Spectrum spectrum{};
+    int reads = 0;
+    const Spectrum& read_spectrum() override {
+      ++reads;
+      return spectrum;
+    }
+  } counting;
+  cube_overlay(frame, Moment{1.0f, 0.0f, counting});
+  EXPECT_EQ(counting.reads, 1);
 }
 
 // The cube is drawn in (bin 3, 1, 1), scaled per cell by its lighting.
 TEST_F(CubeOverlay, ColourFollowsBinThree) {
-  platform.spectrum[3] = 0.25f;
-  cube_overlay(0.0f);
+  source.spectrum[3] = 0.25f;
+  cube_overlay(frame, at(0.0f));
   int drawn = 0;
   for (int x = 0; x < canvas_columns; ++x) {
     for (int y = 0; y < canvas_rows; ++y) {
@@ -92,7 +99,7 @@ TEST_F(CubeOverlay, DrawsOverWhatIsThere) {
   const Rgb marker{0.1f, 0.2f, 0.3f};
   canvas[0][0] = marker;
   depth_buffer[0][0] = background_depth;
-  cube_overlay(0.0f);
+  cube_overlay(frame, at(0.0f));
   expect_colour_near(canvas[0][0], marker, 0.0);
   EXPECT_EQ(depth_buffer[0][0], background_depth);
   EXPECT_GT(depth_buffer[40][25], background_depth);

@@ -8,9 +8,9 @@ class PetalField : public EffectTest {
  protected:
   // The moment of the worked values: t = 312.7, beat 0.3, bin 3 = 0.6.
   void draw_worked_moment() {
-    platform.spectrum[3] = 0.6f;
+    source.spectrum[3] = 0.6f;
     beat_level = 0.3f;
-    petal_field(312.7f);
+    petal_field(frame, at(312.7f));
   }
 };
 
@@ -52,10 +52,10 @@ TEST_F(PetalField, CoversTheScreenAndKeepsNearerCells) {
 
 // Only red carries the beat; green and blue stay put when it changes.
 TEST_F(PetalField, BeatShiftsRedAlone) {
-  petal_field(5.0f);
+  petal_field(frame, at(5.0f));
   const Rgb quiet = canvas[17][9];
   beat_level = 0.4f;
-  petal_field(5.0f);
+  petal_field(frame, at(5.0f));
   const Rgb loud = canvas[17][9];
   EXPECT_NE(quiet.r, loud.r);
   EXPECT_EQ(quiet.g, loud.g);

@@ -39,7 +39,7 @@ class PolarPlasma : public EffectTest, public ::testing::WithParamInterface<Plas
 
 TEST_P(PolarPlasma, WorkedCellAtTimeZero) {
   const PlasmaCell& cell = GetParam();
-  polar_plasma(0.0f, cell.variant);
+  polar_plasma(frame, at(0.0f), cell.variant);
   expect_colour_near(canvas[cell.x][cell.y], cell.expected, four_places);
   EXPECT_EQ(depth_buffer[cell.x][cell.y], background_depth);
 }
@@ -53,7 +53,7 @@ TEST_F(PolarPlasmaRules, PaintsOnlyBackgroundDepthAndNeverRowOrColumnBeyondTheSc
   place_background_probes(marker);
 
   for (int variant = 0; variant <= 10; ++variant) {
-    polar_plasma(1.7f, variant);
+    polar_plasma(frame, at(1.7f), variant);
     EXPECT_EQ(depth_buffer[3][3], -899.0f);
     expect_colour_near(canvas[3][3], marker, 0.0);
     EXPECT_EQ(depth_buffer[4][4], background_depth);
@@ -63,8 +63,8 @@ TEST_F(PolarPlasmaRules, PaintsOnlyBackgroundDepthAndNeverRowOrColumnBeyondTheSc
 }
 
 TEST_F(PolarPlasmaRules, UnknownVariantDrawsNothing) {
-  polar_plasma(3.0f, 11);
-  polar_plasma(3.0f, -1);
+  polar_plasma(frame, at(3.0f), 11);
+  polar_plasma(frame, at(3.0f), -1);
   EXPECT_EQ(depth_buffer[40][25], empty_depth);
   expect_colour_near(canvas[40][25], {0.0f, 0.0f, 0.0f}, 0.0);
 }
@@ -73,7 +73,7 @@ TEST_F(PolarPlasmaRules, UnknownVariantDrawsNothing) {
 // exactly two levels: full green or black.
 TEST_F(PolarPlasmaRules, GreenOnlyVariantsHaveTwoLevels) {
   for (const int variant : {0, 2, 4}) {
-    polar_plasma(12.34f, variant);
+    polar_plasma(frame, at(12.34f), variant);
     int lit = 0;
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) {
@@ -93,7 +93,7 @@ TEST_F(PolarPlasmaRules, GreenOnlyVariantsHaveTwoLevels) {
 // that the clamp leaves alone.
 TEST_F(PolarPlasmaRules, NonNegativeVariantsGiveUnitColours) {
   for (const int variant : {3, 5}) {
-    polar_plasma(7.5f, variant);
+    polar_plasma(frame, at(7.5f), variant);
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) {
         const Rgb c = canvas[x][y];
@@ -106,7 +106,7 @@ TEST_F(PolarPlasmaRules, NonNegativeVariantsGiveUnitColours) {
 
 TEST_F(PolarPlasmaRules, EveryChannelEndsInsideZeroToOne) {
   for (int variant = 0; variant <= 10; ++variant) {
-    polar_plasma(271.8f, variant);
+    polar_plasma(frame, at(271.8f), variant);
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) {
         const Rgb c = canvas[x][y];
@@ -123,13 +123,13 @@ TEST_F(PolarPlasmaRules, EveryChannelEndsInsideZeroToOne) {
 TEST_F(PolarPlasmaRules, OnlyVariantSixFollowsTheBeat) {
   for (int variant = 0; variant <= 10; ++variant) {
     beat_level = 0.0f;
-    polar_plasma(2.0f, variant);
+    polar_plasma(frame, at(2.0f), variant);
     double quiet_sum = 0.0;
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) quiet_sum += canvas[x][y].r + canvas[x][y].g;
     }
     beat_level = 0.7f;
-    polar_plasma(2.0f, variant);
+    polar_plasma(frame, at(2.0f), variant);
     double loud_sum = 0.0;
     for (int x = 0; x < screen_columns; ++x) {
       for (int y = 0; y < screen_rows; ++y) loud_sum += canvas[x][y].r + canvas[x][y].g;

@@ -69,11 +69,7 @@ TEST(WaveSurface, CubeVertexAtTimeZero) {
 using WaveSurfaceFinale = EffectTest;
 
 TEST_F(WaveSurfaceFinale, BackgroundSurfaceAndCube) {
-  light_position = {1, 2, 3};
-  focal_length = 7;
-  wave_surface_finale(0.0f);
-  EXPECT_EQ(light_position.x, 200.0f);
-  EXPECT_EQ(focal_length, 100.0f);
+  wave_surface_finale(frame, at(0.0f));
   int white = 0;
   int green = 0;
   for (int x = 0; x < screen_columns; ++x) {
@@ -91,12 +87,17 @@ TEST_F(WaveSurfaceFinale, BackgroundSurfaceAndCube) {
   }
   EXPECT_GT(white, 100);
   EXPECT_GT(green, 0);
-  // The cube comes last: slot 0 holds its slot 12, turned.
-  const CubeTurns turns = wave_finale_turns(0.0f, 0.0f);
-  for (int corner = 0; corner < 3; ++corner) {
-    expect_vertex_near(triangle_table[0].vertex[corner], turned_cube_vertex(turns, triangle_table[12].vertex[corner]),
-                       0.003);
-  }
+}
+
+// The cube comes last, seen with the scene light at focal length 100: drawn
+// again over the finished frame it finds every one of its cells already its
+// own (equal depth passes and writes the same colour).
+TEST_F(WaveSurfaceFinale, CubeComesLastUnderTheSceneLight) {
+  beat_level = 0.2f;
+  wave_surface_finale(frame, at(3.0f));
+  const std::unique_ptr<Frame> again = std::make_unique<Frame>(frame);
+  draw_turned_cube(*again, Camera{scene_light, 100.0f}, wave_finale_turns(3.0f, 0.2f), 0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(same_frame(frame, *again));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 

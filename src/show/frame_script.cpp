@@ -1,4 +1,4 @@
-#include "app/frame_script.h"
+#include "show/frame_script.h"
 
 #include <cerrno>
 #include <cmath>
@@ -45,8 +45,7 @@ bool parse_frame_script(std::istream& input, std::vector<ScriptFrame>& frames, s
       ++count;
     } while (fields >> token);
     if (count < 1 + script_bins) {
-      return fail("expected 12 values (show_time and the spectrum of bins 0 to 10), found " +
-                  std::to_string(count));
+      return fail("expected 12 values (show_time and the spectrum of bins 0 to 10), found " + std::to_string(count));
     }
     ScriptFrame frame{static_cast<float>(values[0]), {}};
     if (!frames.empty() && frame.show_time < frames.back().show_time) {

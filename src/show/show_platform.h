@@ -1,11 +1,11 @@
 #pragma once
-// The seam between the frame cycle and the world. The frame cycle reaches the
-// clock, the spectrum, the console and the keyboard only through this
-// interface; the terminal front end implements it for a live show, and the
-// scripted and offline renderers implement it headless.
+// The seam between the show and the world. The Show reaches the clock, the
+// spectrum, the console and the keyboard only through this interface; the
+// terminal front end implements it for a live show, and the scripted and
+// offline renderers implement it headless.
 #include <cstdint>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 
@@ -16,10 +16,8 @@ enum class PresentResult {
   output_closed,  // the console is gone: end the show
 };
 
-class ShowPlatform {
+class ShowPlatform : public SpectrumSource {
  public:
-  virtual ~ShowPlatform() = default;
-
   // Unsigned 32-bit milliseconds from a fixed origin (the live clock starts
   // near 0 at program start). Read for start_time and for the frame-rate title.
   virtual std::uint32_t read_clock() = 0;
@@ -28,8 +26,9 @@ class ShowPlatform {
   // clock (show_time_from_clock); scripted renderers return their own times.
   virtual float read_show_time(float start_time);
 
-  // The current spectrum; the reference stays valid until the next call.
-  virtual const Spectrum& read_spectrum() = 0;
+  // The current spectrum (SpectrumSource); the reference stays valid until
+  // the next call.
+  const Spectrum& read_spectrum() override = 0;
 
   // Shows 4000 characters (code page 850) and 4000 console attributes,
   // 80 per row from the top-left cell.

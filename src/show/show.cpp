@@ -1,0 +1,83 @@
+#include "show/show.h"
+
+#include <cstring>
+
+#include "show/frame_cycle.h"
+#include "show/timeline.h"
+
+namespace vexmorine {
+
+namespace {
+
+constexpr char fps_title_prefix[] = "VexMorine :  FPS=";
+// The four digits of the rate follow the prefix.
+constexpr int fps_digits_offset = sizeof fps_title_prefix - 1;
+
+constexpr int escape_key = 27;
+
+}  // namespace
+
+Show::Show() : buffers_(std::make_unique<Buffers>()), colour_table_(colour_table()) {}
+
+void Show::reset(ShowPlatform& platform) {
+  // Exactly the state of a fresh process: every buffer zero, then the shown
+  // cells cleared to black at empty depth.
+  std::memset(buffers_.get(), 0, sizeof(Buffers));
+  clear_frame_buffers(buffers_->frame);
+  show_time_ = 0;
+  beat_level_ = 0;
+  fps_timer_ = 0;
+  std::memset(fps_title_, 0, sizeof fps_title_);
+  std::memcpy(fps_title_, fps_title_prefix, fps_digits_offset);
+  start_time_ = static_cast<float>(platform.read_clock());
+}
+
+Moment Show::begin_frame(ShowPlatform& platform) {
+  show_time_ = platform.read_show_time(start_time_);
+  beat_level_ = next_beat_level(beat_level_, platform.read_spectrum());
+  return Moment{show_time_, beat_level_, platform};
+}
+
+PresentResult Show::end_frame(ShowPlatform& platform, GlyphMode mode) {
+  tint_by_spectrum(buffers_->frame, platform.read_spectrum());
+  resolve_frame(buffers_->frame, buffers_->display, colour_table_, mode);
+  return present_frame(platform);
+}
+
+PresentResult Show::present_frame(ShowPlatform& platform) {
+  const Cells& cells = buffers_->display.cells;
+  const PresentResult shown = platform.present_cells(cells.chars, cells.attrs);
+  if (shown != PresentResult::keep_going) {
+    return shown;
+  }
+  if (platform.read_key() == escape_key) {
+    return PresentResult::escape;
+  }
+  update_fps_title(platform);
+  return PresentResult::keep_going;
+}
+
+void Show::update_fps_title(ShowPlatform& platform) {
+  fps_digits(platform.read_clock(), fps_timer_, fps_title_ + fps_digits_offset);
+  platform.set_title(fps_title_);
+  fps_timer_ = static_cast<float>(platform.read_clock());
+}
+
+ShowEnd Show::run(ShowPlatform& platform) {
+  reset(platform);
+  // The first segment draws the first frame without a test; afterwards each
+  // frame's show_time decides which segment draws the next one.
+  for (int segment = 0; segment < segment_count; segment = segment_after_frame(segment, show_time_)) {
+    const Segment& current = show_segments[segment];
+    const Moment moment = begin_frame(platform);
+    current.draw(buffers_->frame, moment);
+    switch (end_frame(platform, current.mode)) {
+      case PresentResult::keep_going: break;
+      case PresentResult::escape: return ShowEnd::escape;
+      case PresentResult::output_closed: return ShowEnd::output_closed;
+    }
+  }
+  return ShowEnd::finished;
+}
+
+}  // namespace vexmorine

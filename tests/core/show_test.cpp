@@ -1,0 +1,98 @@
+#include "show/show.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "show/show_platform.h"
+
+namespace vexmorine {
+namespace {
+
+// A scripted platform that counts what the show asks of it: frames at the
+// given times, the same spectrum throughout, a key after a given frame.
+class CountingPlatform final : public ShowPlatform {
+ public:
+  std::vector<float> times;
+  int escape_after = -1;  // frame index after which Esc is waiting
+  Spectrum spectrum{};
+  int frame = -1;
+  std::vector<int> spectrum_reads;  // per frame
+  std::vector<std::string> titles;
+
+  std::uint32_t read_clock() override { return 1000; }
+  float read_show_time(float) override {
+    ++frame;
+    spectrum_reads.push_back(0);
+    return times[static_cast<std::size_t>(frame)];
+  }
+  const Spectrum& read_spectrum() override {
+    ++spectrum_reads.back();
+    return spectrum;
+  }
+  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
+    return frame + 1 < static_cast<int>(times.size()) ? PresentResult::keep_going : PresentResult::output_closed;
+  }
+  int read_key() override { return frame == escape_after ? 27 : -1; }
+  void set_title(const char* title) override { titles.emplace_back(title); }
+};
+
+TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
+  struct Case {
+    float time;
+    int reads;
+  };
+  // A frame is drawn by the segment that the previous frame's time chose.
+  const Case cases[] = {
+      {1.0f, 2},    // plasma alone: begin and tint
+      {10.0f, 2},   // still plasma alone
+      {10.5f, 3},   // plasma and the cube overlay
+      {315.0f, 3},  // plasma and the cube overlay
+      {315.5f, 3},  // the petal field
+      {445.0f, 3},  // the petal field
+      {445.5f, 2},  // the finale reads only the beat level
+  };
+  CountingPlatform platform;
+  for (const Case& c : cases) platform.times.push_back(c.time);
+  Show show;
+  EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
+  ASSERT_EQ(platform.spectrum_reads.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(platform.spectrum_reads[i], cases[i].reads) << "frame at " << cases[i].time;
+  }
+}
+
+TEST(Show, EscEndsTheShowBeforeTheTitleUpdate) {
+  CountingPlatform platform;
+  platform.times = {1.0f, 2.0f, 3.0f};
+  platform.escape_after = 1;
+  Show show;
+  EXPECT_EQ(show.run(platform), ShowEnd::escape);
+  EXPECT_EQ(platform.frame, 1);
+  ASSERT_EQ(platform.titles.size(), 1u);
+  EXPECT_EQ(platform.titles[0].substr(0, 17), "VexMorine :  FPS=");
+}
+
+// Two shows, or two runs of one, start from the same state and give the same
+// picture.
+TEST(Show, RunsAreIndependent) {
+  CountingPlatform first, second;
+  first.times = second.times = {5.0f, 12.0f, 12.5f};
+  first.spectrum[5] = second.spectrum[5] = 0.6f;
+  first.spectrum[6] = second.spectrum[6] = 0.9f;
+  Show one, other;
+  one.run(first);
+  other.run(second);
+  EXPECT_EQ(std::memcmp(&one.display(), &other.display(), sizeof(DisplayState)), 0);
+  EXPECT_EQ(one.beat_level(), other.beat_level());
+  CountingPlatform again = second;
+  again.frame = -1;
+  again.spectrum_reads.clear();
+  other.run(again);
+  EXPECT_EQ(std::memcmp(&one.display(), &other.display(), sizeof(DisplayState)), 0);
+}
+
+}  // namespace
+}  // namespace vexmorine
