@@ -22,7 +22,10 @@ class CountingPlatform final : public ShowPlatform {
   std::vector<int> spectrum_reads;  // per frame
   std::vector<std::string> titles;
 
-  std::uint32_t read_clock() override { return 1000; }
+  // The clock follows the frame times (0 before the first frame).
+  std::uint32_t read_clock() override {
+    return frame < 0 ? 0 : static_cast<std::uint32_t>(times[static_cast<std::size_t>(frame)] * 1000);
+  }
   float read_show_time(float) override {
     ++frame;
     spectrum_reads.push_back(0);
@@ -64,15 +67,22 @@ TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
   }
 }
 
-TEST(Show, EscEndsTheShowBeforeTheTitleUpdate) {
+TEST(Show, TheTitleShowsTheFrameRateAndEscEndsTheShowBeforeItsUpdate) {
+  // A frame a second: from the second frame on, each frame ends an interval
+  // of the frame-rate meter and sets the title (the last frame ends the run
+  // as it is shown).
   CountingPlatform platform;
-  platform.times = {1.0f, 2.0f, 3.0f};
-  platform.escape_after = 1;
+  platform.times = {1.0f, 2.0f, 3.0f, 4.0f};
   Show show;
-  EXPECT_EQ(show.run(platform), ShowEnd::escape);
-  EXPECT_EQ(platform.frame, 1);
-  ASSERT_EQ(platform.titles.size(), 1u);
-  EXPECT_EQ(platform.titles[0].substr(0, 17), "VexMorine :  FPS=");
+  EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
+  EXPECT_EQ(platform.titles, (std::vector<std::string>{"VexMorine :  FPS=0001", "VexMorine :  FPS=0001"}));
+
+  CountingPlatform escaped;
+  escaped.times = {1.0f, 2.0f, 3.0f};
+  escaped.escape_after = 1;
+  EXPECT_EQ(show.run(escaped), ShowEnd::escape);
+  EXPECT_EQ(escaped.frame, 1);
+  EXPECT_TRUE(escaped.titles.empty());
 }
 
 // Two shows, or two runs of one, start from the same state and give the same
