@@ -10,6 +10,7 @@
 
 #include "app/music_choice.h"
 #include "audio/music_player.h"
+#include "audio/track_level.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
@@ -92,6 +93,9 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // may be blocked writing a frame when one arrives.
   std::optional<BlockShowSignals> signals_here(std::in_place);
   MusicPlayer player;
+  // One pass over the file, before the music starts, while the terminal shows
+  // the black picture: the level is known from the first frame on.
+  player.set_spectrum_gain(spectrum_gain(find_track_level(music.path), options.gain_db));
   std::string reason;
   const bool playing = !music.path.empty() && player.start_music(music.path, reason);
   if (music.path.empty()) reason = music.reason;
