@@ -1,3 +1,5 @@
+#include "app/render_command.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/render_command.h"
 #include "audio/music_analyser.h"
-#include "audio/ogg_writer.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -42,8 +43,8 @@ std::vector<int> differing_cells(const std::vector<unsigned char>& a, const std:
     const unsigned char* y = b.data() + frame * frame_bytes;
     int differing = 0;
     for (int cell = 0; cell < 4000; ++cell) {
-      differing += x[cell] != y[cell] || x[4000 + 2 * cell] != y[4000 + 2 * cell] ||
-                   x[4001 + 2 * cell] != y[4001 + 2 * cell];
+      differing +=
+          x[cell] != y[cell] || x[4000 + 2 * cell] != y[4000 + 2 * cell] || x[4001 + 2 * cell] != y[4001 + 2 * cell];
     }
     per_frame.push_back(differing);
   }
@@ -129,7 +130,7 @@ fs::path write_music_fixture() {
     samples[2 * i] = samples[2 * i + 1] = static_cast<float>(chord);
   }
   std::string reason;
-  EXPECT_TRUE(write_ogg_vorbis(path.string(), rate, 2, samples, reason)) << reason;
+  EXPECT_TRUE(composer::write_ogg_vorbis_file(path.string(), rate, 2, samples, reason)) << reason;
   return path;
 }
 
@@ -170,9 +171,9 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
 
   // --from and --to choose the written frames, as floats like frame times.
   const fs::path window = scratch("window.bin");
-  ASSERT_EQ(render({"--music", music.string(), "--fps", "10", "--from", "0.7", "--to", "0.9", "--cells",
-                    window.string()}),
-            0);
+  ASSERT_EQ(
+      render({"--music", music.string(), "--fps", "10", "--from", "0.7", "--to", "0.9", "--cells", window.string()}),
+      0);
   const std::vector<unsigned char> window_frames = read_bytes(window);
   ASSERT_EQ(window_frames.size(), 3 * frame_bytes);
   EXPECT_TRUE(std::equal(window_frames.begin(), window_frames.end(), music_frames.begin() + 7 * frame_bytes));

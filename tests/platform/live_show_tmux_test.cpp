@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/ogg_writer.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -106,7 +106,8 @@ class LiveShowTest : public ::testing::Test {
       samples[i] = static_cast<float>(swell * value);
     }
     std::string reason;
-    ASSERT_TRUE(write_ogg_vorbis((*directory_ / "music.ogg").string(), rate, 1, samples, reason)) << reason;
+    ASSERT_TRUE(composer::write_ogg_vorbis_file((*directory_ / "music.ogg").string(), rate, 1, samples, reason))
+        << reason;
   }
 
   static void TearDownTestSuite() {
