@@ -6,38 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "show/show_platform.h"
+#include "scripted_platform.h"
 
 namespace vexmorine {
 namespace {
 
-// A scripted platform that counts what the show asks of it: frames at the
-// given times, the same spectrum throughout, a key after a given frame.
-class CountingPlatform final : public ShowPlatform {
- public:
-  std::vector<float> times;
-  int escape_after = -1;  // frame index after which Esc is waiting
-  Spectrum spectrum{};
-  int frame = -1;
-  std::vector<int> spectrum_reads;  // per frame
-  std::vector<std::string> titles;
-
-  std::uint32_t read_clock() override { return 1000; }
-  float read_show_time(float) override {
-    ++frame;
-    spectrum_reads.push_back(0);
-    return times[static_cast<std::size_t>(frame)];
-  }
-  const Spectrum& read_spectrum() override {
-    ++spectrum_reads.back();
-    return spectrum;
-  }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
-    return frame + 1 < static_cast<int>(times.size()) ? PresentResult::keep_going : PresentResult::output_closed;
-  }
-  int read_key() override { return frame == escape_after ? 27 : -1; }
-  void set_title(const char* title) override { titles.emplace_back(title); }
-};
+using testing::ScriptedPlatform;
 
 TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
   struct Case {
@@ -54,7 +28,7 @@ TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
       {445.0f, 3},  // the petal field
       {445.5f, 2},  // the finale reads only the beat level
   };
-  CountingPlatform platform;
+  ScriptedPlatform platform;
   for (const Case& c : cases) platform.times.push_back(c.time);
   Show show;
   EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
@@ -65,20 +39,21 @@ TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
 }
 
 TEST(Show, EscEndsTheShowBeforeTheTitleUpdate) {
-  CountingPlatform platform;
+  ScriptedPlatform platform;
   platform.times = {1.0f, 2.0f, 3.0f};
   platform.escape_after = 1;
   Show show;
   EXPECT_EQ(show.run(platform), ShowEnd::escape);
   EXPECT_EQ(platform.frame, 1);
+  // The first frame's title: the rate over the whole clock since 0 (1 s).
   ASSERT_EQ(platform.titles.size(), 1u);
-  EXPECT_EQ(platform.titles[0].substr(0, 17), "VexMorine :  FPS=");
+  EXPECT_EQ(platform.titles[0], "VexMorine :  FPS=0001");
 }
 
 // Two shows, or two runs of one, start from the same state and give the same
 // picture.
 TEST(Show, RunsAreIndependent) {
-  CountingPlatform first, second;
+  ScriptedPlatform first, second;
   first.times = second.times = {5.0f, 12.0f, 12.5f};
   first.spectrum[5] = second.spectrum[5] = 0.6f;
   first.spectrum[6] = second.spectrum[6] = 0.9f;
@@ -87,7 +62,7 @@ TEST(Show, RunsAreIndependent) {
   other.run(second);
   EXPECT_EQ(std::memcmp(&one.display(), &other.display(), sizeof(DisplayState)), 0);
   EXPECT_EQ(one.beat_level(), other.beat_level());
-  CountingPlatform again = second;
+  ScriptedPlatform again = second;
   again.frame = -1;
   again.spectrum_reads.clear();
   other.run(again);
