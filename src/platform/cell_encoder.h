@@ -88,6 +88,8 @@ class CellEncoder {
   // True once the terminal has been smaller than the picture in either
   // direction since construction.
   bool clipped() const { return clipped_; }
+  // Bytes reserved for one frame at construction; no frame is longer.
+  std::size_t capacity() const { return capacity_; }
 
  private:
   struct Glyph {

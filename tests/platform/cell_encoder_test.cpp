@@ -230,7 +230,9 @@ TEST(CellEncoder, WorstFrameFitsItsBuffer) {
       picture.chars[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(cell % 2 == frame % 2 ? 0xB2 : 0x10);
       picture.attrs[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>((cell * 37 + frame * 11) & 0xFF);
     }
-    EXPECT_FALSE(encoder.encode(picture.chars.data(), picture.attrs.data()).empty());
+    const std::string_view bytes = encoder.encode(picture.chars.data(), picture.attrs.data());
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), encoder.capacity()) << "frame " << frame;
   }
 }
 

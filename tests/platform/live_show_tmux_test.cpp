@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,10 @@ class LiveShowTest : public ::testing::Test {
     delete directory_;
   }
 
+  void SetUp() override {
+    if (std::string_view(tmux_program).empty()) GTEST_SKIP() << "tmux is not installed";
+  }
+
   void TearDown() override {
     if (!socket_.empty()) run(tmux("kill-server") + " 2>/dev/null");
   }
@@ -154,8 +159,12 @@ class LiveShowTest : public ::testing::Test {
     script.close();
     // The server's socket lives in the test's directory, removed with it.
     socket_ = (run_directory_ / "tmux.socket").string();
-    run(tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-             quoted("sh " + quoted((run_directory_ / "run.sh").string()))));
+    const std::string command =
+        tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+             quoted("sh " + quoted((run_directory_ / "run.sh").string())));
+    // A server that cannot start fails the test now, not after every wait.
+    const std::string output = run(command + " 2>&1; echo \"status $?\"");
+    ASSERT_NE(output.find("status 0\n"), std::string::npos) << "tmux could not start: " << output;
   }
 
   std::string tmux(const std::string& arguments) const {
@@ -233,7 +242,7 @@ class LiveShowTest : public ::testing::Test {
 std::filesystem::path* LiveShowTest::directory_ = nullptr;
 
 TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
-  start_show(80, 50, "--music " + music() + " --colors 16");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
   EXPECT_EQ(pane("#{alternate_on}"), "1");
@@ -254,7 +263,7 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
 }
 
 TEST_F(LiveShowTest, SigtermRestoresTheTerminal) {
-  start_show(80, 50, "--music " + music() + " --colors truecolor");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors truecolor"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   kill(show_pid(), SIGTERM);
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
@@ -263,7 +272,7 @@ TEST_F(LiveShowTest, SigtermRestoresTheTerminal) {
 }
 
 TEST_F(LiveShowTest, SmallPaneShowsTheMiddleOfThePicture) {
-  start_show(60, 20, "--music " + music());
+  ASSERT_NO_FATAL_FAILURE(start_show(60, 20, "--music " + music()));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
   expect_only_picture(60, 20);
@@ -274,7 +283,7 @@ TEST_F(LiveShowTest, SmallPaneShowsTheMiddleOfThePicture) {
 }
 
 TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
-  start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string()));
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
   ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; },
                        start_timeout_seconds))
       << screen();
