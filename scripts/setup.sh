@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux
+  tmux clang-format
 )
 
 missing=()

@@ -1,9 +1,9 @@
+#include "render3d/vector_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "render3d/vector_math.h"
 
 namespace vexmorine {
 namespace {
@@ -41,9 +41,8 @@ TEST(VectorMath, RotationMatrixTurnsTheAxesAsDocumented) {
   expect_vec(transform_point(rotation_matrix(c, 0, 0), {0, 1, 0}), {0, std::cos(c), -std::sin(c)}, 1e-6f);
   expect_vec(transform_point(rotation_matrix(0, c, 0), {1, 0, 0}), {std::cos(c), 0, -std::sin(c)}, 1e-6f);
 
-  const float worked[3][3] = {{-0.26694f, 0.61739f, 0.73998f},
-                              {-0.36673f, -0.77515f, 0.51444f},
-                              {0.89121f, -0.13405f, 0.43334f}};
+  const float worked[3][3] = {
+      {-0.26694f, 0.61739f, 0.73998f}, {-0.36673f, -0.77515f, 0.51444f}, {0.89121f, -0.13405f, 0.43334f}};
   expect_matrix(rotation_matrix(0.3f, -1.1f, 2.2f), worked, 5e-6f);
 }
 
@@ -52,9 +51,8 @@ TEST(VectorMath, MatrixTimesTransposeIsRowsDotRows) {
   const Mat3 a = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
   const Mat3 r = rotation_matrix(0.3f, -1.1f, 2.2f);
   expect_matrix(matrix_times_transpose(a, identity), a.m, 0);
-  const float r_transposed[3][3] = {{r.m[0][0], r.m[1][0], r.m[2][0]},
-                                    {r.m[0][1], r.m[1][1], r.m[2][1]},
-                                    {r.m[0][2], r.m[1][2], r.m[2][2]}};
+  const float r_transposed[3][3] = {
+      {r.m[0][0], r.m[1][0], r.m[2][0]}, {r.m[0][1], r.m[1][1], r.m[2][1]}, {r.m[0][2], r.m[1][2], r.m[2][2]}};
   expect_matrix(matrix_times_transpose(identity, r), r_transposed, 0);
   // Row i of (points * R^T) is R applied to point i.
   const Mat3 turned = matrix_times_transpose(a, r);
