@@ -10,7 +10,10 @@
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
+#include "platform/frame_pacer.h"
 #include "platform/terminal.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_stderr_capture.h"
 #include "show/show.h"
 #include "show/show_platform.h"
 
@@ -24,7 +27,20 @@ constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique"
 // The frame cycle's view of the terminal, the clock and the music.
 class LiveShowPlatform final : public ShowPlatform {
  public:
-  LiveShowPlatform(Terminal& terminal, MusicPlayer& player) : terminal_(terminal), player_(player) {}
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, int max_fps) : terminal_(terminal), player_(player) {
+    if (max_fps > 0) pacer_.emplace(max_fps);
+  }
+
+  // With --max-fps, each frame waits for its turn before it reads the clock,
+  // so the picture shows the moment it is drawn for.
+  float read_show_time(float start) override {
+    if (pacer_) {
+      const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
+      while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
+      }
+    }
+    return ShowPlatform::read_show_time(start);
+  }
 
   std::uint32_t read_clock() override { return read_clock_milliseconds(); }
   const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
@@ -37,6 +53,7 @@ class LiveShowPlatform final : public ShowPlatform {
  private:
   Terminal& terminal_;
   MusicPlayer& player_;
+  std::optional<FramePacer> pacer_;
 };
 
 struct Outcome {
@@ -44,6 +61,7 @@ struct Outcome {
   int signal_number = 0;
   bool clipped = false;
   int smallest_columns = 0, smallest_rows = 0;
+  int picture_columns = 0;  // the columns the whole picture takes
 };
 
 std::string_view environment(const char* name) {
@@ -53,6 +71,16 @@ std::string_view environment(const char* name) {
 
 Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& setup) {
   Terminal terminal(setup);
+  Outcome outcome;
+  // A terminal too small for the picture is told so before the music and
+  // the clock start.
+  const Terminal::SizeWait room = terminal.wait_for_room();
+  if (room == Terminal::SizeWait::quit || room == Terminal::SizeWait::ended) {
+    outcome.end = room == Terminal::SizeWait::quit ? ShowEnd::escape : ShowEnd::output_closed;
+    terminal.restore();
+    outcome.signal_number = terminal.caught_signal();
+    return outcome;
+  }
   // The picture's start-up (the colour table) comes before any audio call.
   Show show;
 
@@ -69,8 +97,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
     terminal.show_message_box(music_failure_caption, text);
   }
 
-  Outcome outcome;
-  LiveShowPlatform platform(terminal, player);
+  LiveShowPlatform platform(terminal, player, options.max_fps);
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(platform);
   }
@@ -83,6 +110,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   outcome.clipped = terminal.clipped();
   outcome.smallest_columns = terminal.smallest_columns();
   outcome.smallest_rows = terminal.smallest_rows();
+  outcome.picture_columns = terminal.picture_columns_needed();
   return outcome;
 }
 
@@ -107,10 +135,11 @@ int run_live_show(const LiveShowOptions& options) {
   setup.utf8 = locale_is_utf8(environment("LC_ALL"), environment("LC_CTYPE"), environment("LANG"));
   setup.title = startup_title;
   setup.request_picture_size = true;
+  setup.cell_width = options.cell_width;
 
   Outcome outcome;
   std::string failure;
-  ErrorCapture library_messages;
+  StderrCapture library_messages;
   try {
     outcome = run_on_terminal(options, setup);
   } catch (const std::exception& error) {
@@ -119,15 +148,21 @@ int run_live_show(const LiveShowOptions& options) {
   const std::string messages = library_messages.finish();
 
   if (outcome.clipped) {
-    std::fprintf(stderr, "vexmorine: the picture (80 x 50) was clipped to fit a %d x %d terminal.\n",
-                 outcome.smallest_columns, outcome.smallest_rows);
+    std::fprintf(stderr, "vexmorine: the picture (%d x 50) was clipped to fit a %d x %d terminal.\n",
+                 outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
   }
   std::fputs(messages.c_str(), stderr);
   if (!failure.empty()) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
     return 1;
   }
-  if (outcome.signal_number != 0) return 128 + outcome.signal_number;
+  if (outcome.signal_number != 0) {
+    // Everything is put back: end as the signal asked, so that whoever
+    // started the show sees it (a shell shows 128 + N).
+    std::fflush(nullptr);
+    end_by_signal(outcome.signal_number);
+    return 128 + outcome.signal_number;
+  }
   if (outcome.end == ShowEnd::output_closed) {
     std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
     return 1;

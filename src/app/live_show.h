@@ -8,14 +8,18 @@ namespace vexmorine {
 struct LiveShowOptions {
   std::string music_path = "Vertige_des_pixels.ogg";
   std::string colors;  // "" = choose from COLORTERM, or "16" / "truecolor"
+  int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
+  int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
 };
 
 // The whole live show in the terminal; returns the process exit code: 0 at the
-// end of the show and on Esc, 128 + the signal number after SIGINT, SIGTERM or
-// SIGHUP, 1 when standard output is not a terminal or the terminal went away,
-// 2 for a --colors value other than 16 or truecolor. The terminal is restored
-// on every way out; notes (a clipped picture, library messages) are printed
-// to standard error after that.
+// end of the show and on Esc, 1 when standard output is not a terminal or the
+// terminal went away, 2 for a --colors value other than 16 or truecolor.
+// After a signal whose default action ends the process (terminal_signals.h)
+// it does not return: once the terminal is restored, the process ends by that
+// signal (a shell shows 128 + N). The terminal is restored on every way out;
+// notes (a clipped picture, library messages) are printed to standard error
+// after that.
 int run_live_show(const LiveShowOptions& options);
 
 }  // namespace vexmorine

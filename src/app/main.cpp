@@ -9,13 +9,16 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--colors 16|truecolor]\n"
-    "       vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
+    "usage: vexmorine [--music PATH] [--colors 16|truecolor] [--cell-width 1|2|auto]\n"
+    "                 [--max-fps N]\n"
+    "       vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
+    "                        --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
-    "driven by the music, 80 by 50 cells; Esc ends it. The music is\n"
+    "driven by the music, 80 by 50 cells; Esc ends it. A terminal smaller than\n"
+    "the picture is told so first: Enter starts the show anyway, Esc quits, and\n"
+    "the show starts by itself once the terminal fits. The music is\n"
     "Vertige_des_pixels.ogg in the working directory unless --music names another\n"
     "Ogg Vorbis file; without it the show runs silent (and black).\n"
     "\n"
@@ -24,6 +27,13 @@ constexpr const char* usage =
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
     "                       truecolor or 24bit)\n"
+    "  --cell-width 1|2|auto\n"
+    "                       terminal columns per cell of the picture: 2 shows it in\n"
+    "                       its true proportions (160 x 50); auto, the default,\n"
+    "                       takes 2 whenever the terminal has 160 x 50 or more\n"
+    "  --max-fps N          at most N frames a second (1 to 1000), to spare the\n"
+    "                       processor and the terminal (default: as many as the\n"
+    "                       machine draws)\n"
     "  --help, --version\n"
     "\n"
     "render: renders frames headless, reproducibly, into files.\n"
@@ -35,7 +45,8 @@ constexpr const char* usage =
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
     "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
-    "                       colour unless --colors 16)\n"
+    "                       colour unless --colors 16); ANSI OPTIONS are --colors\n"
+    "                       and --cell-width 1|2 (as above; default 1)\n"
     "\n"
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
     "1 on an error, 2 on bad arguments.\n";
@@ -43,6 +54,13 @@ constexpr const char* usage =
 int usage_error(const char* message, const char* argument) {
   std::fprintf(stderr, "vexmorine: %s%s\n%s", message, argument, usage);
   return 2;
+}
+
+// 1..1000, or 0 when the text is not such a whole number.
+int parse_max_fps(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const int value = std::stoi(text);
+  return value <= 1000 ? value : 0;
 }
 
 }  // namespace
@@ -62,7 +80,7 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
-    if (option != "--music" && option != "--colors") {
+    if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width") {
       return usage_error("unknown option ", argv[i]);
     }
     if (i + 1 >= argc) {
@@ -71,6 +89,13 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (option == "--music") {
       options.music_path = value;
+    } else if (option == "--cell-width") {
+      if (value != "1" && value != "2" && value != "auto")
+        return usage_error("--cell-width takes 1, 2 or auto, not ", argv[i]);
+      options.cell_width = value == "auto" ? 0 : std::stoi(value);
+    } else if (option == "--max-fps") {
+      options.max_fps = parse_max_fps(value);
+      if (options.max_fps == 0) return usage_error("--max-fps takes a whole number from 1 to 1000, not ", argv[i]);
     } else if (value == "16" || value == "truecolor") {
       options.colors = value;
     } else {

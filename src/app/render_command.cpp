@@ -22,9 +22,10 @@ namespace vexmorine {
 namespace {
 
 constexpr const char* render_usage =
-    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [--colors 16|truecolor]]\n"
+    "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT [--colors 16|truecolor]]\n";
+    "                        --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n";
 
 // Where the frames of a headless run come from.
 class FrameFeed {
@@ -175,6 +176,7 @@ class HeadlessPlatform final : public ShowPlatform {
 struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to;
 };
 
@@ -216,6 +218,12 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
         return usage_error(std::string("--colors takes 16 or truecolor, not '") + value + "'");
       }
       options.colours = std::string_view(value) == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+    } else if (option == "--cell-width") {
+      // A recording has no terminal to measure, so no auto.
+      if (std::string_view(value) != "1" && std::string_view(value) != "2") {
+        return usage_error(std::string("--cell-width takes 1 or 2, not '") + value + "'");
+      }
+      options.cell_width = value[0] - '0';
     } else if (option == "--fps" || option == "--from" || option == "--to") {
       if (!parse_seconds(value, number)) {
         return usage_error(option + " needs a non-negative number, not '" + value + "'");
@@ -283,7 +291,9 @@ int run_render_command(int argc, char** argv) {
       std::fprintf(stderr, "vexmorine render: %s\n", error.c_str());
       return 1;
     }
-    outputs.encoder = std::make_unique<CellEncoder>(options.colours, true);
+    outputs.encoder = std::make_unique<CellEncoder>(
+        options.colours, true, CellEncoder::picture_columns * options.cell_width, CellEncoder::picture_rows);
+    outputs.encoder->set_cell_width(options.cell_width);
   }
 
   HeadlessPlatform platform(*feed, outputs);

@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "platform/code_page_850.h"
+#include "platform/cursor_motion.h"
+#include "platform/escape_sequence.h"
 
 namespace vexmorine {
 namespace {
 
 // Worst case of one emitted cell: a cursor jump ("\x1b[9999;9999H", 12
 // bytes), both colours in 24-bit ("\x1b[38;2;255;255;255;48;2;255;255;255m",
-// 36 bytes) and a 3-byte character.
-constexpr std::size_t worst_cell_bytes = 12 + 36 + 3;
+// 36 bytes) and two 3-byte characters (a cell two columns wide).
+constexpr std::size_t worst_cell_bytes = 12 + 36 + 2 * 3;
 // Synchronized update on and off, reset, home and clear, the end of a run.
 constexpr std::size_t worst_frame_overhead = 128;
 
@@ -20,66 +22,21 @@ constexpr std::size_t worst_frame_overhead = 128;
 // cells costs at most as much as printing them ("\x1b[5C" is 4 bytes).
 constexpr int longest_rewritten_gap = 4;
 
-// A short escape sequence being composed on the stack.
-struct Sequence {
-  char text[48];
-  int length = 0;
-
-  void add(char c) { text[length++] = c; }
-  void add(const char* s) {
-    while (*s != '\0') add(*s++);
+// Glyphs that fill their cell edge to edge, so that two side by side join up
+// as one wider fill: the shades, the full and half blocks, and the
+// horizontal lines of box drawing.
+bool fills_its_cell(char16_t code) {
+  switch (code) {
+    case u'░':
+    case u'▒':
+    case u'▓':
+    case u'█':
+    case u'▄':
+    case u'▀':
+    case u'─':
+    case u'═': return true;
+    default: return false;
   }
-  void add_number(int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) add(digits[--count]);
-  }
-  // CSI n final, leaving out a count of 1, which is every command's default.
-  void add_csi(int count, char final) {
-    add("\x1b[");
-    if (count != 1) add_number(count);
-    add(final);
-  }
-  void add(const Sequence& other) {
-    std::memcpy(text + length, other.text, static_cast<std::size_t>(other.length));
-    length += other.length;
-  }
-};
-
-// Appends the shortest way from column `from` (-1: not known) to column `to`
-// on the same row.
-void add_horizontal_move(Sequence& out, int from, int to) {
-  if (from == to) return;
-  Sequence best;
-  if (to == 0) {
-    best.add('\r');
-  } else {
-    best.add_csi(to + 1, 'G');  // CHA, absolute column
-    Sequence from_left;
-    from_left.add('\r');
-    from_left.add_csi(to, 'C');
-    if (from_left.length < best.length) best = from_left;
-  }
-  if (from >= 0) {
-    Sequence relative;
-    if (to == from - 1) {
-      relative.add('\b');
-    } else if (to > from) {
-      relative.add_csi(to - from, 'C');
-    } else {
-      relative.add_csi(from - to, 'D');
-    }
-    if (relative.length < best.length) best = relative;
-  }
-  out.add(best);
-}
-
-void keep_shorter(Sequence& best, const Sequence& candidate) {
-  if (candidate.length < best.length) best = candidate;
 }
 
 }  // namespace
@@ -110,6 +67,11 @@ CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns
       glyph.length = 1;
     }
     glyph.blank = glyph.code == u' ';
+    // The second column of a cell two columns wide: the glyph again when it
+    // fills its cell, else a blank in the background colour.
+    const bool repeat = fills_its_cell(console_glyph(code_page_byte));
+    std::memcpy(glyph.bytes + glyph.length, repeat ? glyph.bytes : " ", repeat ? glyph.length : 1);
+    glyph.doubled = static_cast<std::uint8_t>(glyph.length + (repeat ? glyph.length : 1));
   }
 
   for (int colour = 0; colour < 16; ++colour) {
@@ -141,15 +103,20 @@ CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns
   resize(terminal_columns, terminal_rows);
 }
 
+void CellEncoder::set_cell_width(int columns_per_cell) {
+  cell_width_ = std::clamp(columns_per_cell, 1, 2);
+  resize(terminal_columns_, terminal_rows_);
+}
+
 void CellEncoder::resize(int terminal_columns, int terminal_rows) {
   terminal_columns_ = std::clamp(terminal_columns, 1, largest_terminal_side);
   terminal_rows_ = std::clamp(terminal_rows, 1, largest_terminal_side);
-  visible_columns_ = std::min(picture_columns, terminal_columns_);
+  visible_columns_ = std::min(picture_columns, terminal_columns_ / cell_width_);
   visible_rows_ = std::min(picture_rows, terminal_rows_);
   // Centre the picture in a larger terminal, or the terminal on the picture.
   first_picture_column_ = (picture_columns - visible_columns_) / 2;
   first_picture_row_ = (picture_rows - visible_rows_) / 2;
-  left_ = (terminal_columns_ - visible_columns_) / 2;
+  left_ = (terminal_columns_ - visible_columns_ * cell_width_) / 2;
   top_ = (terminal_rows_ - visible_rows_) / 2;
   if (visible_columns_ < picture_columns || visible_rows_ < picture_rows) clipped_ = true;
   invalidate();
@@ -195,48 +162,9 @@ int CellEncoder::colour_change(Pen& pen, int foreground, int background, bool bl
   return length;
 }
 
-// The shortest cursor motion from the pen's position to (to_row, to_column),
-// terminal coordinates from 0; written to out (at least 48 bytes), length
-// returned.
+// The shortest cursor motion from the pen's position (cursor_motion.h).
 int CellEncoder::compose_move(const Pen& pen, int to_row, int to_column, char* out) const {
-  Sequence best;  // CUP, absolute: always possible
-  best.add("\x1b[");
-  if (to_row != 0 || to_column != 0) best.add_number(to_row + 1);
-  if (to_column != 0) {
-    best.add(';');
-    best.add_number(to_column + 1);
-  }
-  best.add('H');
-
-  if (pen.row == to_row) {
-    Sequence same_row;
-    add_horizontal_move(same_row, pen.column, to_column);
-    keep_shorter(best, same_row);
-  }
-  if (pen.row >= 0 && to_row == pen.row + 1) {
-    Sequence next_row;
-    next_row.add("\r\n");
-    add_horizontal_move(next_row, 0, to_column);
-    keep_shorter(best, next_row);
-  }
-  if (pen.column >= 0) {
-    if (pen.row >= 0 && pen.row != to_row) {
-      Sequence vertical;
-      if (to_row > pen.row) {
-        vertical.add_csi(to_row - pen.row, 'B');
-      } else {
-        vertical.add_csi(pen.row - to_row, 'A');
-      }
-      add_horizontal_move(vertical, pen.column, to_column);
-      keep_shorter(best, vertical);
-    }
-    Sequence row_then_column;
-    row_then_column.add_csi(to_row + 1, 'd');  // VPA, absolute row
-    add_horizontal_move(row_then_column, pen.column, to_column);
-    keep_shorter(best, row_then_column);
-  }
-  std::memcpy(out, best.text, static_cast<std::size_t>(best.length));
-  return best.length;
+  return compose_cursor_motion({pen.row, pen.column}, {to_row, to_column}, out);
 }
 
 void CellEncoder::append(Draft& draft, std::string_view text) const {
@@ -250,10 +178,10 @@ void CellEncoder::emit_cell(std::uint8_t character, std::uint16_t attribute, Dra
   const Glyph& glyph = glyphs_[character];
   draft.length += static_cast<std::size_t>(
       colour_change(draft.pen, attribute & 0xF, (attribute >> 4) & 0xF, glyph.blank, draft.bytes.get() + draft.length));
-  append(draft, {glyph.bytes, glyph.length});
+  append(draft, {glyph.bytes, cell_width_ == 2 ? glyph.doubled : glyph.length});
   // Printing in the last column leaves the cursor there or in a pending-wrap
   // state, depending on the terminal and its wrap mode.
-  if (draft.pen.column >= 0) ++draft.pen.column;
+  if (draft.pen.column >= 0) draft.pen.column += cell_width_;
   if (draft.pen.column >= terminal_columns_) draft.pen.column = -1;
 }
 
@@ -264,19 +192,20 @@ void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::
   for (int index = 0; index < count; ++index) {
     const int cell = order[index];
     const int terminal_row = top_ + cell / picture_columns - first_picture_row_;
-    const int terminal_column = left_ + cell % picture_columns - first_picture_column_;
+    const int terminal_column = left_ + (cell % picture_columns - first_picture_column_) * cell_width_;
     if (draft.pen.row != terminal_row || draft.pen.column != terminal_column) {
       const int foreground = attrs[cell] & 0xF;
       const int background = (attrs[cell] >> 4) & 0xF;
       const bool blank = glyphs_[chars[cell]].blank;
-      char move[48];
+      char move[longest_cursor_motion];
       const int move_length = compose_move(draft.pen, terminal_row, terminal_column, move);
       Pen after_move = draft.pen;
       const int move_cost = move_length + colour_change(after_move, foreground, background, blank, nullptr);
 
       // Cells the terminal already shows between the cursor and this one may
-      // be printed again, when that is shorter than the jump.
-      const int gap = terminal_column - draft.pen.column;
+      // be printed again, when that is shorter than the jump. The pen is on
+      // a cell boundary whenever it is inside the picture.
+      const int gap = (terminal_column - draft.pen.column) / cell_width_;
       bool rewrite_gap =
           draft.pen.row == terminal_row && draft.pen.column >= left_ && gap > 0 && gap <= longest_rewritten_gap;
       for (int skipped = cell - gap; rewrite_gap && skipped < cell; ++skipped) rewrite_gap = !changed_[skipped];
@@ -285,8 +214,9 @@ void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::
         int rewrite_cost = 0;
         for (int skipped = cell - gap; skipped < cell; ++skipped) {
           const Glyph& glyph = glyphs_[chars[skipped]];
-          rewrite_cost += glyph.length + colour_change(after_gap, attrs[skipped] & 0xF, (attrs[skipped] >> 4) & 0xF,
-                                                       glyph.blank, nullptr);
+          rewrite_cost +=
+              (cell_width_ == 2 ? glyph.doubled : glyph.length) +
+              colour_change(after_gap, attrs[skipped] & 0xF, (attrs[skipped] >> 4) & 0xF, glyph.blank, nullptr);
         }
         rewrite_cost += colour_change(after_gap, foreground, background, blank, nullptr);
         rewrite_gap = rewrite_cost <= move_cost;
@@ -306,7 +236,8 @@ void CellEncoder::draft_cells(const std::uint16_t* order, int count, const std::
 std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint16_t* attrs) {
   Pen start = pen_;
   std::string_view header = "\x1b[?2026h";
-  if (clear_first_) {
+  const bool clearing = clear_first_;
+  if (clearing) {
     header = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
     start = Pen{0, 0, -1, -1};
     std::fill(std::begin(shown_), std::end(shown_), unknown_key);
@@ -328,7 +259,7 @@ std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint1
       ++group_sizes[background * 17 + (glyphs_[chars[cell]].blank ? 0 : 1 + (attrs[cell] & 0xF))];
     }
   }
-  if (count == 0) return {};
+  if (count == 0 && !clearing) return {};
   int group_starts[group_count];
   for (int group = 0, next = 0; group < group_count; ++group) {
     group_starts[group] = next;
@@ -364,7 +295,7 @@ std::string_view CellEncoder::finish() {
   draft.length = 0;
   draft.pen = pen_;
   append(draft, "\x1b[0m");
-  char move[48];
+  char move[longest_cursor_motion];
   const int last_row = top_ + visible_rows_ - 1;
   append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, last_row, 0, move))});
   append(draft, "\r\n");

@@ -21,6 +21,14 @@
 // so a terminal that supports it shows whole frames only. A frame with no
 // change encodes to nothing.
 //
+// Cell width. Terminal cells are about twice as tall as wide, while the
+// picture's cells are square. With a cell width of 2 each picture cell takes
+// two terminal columns, so the picture spans 160 x 50 columns and rows in its
+// true proportions. The second column repeats the glyph when it is a shade or
+// block that fills its cell (so the fill stays even); a mark (a dot, a
+// digit, a small square) is followed by a blank in the cell's background,
+// so it stays one mark (see set_cell_width()). The default is 1.
+//
 // Viewport. The picture is placed in a terminal of any size: centred when the
 // terminal is larger, clipped to its centre part when smaller (clipped() then
 // says so). The first frame, and the first after resize() or invalidate(),
@@ -69,6 +77,9 @@ class CellEncoder {
 
   // The terminal now has this size: the next frame clears and redraws.
   void resize(int terminal_columns, int terminal_rows);
+  // Terminal columns per picture cell, 1 or 2 (other values are held to
+  // that range); the next frame clears and redraws.
+  void set_cell_width(int columns_per_cell);
   // Something else drew on the screen: the next frame clears and redraws.
   void invalidate();
   // The next frame rewrites every visible cell without clearing (used to
@@ -84,19 +95,21 @@ class CellEncoder {
   std::string_view finish();
 
   int terminal_columns() const { return terminal_columns_; }
+  int cell_width() const { return cell_width_; }
+  // The size of each output buffer: no frame is longer.
+  std::size_t buffer_capacity() const { return capacity_; }
   int terminal_rows() const { return terminal_rows_; }
-  // True once the terminal has been smaller than the picture in either
-  // direction since construction.
+  // True once the terminal has been smaller than the picture (at its cell
+  // width) in either direction since construction.
   bool clipped() const { return clipped_; }
-  // Bytes reserved for one frame at construction; no frame is longer.
-  std::size_t capacity() const { return capacity_; }
 
  private:
   struct Glyph {
-    char bytes[3];
-    std::uint8_t length;
-    std::uint32_t code;  // what the cell shows, for comparison
-    bool blank;          // shows no ink: the foreground does not matter
+    char bytes[6];         // the glyph, then what the second column shows
+    std::uint8_t length;   // of the glyph
+    std::uint8_t doubled;  // of the glyph and the second column
+    std::uint32_t code;    // what the cell shows, for comparison
+    bool blank;            // shows no ink: the foreground does not matter
   };
   struct ColourCode {
     char text[16];  // SGR parameters, e.g. "31" or "38;2;128;0;0"
@@ -128,6 +141,7 @@ class CellEncoder {
 
   int terminal_columns_ = picture_columns;
   int terminal_rows_ = picture_rows;
+  int cell_width_ = 1;
   // The visible part of the picture and where it lands on the terminal.
   int first_picture_column_ = 0, first_picture_row_ = 0;
   int visible_columns_ = picture_columns, visible_rows_ = picture_rows;

@@ -12,4 +12,9 @@ namespace vexmorine {
 
 std::uint32_t read_clock_milliseconds();
 
+// The monotonic clock in nanoseconds, and a sleep until a reading of it.
+// sleep_until returns false when a signal interrupted the sleep early.
+std::int64_t read_monotonic_nanoseconds();
+bool sleep_until(std::int64_t monotonic_nanoseconds);
+
 }  // namespace vexmorine

@@ -1,11 +1,7 @@
 #include "platform/terminal.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -18,112 +14,18 @@
 
 #include "platform/key_reader.h"
 #include "platform/message_box_layout.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_size_notice.h"
 
 namespace vexmorine {
 namespace {
-
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // How long the rest of an escape sequence may take to arrive after its ESC.
 constexpr int escape_sequence_wait_ms = 50;
 // How long restoring waits for a terminal that does not take output.
 constexpr int restore_wait_ms = 1000;
 
-// What the signal handlers need, set before they are installed and read by
-// them: only plain data and async-signal-safe calls.
-struct EmergencyState {
-  volatile sig_atomic_t screen_taken = 0;    // restore_bytes must be written
-  volatile sig_atomic_t keyboard_taken = 0;  // saved_termios must be put back
-  volatile sig_atomic_t saved_stderr = -1;   // fd 2 must be put back from this
-  termios saved_termios{};
-  char restore_bytes[96] = {};
-  std::size_t restore_length = 0;
-};
-EmergencyState emergency;
-
-volatile sig_atomic_t caught_signal_number = 0;
-volatile sig_atomic_t window_resized = 0;
-
-struct sigaction previous_terminating[std::size(terminating_signals)];
-struct sigaction previous_crash[std::size(crash_signals)];
-struct sigaction previous_window_change;
-struct sigaction previous_pipe;
-
 Terminal* active_terminal = nullptr;
-sigset_t mask_before_block;
-
-void emergency_restore() {
-  if (emergency.screen_taken != 0) {
-    ssize_t ignored = write(STDOUT_FILENO, emergency.restore_bytes, emergency.restore_length);
-    (void)ignored;
-    emergency.screen_taken = 0;
-  }
-  if (emergency.keyboard_taken != 0) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-    emergency.keyboard_taken = 0;
-  }
-  if (emergency.saved_stderr >= 0) dup2(emergency.saved_stderr, STDERR_FILENO);
-}
-
-extern "C" void on_terminating_signal(int signal_number) {
-  if (caught_signal_number == 0) {
-    caught_signal_number = signal_number;
-    return;
-  }
-  // The show did not end after the first signal: restore and die by this one.
-  emergency_restore();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-extern "C" void on_crash_signal(int signal_number, siginfo_t* info, void*) {
-  emergency_restore();
-  // The previous handler (or the default action) takes over: a fault happens
-  // again when this handler returns; a signal sent by a process (abort()
-  // included) is sent again, and arrives once this handler returns.
-  for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-    if (crash_signals[i] == signal_number) sigaction(signal_number, &previous_crash[i], nullptr);
-  }
-  if (info == nullptr || info->si_code <= 0) raise(signal_number);
-}
-
-extern "C" void on_window_change(int) { window_resized = 1; }
-
-void install_handlers() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a write blocked on a slow terminal returns, and the show
-  // ends at once.
-  action.sa_flags = 0;
-  action.sa_handler = on_terminating_signal;
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    sigaction(terminating_signals[i], &action, &previous_terminating[i]);
-  }
-  struct sigaction crash_action {};
-  sigemptyset(&crash_action.sa_mask);
-  crash_action.sa_flags = SA_SIGINFO;
-  crash_action.sa_sigaction = on_crash_signal;
-  for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-    sigaction(crash_signals[i], &crash_action, &previous_crash[i]);
-  }
-  action.sa_flags = SA_RESTART;
-  action.sa_handler = on_window_change;
-  sigaction(SIGWINCH, &action, &previous_window_change);
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &action, &previous_pipe);
-}
-
-void uninstall_handlers() {
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    sigaction(terminating_signals[i], &previous_terminating[i], nullptr);
-  }
-  for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-    sigaction(crash_signals[i], &previous_crash[i], nullptr);
-  }
-  sigaction(SIGWINCH, &previous_window_change, nullptr);
-  sigaction(SIGPIPE, &previous_pipe, nullptr);
-}
 
 void window_size(int& columns, int& rows) {
   winsize size{};
@@ -160,16 +62,6 @@ void add_text(char* buffer, std::size_t& length, std::size_t capacity, std::stri
   length += count;
 }
 
-bool is_known_driver_chatter(std::string_view line) {
-  // What the sound system prints on machines without a sound card or a
-  // sound server: expected there, and the show then runs silently anyway.
-  for (std::string_view prefix :
-       {"ALSA lib ", "Cannot connect to server", "jack server is not running", "JackShmReadWritePtr"}) {
-    if (line.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
@@ -179,31 +71,26 @@ Terminal::Terminal(const TerminalSetup& setup)
     : encoder_(setup.colour_path, setup.utf8),
       utf8_(setup.utf8),
       input_is_terminal_(input_is_terminal()),
-      request_picture_size_(setup.request_picture_size) {
+      request_picture_size_(setup.request_picture_size),
+      cell_width_setting_(setup.cell_width) {
   window_size(start_columns_, start_rows_);
-  smallest_columns_ = start_columns_;
-  smallest_rows_ = start_rows_;
+  encoder_.set_cell_width(choose_cell_width(cell_width_setting_, start_columns_, start_rows_));
   encoder_.resize(start_columns_, start_rows_);
+  start_size_record();
 
   // What any way out must send, from the handlers too: end of a half-written
   // frame, default colours, wrap, cursor, main screen, the title.
-  emergency.restore_length = 0;
-  add_text(emergency.restore_bytes, emergency.restore_length, sizeof emergency.restore_bytes,
-           "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
-  if (!setup.title.empty()) {
-    add_text(emergency.restore_bytes, emergency.restore_length, sizeof emergency.restore_bytes, "\x1b[23;0t");
-  }
+  std::string restore_text = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  if (!setup.title.empty()) restore_text += "\x1b[23;0t";
 
-  caught_signal_number = 0;
-  window_resized = 0;
-  if (input_is_terminal_ && tcgetattr(STDIN_FILENO, &emergency.saved_termios) == 0) {
-    emergency.keyboard_taken = 1;
-  }
+  termios saved{};
+  const bool keyboard_taken = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (keyboard_taken) arm_keyboard_restore(saved);
   active_terminal = this;
-  install_handlers();
+  install_show_signal_handlers();
 
-  if (emergency.keyboard_taken != 0) {
-    termios raw = emergency.saved_termios;
+  if (keyboard_taken) {
+    termios raw = saved;
     // Bytes as typed, no echo, no flow control (Ctrl-S would freeze the
     // output), no output processing. Ctrl-C keeps raising SIGINT.
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
@@ -224,9 +111,11 @@ Terminal::Terminal(const TerminalSetup& setup)
     start += setup.title;
     start += '\a';
   }
-  if (request_picture_size_) start += "\x1b[8;50;80t";
+  if (request_picture_size_) {
+    start += "\x1b[8;" + std::to_string(rows_needed) + ';' + std::to_string(requested_columns()) + 't';
+  }
   start += "\x1b[?1049h\x1b[?25l\x1b[?7l";
-  emergency.screen_taken = 1;
+  arm_screen_restore(restore_text);
   write_escape(start);
 }
 
@@ -234,44 +123,96 @@ Terminal::~Terminal() { restore(); }
 
 Terminal* Terminal::active() { return active_terminal; }
 
-int Terminal::caught_signal() const { return caught_signal_number; }
+int Terminal::caught_signal() const { return caught_show_signal(); }
 
 void Terminal::write_escape(std::string_view text) { write_frame({}, text); }
 
 void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
-  std::string restore_text(emergency.restore_bytes, emergency.restore_length);
+  std::string restore_text(screen_restore_bytes());
   if (request_picture_size_) {
     int columns = 0, rows = 0;
     window_size(columns, rows);
-    if (columns == CellEncoder::picture_columns && rows == CellEncoder::picture_rows &&
-        (start_columns_ != columns || start_rows_ != rows)) {
+    if (columns == requested_columns() && rows == rows_needed && (start_columns_ != columns || start_rows_ != rows)) {
       restore_text += "\x1b[8;" + std::to_string(start_rows_) + ';' + std::to_string(start_columns_) + 't';
     }
   }
   if (!output_closed_) write_patiently(restore_text);
-  emergency.screen_taken = 0;
-  if (emergency.keyboard_taken != 0) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-    emergency.keyboard_taken = 0;
-  }
-  uninstall_handlers();
+  disarm_screen_restore();
+  restore_keyboard();
+  remove_show_signal_handlers();
   active_terminal = nullptr;
 }
 
+int Terminal::picture_columns_needed() const { return columns_needed(cell_width_setting_); }
+
+// The window asked for at set-up: room for square cells unless the cell
+// width is 1.
+int Terminal::requested_columns() const { return columns_needed(cell_width_setting_ == 1 ? 1 : 2); }
+
 void Terminal::take_window_size() {
-  window_resized = 0;
+  take_window_change();
   int columns = 0, rows = 0;
   window_size(columns, rows);
   smallest_columns_ = std::min(smallest_columns_, columns);
   smallest_rows_ = std::min(smallest_rows_, rows);
+  encoder_.set_cell_width(choose_cell_width(cell_width_setting_, columns, rows));
   encoder_.resize(columns, rows);
+  clipped_ = clipped_ || columns < picture_columns_needed() || rows < rows_needed;
+}
+
+void Terminal::start_size_record() {
+  int columns = 0, rows = 0;
+  window_size(columns, rows);
+  smallest_columns_ = columns;
+  smallest_rows_ = rows;
+  clipped_ = columns < picture_columns_needed() || rows < rows_needed;
+}
+
+Terminal::SizeWait Terminal::wait_for_room() {
+  if (!input_is_terminal_) return SizeWait::fits;
+  SizeWait outcome = SizeWait::ended;
+  bool shown = false;
+  bool look = true;
+  while (caught_show_signal() == 0 && !output_closed_) {
+    if (take_window_change() || look) {
+      look = false;
+      int columns = 0, rows = 0;
+      window_size(columns, rows);
+      if (columns >= picture_columns_needed() && rows >= rows_needed) {
+        outcome = SizeWait::fits;
+        break;
+      }
+      write_escape(compose_size_notice(cell_width_setting_, columns, rows, utf8_));
+      shown = true;
+    }
+    // A resize interrupts the wait; the timeout is a second look in case a
+    // resize came between the size reading and the poll.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, 250);
+    if (ready == 0) look = true;
+    if (ready <= 0) continue;
+    const std::size_t before = input_length_;
+    read_available_input();
+    if (input_length_ == before && input_length_ < sizeof input_) break;  // input closed
+    int key = 0;
+    while (outcome == SizeWait::ended && (key = read_key()) != -1) {
+      if (key == '\r' || key == '\n') outcome = SizeWait::start_anyway;
+      if (key == escape_key) outcome = SizeWait::quit;
+    }
+    if (outcome != SizeWait::ended) break;
+  }
+  if (shown) write_escape("\x1b[0m\x1b[H\x1b[2J");
+  take_window_size();
+  encoder_.invalidate();
+  start_size_record();
+  return outcome;
 }
 
 bool Terminal::present(const std::uint8_t* chars, const std::uint16_t* attrs) {
-  if (caught_signal_number != 0 || output_closed_) return false;
-  if (window_resized != 0) take_window_size();
+  if (caught_show_signal() != 0 || output_closed_) return false;
+  if (window_change_waiting()) take_window_size();
 
   char title_sequence[sizeof pending_title_ + 8];
   std::size_t title_length = 0;
@@ -295,7 +236,7 @@ bool Terminal::write_frame(std::string_view title, std::string_view frame) {
     --count;
   }
   while (count > 0) {
-    if (caught_signal_number != 0) return false;
+    if (caught_show_signal() != 0) return false;
     const ssize_t written = writev(STDOUT_FILENO, next, count);
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -319,7 +260,7 @@ bool Terminal::write_frame(std::string_view title, std::string_view frame) {
       next->iov_len -= remaining;
     }
   }
-  return caught_signal_number == 0;
+  return caught_show_signal() == 0;
 }
 
 void Terminal::read_available_input() {
@@ -332,7 +273,7 @@ void Terminal::read_available_input() {
 }
 
 int Terminal::read_key() {
-  if (caught_signal_number != 0 || !input_is_terminal_) return -1;
+  if (caught_show_signal() != 0 || !input_is_terminal_) return -1;
   read_available_input();
   ScannedKey key = scan_key(input_, input_length_, true);
   if (key.length == 0 && input_length_ > 0) {
@@ -366,10 +307,9 @@ void Terminal::show_message_box(std::string_view caption, std::string_view text)
     return;
   }
   bool draw = true;
-  while (caught_signal_number == 0 && !output_closed_) {
-    if (draw || window_resized != 0) {
+  while (caught_show_signal() == 0 && !output_closed_) {
+    if (take_window_change() || draw) {
       int columns = 0, rows = 0;
-      window_resized = 0;
       window_size(columns, rows);
       write_escape("\x1b[0m\x1b[H\x1b[2J" + compose_message_box(caption, text, columns, rows, utf8_));
       draw = false;
@@ -388,70 +328,6 @@ void Terminal::show_message_box(std::string_view caption, std::string_view text)
   }
   write_escape("\x1b[0m\x1b[H\x1b[2J");
   encoder_.invalidate();
-}
-
-BlockShowSignals::BlockShowSignals() {
-  sigset_t block;
-  sigemptyset(&block);
-  for (int signal_number : terminating_signals) sigaddset(&block, signal_number);
-  sigaddset(&block, SIGWINCH);
-  pthread_sigmask(SIG_BLOCK, &block, &mask_before_block);
-  // SDL would otherwise turn SIGINT and SIGTERM into its own quit events.
-  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
-}
-
-BlockShowSignals::~BlockShowSignals() { pthread_sigmask(SIG_SETMASK, &mask_before_block, nullptr); }
-
-ErrorCapture::ErrorCapture() {
-  std::fflush(stderr);
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) return;
-  capture_fd_ = dup(fileno(file));
-  std::fclose(file);
-  const int saved = dup(STDERR_FILENO);
-  if (capture_fd_ < 0 || saved < 0 || dup2(capture_fd_, STDERR_FILENO) < 0) {
-    if (saved >= 0) close(saved);
-    if (capture_fd_ >= 0) close(capture_fd_);
-    capture_fd_ = -1;
-    return;
-  }
-  fcntl(saved, F_SETFD, FD_CLOEXEC);
-  fcntl(capture_fd_, F_SETFD, FD_CLOEXEC);
-  emergency.saved_stderr = saved;
-}
-
-ErrorCapture::~ErrorCapture() { finish(); }
-
-std::string ErrorCapture::finish() {
-  std::string kept;
-  if (capture_fd_ < 0) return kept;
-  std::fflush(stderr);
-  const int saved = emergency.saved_stderr;
-  emergency.saved_stderr = -1;
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-
-  std::string captured;
-  char chunk[4096];
-  lseek(capture_fd_, 0, SEEK_SET);
-  ssize_t count = 0;
-  while ((count = read(capture_fd_, chunk, sizeof chunk)) > 0 && captured.size() < (1u << 20)) {
-    captured.append(chunk, static_cast<std::size_t>(count));
-  }
-  close(capture_fd_);
-  capture_fd_ = -1;
-
-  std::size_t start = 0;
-  while (start < captured.size()) {
-    const std::size_t end = std::min(captured.find('\n', start), captured.size());
-    const std::string_view line(captured.data() + start, end - start);
-    if (!line.empty() && !is_known_driver_chatter(line)) {
-      kept.append(line);
-      kept += '\n';
-    }
-    start = end + 1;
-  }
-  return kept;
 }
 
 }  // namespace vexmorine

@@ -15,25 +15,24 @@
 //            wrap, keyboard modes and the title, and the previous signal
 //            handlers.
 // Every way out restores the terminal:
-//   - SIGINT, SIGTERM, SIGHUP: the first one is only recorded (caught_signal());
-//     present() and read_key() then report the end, and a write blocked on a
-//     slow terminal is interrupted. A second one restores the terminal from
-//     the handler and ends the process by the signal.
-//   - A closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
-//     ends the show (output_closed()).
-//   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): the handler restores
-//     the terminal, then the previous handler runs.
+//   - a terminating signal (see terminal_signals.h) is recorded
+//     (caught_signal()); present() and read_key() then report the end, and a
+//     write blocked on a slow terminal is interrupted;
+//   - a closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
+//     ends the show (output_closed());
+//   - a crash: the signal handler restores the terminal.
 // Window size: the picture is centred or clipped (see cell_encoder.h) and a
 // SIGWINCH redraws the whole screen.
 //
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
-// (the audio library) inside a BlockShowSignals scope.
+// (the audio library) inside a BlockShowSignals scope (terminal_signals.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/cell_encoder.h"
+#include "platform/terminal_size_notice.h"
 
 namespace vexmorine {
 
@@ -46,9 +45,13 @@ struct TerminalSetup {
   // The window title from set-up until the first set_title(); empty leaves the
   // title alone.
   std::string_view title;
-  // Ask the terminal for an 80 x 50 window; at restore, if the window is then
-  // 80 x 50, ask for the size it had at set-up.
+  // Ask the terminal for a window the picture fits (160 x 50 unless the cell
+  // width is 1, then 80 x 50); at restore, if the window then has that size,
+  // ask for the size it had at set-up.
   bool request_picture_size = false;
+  // Terminal columns per picture cell: 1, 2 or automatic_cell_width
+  // (terminal_size_notice.h), chosen again at every resize.
+  int cell_width = 1;
 };
 
 class Terminal {
@@ -60,6 +63,15 @@ class Terminal {
 
   // Restores everything set-up changed. Idempotent.
   void restore();
+
+  // Before the show: while the terminal is smaller than the picture needs,
+  // shows the size notice (terminal_size_notice.h), redrawn at each resize.
+  enum class SizeWait { fits, start_anyway, quit, ended };
+  // fits at once when the terminal is large enough or standard input is not
+  // a terminal, and as soon as a resize makes it fit; start_anyway on Enter,
+  // quit on Esc, ended on a terminating signal or a closed terminal. The
+  // clipping record (clipped(), smallest_*()) starts when this returns.
+  SizeWait wait_for_room();
 
   // Shows 4000 characters and attributes (cell x + 80 * y) and the latest
   // title, in one write. false when the show must end: a terminating signal
@@ -86,7 +98,9 @@ class Terminal {
   int caught_signal() const;
   bool output_closed() const { return output_closed_; }
   // Whether the picture was clipped at any time, and the smallest size seen.
-  bool clipped() const { return encoder_.clipped(); }
+  bool clipped() const { return clipped_; }
+  // The columns the whole picture takes with the cell width asked for.
+  int picture_columns_needed() const;
   int smallest_columns() const { return smallest_columns_; }
   int smallest_rows() const { return smallest_rows_; }
 
@@ -97,6 +111,8 @@ class Terminal {
   bool write_frame(std::string_view title, std::string_view frame);
   void read_available_input();
   void take_window_size();
+  void start_size_record();
+  int requested_columns() const;
   void write_escape(std::string_view text);
 
   CellEncoder encoder_;
@@ -105,6 +121,8 @@ class Terminal {
   bool restored_ = false;
   bool output_closed_ = false;
   bool request_picture_size_;
+  int cell_width_setting_;
+  bool clipped_ = false;
   int start_columns_ = 0, start_rows_ = 0;
   int smallest_columns_, smallest_rows_;
 
@@ -113,35 +131,6 @@ class Terminal {
 
   std::uint8_t input_[512];
   std::size_t input_length_ = 0;
-};
-
-// Blocks, on this thread, the signals a Terminal handles; threads created
-// while it lives inherit the block, so those signals always reach this
-// thread. Also tells the audio library not to install signal handlers.
-// Not nested.
-class BlockShowSignals {
- public:
-  BlockShowSignals();
-  ~BlockShowSignals();
-  BlockShowSignals(const BlockShowSignals&) = delete;
-  BlockShowSignals& operator=(const BlockShowSignals&) = delete;
-};
-
-// Sends what is written to standard error (fd 2) to an unnamed temporary
-// file while it lives, so that library messages do not reach the picture.
-// finish() (or the destructor) puts fd 2 back; finish() returns the text.
-// If the process dies by a signal meanwhile, fd 2 is put back first.
-class ErrorCapture {
- public:
-  ErrorCapture();
-  ~ErrorCapture();
-  ErrorCapture(const ErrorCapture&) = delete;
-  ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-  std::string finish();
-
- private:
-  int capture_fd_ = -1;
 };
 
 }  // namespace vexmorine

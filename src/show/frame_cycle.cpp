@@ -1,7 +1,5 @@
 #include "show/frame_cycle.h"
 
-#include <cmath>
-
 #include "show/show_platform.h"
 
 namespace vexmorine {
@@ -29,21 +27,6 @@ void tint_by_spectrum(Frame& frame, const Spectrum& spectrum) {
       cell = {static_cast<float>(tint.red * cell.r), static_cast<float>(tint.green * cell.g),
               static_cast<float>(tint.blue * cell.b)};
     }
-  }
-}
-
-void fps_digits(std::uint32_t now, float previous, char digits[4]) {
-  const double interval = (static_cast<double>(now) - previous) / 1000;
-  float rate = static_cast<float>(std::floor(1 / interval));
-  if (!std::isfinite(rate)) {
-    // Two readings in the same millisecond: an infinite rate shows as 0000.
-    rate = 0;
-  }
-  for (int p = 3; p >= 0; --p) {
-    const double d = std::pow(10.0, p);
-    const int q = static_cast<int>(rate / d);
-    digits[3 - p] = static_cast<char>('0' + q);
-    rate = static_cast<float>(rate - q * d);
   }
 }
 

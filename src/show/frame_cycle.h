@@ -1,6 +1,7 @@
 #pragma once
 // The pure steps of the frame cycle shared by every frame of the show: the
-// beat level, the spectrum tint and the frame-rate digits. The Show (show.h)
+// beat level and the spectrum tint (the frame-rate title is counted by
+// frame_rate_meter.h). The Show (show.h)
 // strings them together with the platform; liveliness measurements and tests
 // call them directly.
 #include <cstdint>
@@ -23,10 +24,5 @@ SpectrumTint spectrum_tint(const Spectrum& spectrum);
 
 // Multiplies canvas columns 0..79, rows 0..49 by the tint of `spectrum`.
 void tint_by_spectrum(Frame& frame, const Spectrum& spectrum);
-
-// The four frame-rate characters for a title update at clock reading `now`
-// after one at `previous` (milliseconds as floats): floor(1000 / interval),
-// thousands first; an interval of 0 gives "0000".
-void fps_digits(std::uint32_t now, float previous, char digits[4]);
 
 }  // namespace vexmorine

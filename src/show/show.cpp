@@ -26,7 +26,7 @@ void Show::reset(ShowPlatform& platform) {
   clear_frame_buffers(buffers_->frame);
   show_time_ = 0;
   beat_level_ = 0;
-  fps_timer_ = 0;
+  fps_meter_ = FrameRateMeter{};
   std::memset(fps_title_, 0, sizeof fps_title_);
   std::memcpy(fps_title_, fps_title_prefix, fps_digits_offset);
   start_time_ = static_cast<float>(platform.read_clock());
@@ -58,9 +58,9 @@ PresentResult Show::present_frame(ShowPlatform& platform) {
 }
 
 void Show::update_fps_title(ShowPlatform& platform) {
-  fps_digits(platform.read_clock(), fps_timer_, fps_title_ + fps_digits_offset);
-  platform.set_title(fps_title_);
-  fps_timer_ = static_cast<float>(platform.read_clock());
+  if (fps_meter_.count_frame(platform.read_clock(), fps_title_ + fps_digits_offset)) {
+    platform.set_title(fps_title_);
+  }
 }
 
 ShowEnd Show::run(ShowPlatform& platform) {

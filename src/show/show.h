@@ -16,6 +16,7 @@
 #include "display/colour_table.h"
 #include "display/frame_buffers.h"
 #include "effects/moment.h"
+#include "show/frame_rate_meter.h"
 #include "show/show_platform.h"
 
 namespace vexmorine {
@@ -64,8 +65,9 @@ class Show {
   float show_time_ = 0;
   // Updated once per frame by begin_frame before any scene runs.
   float beat_level_ = 0;
-  // Clock reading in milliseconds at the last title update.
-  float fps_timer_ = 0;
+  // Counts the frames shown and gives the rate for the title, at most about
+  // four times a second.
+  FrameRateMeter fps_meter_;
   // "VexMorine :  FPS=" then four digits of the frame rate and a zero byte.
   char fps_title_[22] = {};
 };

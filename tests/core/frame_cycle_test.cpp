@@ -12,29 +12,6 @@
 namespace vexmorine {
 namespace {
 
-std::string digits_for(std::uint32_t now, float previous) {
-  char digits[4];
-  fps_digits(now, previous, digits);
-  return std::string(digits, 4);
-}
-
-TEST(FrameCycle, FpsDigitsAreTheFlooredRateOfTheInterval) {
-  struct Case {
-    std::uint32_t now;
-    float previous;
-    const char* digits;
-  };
-  const Case cases[] = {
-      {123456, 0, "0000"},   // first update: the interval is the whole clock
-      {5000, 5000, "0000"},  // same millisecond: infinite rate
-      {5001, 5000, "1000"}, {5016, 5000, "0062"}, {5040, 5000, "0025"},
-      {5003, 5000, "0333"}, {5000, 5002, "0+00"},  // negative rate -500: characters below '0'
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(digits_for(c.now, c.previous), c.digits) << c.now << " after " << c.previous;
-  }
-}
-
 TEST(FrameCycle, BeatLevelIsSmoothedDifferenceOfBinsFiveAndTen) {
   Spectrum spectrum{};
   spectrum[5] = 0.5f;

@@ -38,16 +38,22 @@ TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
   }
 }
 
-TEST(Show, EscEndsTheShowBeforeTheTitleUpdate) {
+TEST(Show, TheTitleShowsTheFrameRateAndEscEndsTheShowBeforeItsUpdate) {
+  // A frame a second: from the second frame on, each frame ends an interval
+  // of the frame-rate meter and sets the title (the last frame ends the run
+  // as it is shown).
   ScriptedPlatform platform;
-  platform.times = {1.0f, 2.0f, 3.0f};
-  platform.escape_after = 1;
+  platform.times = {1.0f, 2.0f, 3.0f, 4.0f};
   Show show;
-  EXPECT_EQ(show.run(platform), ShowEnd::escape);
-  EXPECT_EQ(platform.frame, 1);
-  // The first frame's title: the rate over the whole clock since 0 (1 s).
-  ASSERT_EQ(platform.titles.size(), 1u);
-  EXPECT_EQ(platform.titles[0], "VexMorine :  FPS=0001");
+  EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
+  EXPECT_EQ(platform.titles, (std::vector<std::string>{"VexMorine :  FPS=0001", "VexMorine :  FPS=0001"}));
+
+  ScriptedPlatform escaped;
+  escaped.times = {1.0f, 2.0f, 3.0f};
+  escaped.escape_after = 1;
+  EXPECT_EQ(show.run(escaped), ShowEnd::escape);
+  EXPECT_EQ(escaped.frame, 1);
+  EXPECT_TRUE(escaped.titles.empty());
 }
 
 // Two shows, or two runs of one, start from the same state and give the same

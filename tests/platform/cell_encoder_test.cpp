@@ -35,23 +35,35 @@ char32_t shown_glyph(bool utf8, std::uint8_t byte) {
   return utf8 ? char32_t{console_glyph(byte)} : static_cast<char32_t>(ascii_stand_in(byte));
 }
 
+// What the second column of a cell two columns wide shows: shades and blocks
+// again, a blank after anything else.
+char32_t second_column_glyph(bool utf8, std::uint8_t byte) {
+  const std::u16string fills = u"░▒▓█▄▀─═";
+  return fills.find(console_glyph(byte)) != std::u16string::npos ? shown_glyph(utf8, byte) : U' ';
+}
+
 // Checks every terminal cell: the visible part of the picture centred (or the
-// centre part of the picture when the terminal is smaller), blanks around it.
-void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourPath path, bool utf8) {
-  const int visible_columns = std::min(80, screen.columns());
+// centre part of the picture when the terminal is smaller), blanks around it;
+// each picture cell cell_width columns wide.
+void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourPath path, bool utf8,
+                         int cell_width = 1) {
+  const int visible_columns = std::min(80, screen.columns() / cell_width);
   const int visible_rows = std::min(50, screen.rows());
   const int first_column = (80 - visible_columns) / 2, first_row = (50 - visible_rows) / 2;
-  const int left = (screen.columns() - visible_columns) / 2, top = (screen.rows() - visible_rows) / 2;
+  const int left = (screen.columns() - visible_columns * cell_width) / 2, top = (screen.rows() - visible_rows) / 2;
   int wrong = 0;
   for (int row = 0; row < screen.rows(); ++row) {
     for (int column = 0; column < screen.columns(); ++column) {
       const testing::ScreenCell& shown = screen.at(column, row);
-      const int x = column - left + first_column, y = row - top + first_row;
-      const bool inside = column >= left && column < left + visible_columns && row >= top && row < top + visible_rows;
+      const int x = (column - left) / cell_width + first_column, y = row - top + first_row;
+      const bool inside =
+          column >= left && column < left + visible_columns * cell_width && row >= top && row < top + visible_rows;
       bool right = true;
       if (inside) {
         const int cell = x + 80 * y;
-        const char32_t glyph = shown_glyph(utf8, picture.chars[cell]);
+        const bool second = (column - left) % cell_width == 1;
+        const char32_t glyph =
+            second ? second_column_glyph(utf8, picture.chars[cell]) : shown_glyph(utf8, picture.chars[cell]);
         right = shown.glyph == glyph && shown.background == shown_colour(path, (picture.attrs[cell] >> 4) & 15) &&
                 (glyph == U' ' || shown.foreground == shown_colour(path, picture.attrs[cell] & 15));
       } else {
@@ -91,9 +103,10 @@ void change_cells(Picture& picture, double share, std::mt19937& random, int last
 struct Layout {
   int columns, rows;
   bool wrap;
+  int cell_width = 1;
 };
 void PrintTo(const Layout& layout, std::ostream* out) {
-  *out << layout.columns << "x" << layout.rows << (layout.wrap ? " wrap" : "");
+  *out << layout.columns << "x" << layout.rows << (layout.wrap ? " wrap" : "") << " cells of " << layout.cell_width;
 }
 
 class CellEncoderRoundTrip : public ::testing::TestWithParam<std::tuple<ColourPath, bool, Layout>> {};
@@ -101,6 +114,7 @@ class CellEncoderRoundTrip : public ::testing::TestWithParam<std::tuple<ColourPa
 TEST_P(CellEncoderRoundTrip, TheTerminalShowsEveryFrame) {
   const auto [path, utf8, layout] = GetParam();
   CellEncoder encoder(path, utf8, layout.columns, layout.rows);
+  encoder.set_cell_width(layout.cell_width);
   VtScreen screen(layout.columns, layout.rows, layout.wrap);
   screen.fill(U'X');  // whatever was there before the show
   Picture picture;
@@ -113,10 +127,10 @@ TEST_P(CellEncoderRoundTrip, TheTerminalShowsEveryFrame) {
     screen.feed(bytes);
     EXPECT_TRUE(screen.problems().empty()) << screen.problems().front();
     EXPECT_FALSE(screen.synchronized_update());
-    expect_screen_shows(screen, picture, path, utf8);
+    expect_screen_shows(screen, picture, path, utf8, layout.cell_width);
     if (HasFailure()) return;
   }
-  EXPECT_EQ(encoder.clipped(), layout.columns < 80 || layout.rows < 50);
+  EXPECT_EQ(encoder.clipped(), layout.columns < 80 * layout.cell_width || layout.rows < 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,12 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ColourPath::ansi16, ColourPath::truecolor), ::testing::Bool(),
                        ::testing::Values(Layout{80, 50, false}, Layout{80, 50, true}, Layout{120, 60, false},
                                          Layout{81, 51, true}, Layout{60, 20, false}, Layout{79, 49, false},
-                                         Layout{200, 10, false}, Layout{1, 1, false})),
+                                         Layout{200, 10, false}, Layout{1, 1, false}, Layout{160, 50, false, 2},
+                                         Layout{171, 55, true, 2}, Layout{161, 51, true, 2}, Layout{100, 55, false, 2},
+                                         Layout{1, 1, false, 2})),
     [](const auto& case_info) {
       const Layout layout = std::get<2>(case_info.param);
       return std::string(std::get<0>(case_info.param) == ColourPath::ansi16 ? "ansi16" : "truecolor") +
              (std::get<1>(case_info.param) ? "_utf8_" : "_ascii_") + std::to_string(layout.columns) + "x" +
-             std::to_string(layout.rows) + (layout.wrap ? "_wrap" : "");
+             std::to_string(layout.rows) + (layout.wrap ? "_wrap" : "") + (layout.cell_width == 2 ? "_double" : "");
     });
 
 TEST(CellEncoder, ResizeRedrawsEverything) {
@@ -221,18 +237,22 @@ TEST(CellEncoder, FinishLeavesTheCursorBelowThePicture) {
 
 TEST(CellEncoder, WorstFrameFitsItsBuffer) {
   // Every cell changes both colours and character every frame, on a terminal
-  // as large as allowed, so each cell needs its own jump and full colours.
-  CellEncoder encoder(ColourPath::truecolor, true, CellEncoder::largest_terminal_side,
-                      CellEncoder::largest_terminal_side);
-  Picture picture;
-  for (int frame = 0; frame < 3; ++frame) {
-    for (int cell = 0; cell < cells; ++cell) {
-      picture.chars[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(cell % 2 == frame % 2 ? 0xB2 : 0x10);
-      picture.attrs[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>((cell * 37 + frame * 11) & 0xFF);
+  // as large as allowed, so each cell needs its own jump and full colours;
+  // with cells two columns wide too.
+  for (int cell_width : {1, 2}) {
+    CellEncoder encoder(ColourPath::truecolor, true, CellEncoder::largest_terminal_side,
+                        CellEncoder::largest_terminal_side);
+    encoder.set_cell_width(cell_width);
+    Picture picture;
+    for (int frame = 0; frame < 3; ++frame) {
+      for (int cell = 0; cell < cells; ++cell) {
+        picture.chars[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(cell % 2 == frame % 2 ? 0xB2 : 0x10);
+        picture.attrs[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>((cell * 37 + frame * 11) & 0xFF);
+      }
+      const std::string_view bytes = encoder.encode(picture.chars.data(), picture.attrs.data());
+      EXPECT_FALSE(bytes.empty());
+      EXPECT_LE(bytes.size(), encoder.buffer_capacity()) << "cells " << cell_width << " wide";
     }
-    const std::string_view bytes = encoder.encode(picture.chars.data(), picture.attrs.data());
-    EXPECT_FALSE(bytes.empty());
-    EXPECT_LE(bytes.size(), encoder.capacity()) << "frame " << frame;
   }
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "composer/ogg_vorbis_encoder.h"
@@ -134,6 +136,9 @@ class LiveShowTest : public ::testing::Test {
     const std::string d = run_directory_.string();
     std::ofstream script(run_directory_ / "run.sh");
     script << "export LANG=C.UTF-8\n"
+              // No sound card needed; no core file from SIGQUIT.
+              "export SDL_AUDIODRIVER=dummy\n"
+              "ulimit -c 0\n"
               // Leaks of the audio libraries would change the exit status
               // under LeakSanitizer; the unit tests look for leaks.
               "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
@@ -187,6 +192,60 @@ class LiveShowTest : public ::testing::Test {
     if (title.size() != prefix.size() + 4 || title.compare(0, prefix.size(), prefix) != 0) return false;
     return title.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
   }
+  // The notice of a terminal too small for the picture.
+  bool size_notice_shown(int columns, int rows) const {
+    const std::string text = screen();
+    return text.find("The show needs a terminal of 80 x 50") != std::string::npos &&
+           text.find("This one is " + std::to_string(columns) + " x " + std::to_string(rows) + ".") !=
+               std::string::npos &&
+           text.find("Enter: start anyway \xC2\xB7 Esc: quit") != std::string::npos;
+  }
+
+  // The first and last column (from 0) where a cell has a background colour
+  // other than the terminal's default, over all rows; {-1, -2} when none.
+  std::pair<int, int> coloured_columns() const {
+    int first = -1, last = -2;
+    // -N keeps trailing blanks, which may have a colour of their own.
+    for (const std::string& line : lines_of(run(tmux("capture-pane -p -e -N -t show")))) {
+      bool coloured = false;
+      int column = 0;
+      for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+          const std::size_t end = line.find_first_not_of("0123456789;", i + 2);
+          if (end == std::string::npos) break;
+          if (line[end] == 'm') coloured = background_after(coloured, line.substr(i + 2, end - i - 2));
+          i = end + 1;
+          continue;
+        }
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+          if (coloured) {
+            if (first < 0 || column < first) first = column;
+            last = std::max(last, column);
+          }
+          ++column;
+        }
+        ++i;
+      }
+    }
+    return {first, last};
+  }
+
+  // Whether the background is set after the SGR with these parameters.
+  static bool background_after(bool coloured, const std::string& parameters) {
+    std::vector<int> numbers;
+    std::stringstream in(parameters);
+    for (std::string part; std::getline(in, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+    if (numbers.empty()) numbers.push_back(0);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      const int n = numbers[k];
+      if (n == 0 || n == 49) coloured = false;
+      if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) coloured = true;
+      if (n == 48) coloured = true;
+      if (n == 38 || n == 48) k += k + 1 < numbers.size() && numbers[k + 1] == 5 ? 2 : 4;
+    }
+    return coloured;
+  }
+
   bool show_ended() const { return std::filesystem::exists(run_directory_ / "status"); }
   int exit_status() const { return std::stoi(read_file(run_directory_ / "status")); }
 
@@ -262,17 +321,26 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
   expect_terminal_restored();
 }
 
-TEST_F(LiveShowTest, SigtermRestoresTheTerminal) {
+// Any signal whose default action ends the process: the terminal comes
+// back, and the process ends by the signal.
+class LiveShowSignalTest : public LiveShowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveShowSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors truecolor"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  kill(show_pid(), SIGTERM);
+  kill(show_pid(), GetParam());
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
-  EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  EXPECT_EQ(exit_status(), 128 + GetParam());
   expect_terminal_restored();
 }
 
-TEST_F(LiveShowTest, SmallPaneShowsTheMiddleOfThePicture) {
+INSTANTIATE_TEST_SUITE_P(Signals, LiveShowSignalTest, ::testing::Values(SIGTERM, SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const auto& case_info) { return std::string(sigabbrev_np(case_info.param)); });
+
+TEST_F(LiveShowTest, EnterStartsAClippedShowInASmallPane) {
   ASSERT_NO_FATAL_FAILURE(start_show(60, 20, "--music " + music()));
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(60, 20); }, start_timeout_seconds)) << screen();
+  send_keys("Enter");
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
   expect_only_picture(60, 20);
@@ -280,6 +348,85 @@ TEST_F(LiveShowTest, SmallPaneShowsTheMiddleOfThePicture) {
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_TRUE(wait_for([&] { return screen().find("clipped") != std::string::npos; }, 5)) << screen();
+}
+
+TEST_F(LiveShowTest, TheShowStartsByItselfOnceTheTerminalFits) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
+  EXPECT_NE(screen().find("At 160 x 50 it shows in its true proportions."), std::string::npos) << screen();
+  // Neither the clock nor the frames have started.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
+
+  run(tmux("resize-window -t show -x 80 -y 50"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  expect_only_picture(80, 50);
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+  EXPECT_EQ(screen().find("clipped"), std::string::npos) << screen();
+}
+
+TEST_F(LiveShowTest, EscQuitsFromTheSizeNotice) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+// Automatic cell width: two columns per cell where 160 x 50 fits, one
+// otherwise; the picture is centred either way.
+class LiveShowCellWidthTest : public LiveShowTest, public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
+
+TEST_P(LiveShowCellWidthTest, ThePictureSpansItsColumns) {
+  const auto [columns, rows, span] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_show(columns, rows, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  // The picture's cells all have a background colour of their own; the
+  // margins keep the terminal's default.
+  std::pair<int, int> columns_shown;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        columns_shown = coloured_columns();
+        return columns_shown.second - columns_shown.first + 1 == span;
+      },
+      10))
+      << columns_shown.first << ".." << columns_shown.second;
+  EXPECT_EQ(columns_shown.first, (columns - span) / 2);
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, LiveShowCellWidthTest,
+                         ::testing::Values(std::tuple{170, 55, 160}, std::tuple{100, 55, 80}),
+                         [](const auto& case_info) {
+                           return std::to_string(std::get<0>(case_info.param)) + "x" +
+                                  std::to_string(std::get<1>(case_info.param));
+                         });
+
+TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --max-fps 50"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  // Within 10% of 50 once the rate has settled (a loaded machine may make a
+  // few intervals slow, so the test waits for a good reading, then two more).
+  const auto rate_in_range = [&] {
+    const std::string title = pane("#{pane_title}");
+    if (!title_shows_frame_rate()) return false;
+    const int rate = std::stoi(title.substr(title.size() - 4));
+    return rate >= 45 && rate <= 55;
+  };
+  for (int reading = 0; reading < 3; ++reading) {
+    EXPECT_TRUE(wait_for(rate_in_range, 10)) << pane("#{pane_title}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
 }
 
 TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
