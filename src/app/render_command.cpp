@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "platform/cell_encoder.h"
 #include "show/frame_script.h"
 #include "show/show.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr const char* render_usage =
     "usage: vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "                        [--gain DB] --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n";
 
 // Where the frames of a headless run come from.
@@ -177,7 +178,7 @@ struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi
-  std::optional<double> fps, from, to;
+  std::optional<double> fps, from, to, gain_db;
 };
 
 int usage_error(const std::string& message) {
@@ -218,6 +219,11 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
         return usage_error(std::string("--colors takes 16 or truecolor, not '") + value + "'");
       }
       options.colours = std::string_view(value) == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+    } else if (option == "--gain") {
+      if (!parse_gain_db(value, number)) {
+        return usage_error(std::string("--gain takes a number of dB from -60 to 60, not '") + value + "'");
+      }
+      options.gain_db = number;
     } else if (option == "--cell-width") {
       // A recording has no terminal to measure, so no auto.
       if (std::string_view(value) != "1" && std::string_view(value) != "2") {
@@ -239,8 +245,8 @@ std::optional<int> parse_render_options(int argc, char** argv, RenderOptions& op
   if (options.cells.empty() && options.ansi.empty()) {
     return usage_error("give --cells OUT and/or --ansi OUT");
   }
-  if (!options.script.empty() && (options.fps || options.from || options.to)) {
-    return usage_error("--fps, --from and --to go with --music");
+  if (!options.script.empty() && (options.fps || options.from || options.to || options.gain_db)) {
+    return usage_error("--fps, --from, --to and --gain go with --music");
   }
   if (!options.music.empty() && (!options.fps || *options.fps <= 0)) {
     return usage_error("--music needs --fps N (frames per second, above 0)");
@@ -276,6 +282,8 @@ int run_render_command(int argc, char** argv) {
       std::fprintf(stderr, "vexmorine render: cannot play %s: %s\n", options.music.c_str(), error.c_str());
       return 1;
     }
+    // The same level as the live show gives the same file.
+    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.to);
   }
 

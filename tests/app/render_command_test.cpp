@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
@@ -143,6 +144,7 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   MusicAnalyser analyser;
   std::string reason;
   ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
+  analyser.set_spectrum_gain(spectrum_gain(find_track_level(music.string()), 0.0));
   const fs::path script = scratch("music.txt");
   {
     std::ofstream out(script);

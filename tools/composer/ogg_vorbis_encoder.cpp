@@ -24,7 +24,8 @@ struct OggVorbisEncoder::State {
   bool finished = false;
 };
 
-OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, int rate, int channels, float quality, int serial_number)
+OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, int rate, int channels, float quality, int serial_number,
+                                   std::span<const std::string> comments)
     : state_(std::make_unique<State>()), out_(out), channels_(channels) {
   State& s = *state_;
   vorbis_info_init(&s.info);
@@ -37,16 +38,19 @@ OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, int rate, int channels, fl
   vorbis_comment_init(&s.comment);
   vorbis_comment_add_tag(&s.comment, "TITLE", "Stand-in soundtrack");
   vorbis_comment_add_tag(&s.comment, "ARTIST", "vexmorine composer");
+  for (const std::string& comment : comments) {
+    vorbis_comment_add(&s.comment, comment.c_str());
+  }
   vorbis_analysis_init(&s.dsp, &s.info);
   vorbis_block_init(&s.dsp, &s.block);
   ogg_stream_init(&s.stream, serial_number);
 
   ogg_packet identification;
-  ogg_packet comments;
+  ogg_packet comment_packet;
   ogg_packet codebooks;
-  vorbis_analysis_headerout(&s.dsp, &s.comment, &identification, &comments, &codebooks);
+  vorbis_analysis_headerout(&s.dsp, &s.comment, &identification, &comment_packet, &codebooks);
   ogg_stream_packetin(&s.stream, &identification);
-  ogg_stream_packetin(&s.stream, &comments);
+  ogg_stream_packetin(&s.stream, &comment_packet);
   ogg_stream_packetin(&s.stream, &codebooks);
   // The headers must stand on pages of their own before any audio.
   ogg_page page;
@@ -134,7 +138,7 @@ void OggVorbisEncoder::drain() {
 }
 
 bool write_ogg_vorbis_file(const std::string& path, int rate, int channels, std::span<const float> interleaved,
-                           std::string& reason, float quality) {
+                           std::string& reason, float quality, std::span<const std::string> comments) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
     reason = "cannot create '" + path + "'";
@@ -142,7 +146,7 @@ bool write_ogg_vorbis_file(const std::string& path, int rate, int channels, std:
   }
   try {
     // Any fixed value keeps the file the same from run to run.
-    OggVorbisEncoder encoder(file, rate, channels, quality, 0x766d);
+    OggVorbisEncoder encoder(file, rate, channels, quality, 0x766d, comments);
     encoder.write_interleaved(interleaved);
     encoder.finish();
   } catch (const std::runtime_error& error) {

@@ -14,9 +14,11 @@ namespace vexmorine::composer {
 class OggVorbisEncoder {
  public:
   // `channels` channels (Vorbis channel order) at `rate` Hz. quality:
-  // libvorbis's VBR scale, -0.1 (smallest) to 1 (best). Throws
-  // std::runtime_error when the encoder refuses the settings.
-  OggVorbisEncoder(std::ostream& out, int rate, int channels, float quality, int serial_number);
+  // libvorbis's VBR scale, -0.1 (smallest) to 1 (best). `comments` are added
+  // to the comment header after the title and artist, each "NAME=value".
+  // Throws std::runtime_error when the encoder refuses the settings.
+  OggVorbisEncoder(std::ostream& out, int rate, int channels, float quality, int serial_number,
+                   std::span<const std::string> comments = {});
   ~OggVorbisEncoder();
   OggVorbisEncoder(const OggVorbisEncoder&) = delete;
   OggVorbisEncoder& operator=(const OggVorbisEncoder&) = delete;
@@ -44,6 +46,6 @@ class OggVorbisEncoder {
 // serial number is fixed. Returns false with a one-line reason when the
 // encoder refuses the settings or the file cannot be written.
 bool write_ogg_vorbis_file(const std::string& path, int rate, int channels, std::span<const float> interleaved,
-                           std::string& reason, float quality = 0.6f);
+                           std::string& reason, float quality = 0.6f, std::span<const std::string> comments = {});
 
 }  // namespace vexmorine::composer
