@@ -18,9 +18,9 @@
 #include "audio/channel_mix.h"
 #include "audio/music_player.h"
 #include "audio/ogg_stream.h"
-#include "audio/ogg_writer.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -55,7 +55,7 @@ std::string make_music(int rate, int channels, double seconds, double gate_secon
     }
   }
   std::string reason;
-  if (!write_ogg_vorbis(path, rate, channels, samples, reason, 0.5f)) return {};
+  if (!composer::write_ogg_vorbis_file(path, rate, channels, samples, reason, 0.5f)) return {};
   return path;
 }
 

@@ -21,46 +21,34 @@
 
 #include "display/colour_table.h"
 #include "platform/cell_encoder.h"
+#include "scripted_platform.h"
 #include "show/show.h"
-#include "show/show_platform.h"
 #include "show/timeline.h"
 
 namespace vexmorine {
 namespace {
 
-// Times set by the bench; a spectrum that breathes with the time so that the
-// tint, and with it the picture, keeps changing.
-class BenchPlatform final : public ShowPlatform {
- public:
-  float time = 0;
-  std::uint32_t read_clock() override { return static_cast<std::uint32_t>(time * 1000); }
-  float read_show_time(float) override { return time; }
-  const Spectrum& read_spectrum() override {
-    for (int bin = 0; bin <= 10; ++bin) {
-      spectrum_[static_cast<std::size_t>(bin)] =
-          static_cast<float>(0.45 + 0.35 * std::sin(time * (1.3 + 0.4 * bin) + bin));
-    }
-    return spectrum_;
-  }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override { return PresentResult::keep_going; }
-  int read_key() override { return -1; }
-  void set_title(const char*) override {}
-
- private:
-  Spectrum spectrum_{};
-};
-
 const std::vector<Cells>& show_frames() {
   static const std::vector<Cells> frames = [] {
     std::vector<Cells> rendered;
-    BenchPlatform platform;
-    Show show;
-    show.reset(platform);
+    // A spectrum that breathes with the time so that the tint, and with it
+    // the picture, keeps changing.
+    testing::ScriptedPlatform platform;
+    platform.spectrum_at = [](float time, Spectrum& spectrum) {
+      for (int bin = 0; bin <= 10; ++bin) {
+        spectrum[static_cast<std::size_t>(bin)] =
+            static_cast<float>(0.45 + 0.35 * std::sin(time * (1.3 + 0.4 * bin) + bin));
+      }
+    };
     for (int segment = 0; segment < segment_count; ++segment) {
       const double start = segment == 0 ? 0 : show_segments[segment - 1].end_time;
       const double middle = (start + show_segments[segment].end_time) / 2;
+      for (int k = 0; k < 30; ++k) platform.times.push_back(static_cast<float>(middle + k / 60.0));
+    }
+    Show show;
+    show.reset(platform);
+    for (int segment = 0; segment < segment_count; ++segment) {
       for (int k = 0; k < 30; ++k) {
-        platform.time = static_cast<float>(middle + k / 60.0);
         const Moment moment = show.begin_frame(platform);
         show_segments[segment].draw(show.frame(), moment);
         show.end_frame(platform, show_segments[segment].mode);

@@ -95,6 +95,11 @@ std::uint8_t linear_glyph(double base, double slope, float ratio) {
 
 std::uint8_t choose_glyph(int cell, float ratio, GlyphMode mode);
 
+// The blocks of modes 10 and 11 index the ramp of mode 1 as if it had 20
+// characters rather than its 21, so a ratio picks a slightly different
+// character there than in mode 1 itself.
+constexpr int block_ramp_length = ramp_lengths[1] - 1;
+
 // Modes 10 and 11: four rules by block position.
 std::uint8_t block_glyph(int cell, float ratio, int block) {
   const bool a = (cell % screen_columns / block) % 2 == 1;
@@ -103,7 +108,7 @@ std::uint8_t block_glyph(int cell, float ratio, int block) {
     return choose_glyph(cell, ratio, 9);
   }
   if (a && !b) {
-    return ramp_glyph(glyph_ramps[1], 20, ratio);
+    return ramp_glyph(glyph_ramps[1], block_ramp_length, ratio);
   }
   if (!a && b) {
     return choose_glyph(cell, ratio, 4);

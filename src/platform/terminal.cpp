@@ -25,8 +25,6 @@ constexpr int escape_sequence_wait_ms = 50;
 // How long restoring waits for a terminal that does not take output.
 constexpr int restore_wait_ms = 1000;
 
-Terminal* active_terminal = nullptr;
-
 void window_size(int& columns, int& rows) {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -86,7 +84,6 @@ Terminal::Terminal(const TerminalSetup& setup)
   termios saved{};
   const bool keyboard_taken = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved) == 0;
   if (keyboard_taken) arm_keyboard_restore(saved);
-  active_terminal = this;
   install_show_signal_handlers();
 
   if (keyboard_taken) {
@@ -121,8 +118,6 @@ Terminal::Terminal(const TerminalSetup& setup)
 
 Terminal::~Terminal() { restore(); }
 
-Terminal* Terminal::active() { return active_terminal; }
-
 int Terminal::caught_signal() const { return caught_show_signal(); }
 
 void Terminal::write_escape(std::string_view text) { write_frame({}, text); }
@@ -142,7 +137,6 @@ void Terminal::restore() {
   disarm_screen_restore();
   restore_keyboard();
   remove_show_signal_handlers();
-  active_terminal = nullptr;
 }
 
 int Terminal::picture_columns_needed() const { return columns_needed(cell_width_setting_); }

@@ -104,9 +104,6 @@ class Terminal {
   int smallest_columns() const { return smallest_columns_; }
   int smallest_rows() const { return smallest_rows_; }
 
-  // The Terminal in use, or nullptr.
-  static Terminal* active();
-
  private:
   bool write_frame(std::string_view title, std::string_view frame);
   void read_available_input();

@@ -56,7 +56,16 @@ void draw_triangle(Frame& frame, const Camera& camera, const Triangle& triangle,
   const float x2 = static_cast<float>(double{v2.x} * s2);
   const float y2 = static_cast<float>(double{v2.y} * s2);
 
-  // Barycentric set-up; the guards keep degenerate triangles finite.
+  // Barycentric weights (w0, w1, w2) of a cell centre p = (px, py), scaled
+  // to sum to 100, solve
+  //   w0 + w1 + w2 = 100,  w0 x0 + w1 x1 + w2 x2 = 100 px,  w0 y0 + w1 y1 + w2 y2 = 100 py
+  // by elimination, with the per-triangle terms
+  //   a = x0 y1 - x1 y0,  bb = x2 y0 - y2 x0,  d = (x0 - x2) a + (x0 - x1) bb
+  // and per cell e = py x0 - y0 px:
+  //   w2 = 100 ((x1 - x0) e + (x0 - px) a) / d
+  //   w1 = (bb w2 + 100 e) / a
+  //   w0 = (100 px - x1 w1 - x2 w2) / x0
+  // The guards keep degenerate triangles finite.
   if (x0 == 0.0f) {
     x0 = 0.0001f;
   }
@@ -86,8 +95,8 @@ void draw_triangle(Frame& frame, const Camera& camera, const Triangle& triangle,
     for (int k = k0; k <= k1; ++k) {
       const double py = k - raster_centre_row;
       const float e = static_cast<float>(py * x0 - y0_px);
-      // Weights of the cell centre, scaled to sum to 100. Each is tested as
-      // soon as it is known: most visited cells lie outside.
+      // Each weight is tested as soon as it is known: most visited cells lie
+      // outside.
       const float w2 = static_cast<float>((x1_minus_x0 * e + x0_minus_px_a) * 100 / d);
       if (!(w2 >= 0 && w2 <= 100)) {
         continue;
@@ -100,6 +109,7 @@ void draw_triangle(Frame& frame, const Camera& camera, const Triangle& triangle,
       if (!(w0 >= 0 && w0 <= 100)) {
         continue;
       }
+      // Depth interpolated with the screen weights: z = (w0 z0 + w1 z1 + w2 z2) / 100.
       const float z = static_cast<float>((double{w2} * v2.z + double{w1} * v1.z + double{w0} * v0.z) / 100);
       const int row = raster_last_row - k;
       if (!(z >= frame.depth_buffer[i][row])) {
@@ -111,7 +121,7 @@ void draw_triangle(Frame& frame, const Camera& camera, const Triangle& triangle,
       const Vec3 to_light = normalize(
           {camera.light_position.x - surface_x, camera.light_position.y - surface_y, camera.light_position.z - z});
       const double cosine = dot(to_light, normal);
-      const double intensity = static_cast<float>(cosine * cosine);
+      const double intensity = static_cast<float>(cosine * cosine);  // cos^2: either side lit alike
       frame.depth_buffer[i][row] = z;
       frame.canvas[i][row] = {static_cast<float>(intensity * r), static_cast<float>(intensity * g),
                               static_cast<float>(intensity * b)};

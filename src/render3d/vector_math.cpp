@@ -17,9 +17,7 @@ Vec3 normalize(Vec3 v) {
   return {v.x / length, v.y / length, v.z / length};
 }
 
-float dot(Vec3 a, Vec3 b) {
-  return static_cast<float>(double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z);
-}
+float dot(Vec3 a, Vec3 b) { return static_cast<float>(double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z); }
 
 Mat3 rotation_matrix(float a, float b, float c) {
   const double sa = static_cast<float>(std::sin(double{a}));

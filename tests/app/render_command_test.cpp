@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "audio/music_analyser.h"
-#include "audio/ogg_writer.h"
 #include "audio/track_level.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -236,7 +236,7 @@ fs::path write_music_fixture() {
     samples[2 * i] = samples[2 * i + 1] = static_cast<float>(chord);
   }
   std::string reason;
-  EXPECT_TRUE(write_ogg_vorbis(path.string(), rate, 2, samples, reason)) << reason;
+  EXPECT_TRUE(composer::write_ogg_vorbis_file(path.string(), rate, 2, samples, reason)) << reason;
   return path;
 }
 

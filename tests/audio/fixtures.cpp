@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "audio/ogg_writer.h"
 #include "audio/spectrum_analyser.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine::testing {
 
@@ -34,7 +34,7 @@ bool write_fixture(const std::string& path, int rate, int channels, double secon
     for (int c = 0; c < channels; ++c) samples[static_cast<std::size_t>(i * channels + c)] = signal(c, i);
   }
   std::string reason;
-  if (!write_ogg_vorbis(path, rate, channels, samples, reason, 0.6f, comments)) {
+  if (!composer::write_ogg_vorbis_file(path, rate, channels, samples, reason, 0.6f, comments)) {
     ADD_FAILURE() << reason;
     return false;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "composer/dsp.h"
+#include "composer/encode_soundtrack.h"
 #include "show_view.h"
 
 namespace vexmorine::composer {
@@ -115,7 +116,7 @@ TEST(OggVorbisEncoder, KeepsTheLevelOfABinCentredSine) {
   }
   std::ostringstream out;
   {
-    OggVorbisEncoder encoder(out, 0.35f, 1);
+    OggVorbisEncoder encoder(out, sample_rate, 2, 0.35f, 1);
     encoder.write(left, left);
     encoder.finish();
   }

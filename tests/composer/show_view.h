@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/spectrum_analyser.h"
+#include "show/frame_cycle.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine::composer::testing {
@@ -42,30 +43,31 @@ inline Spectrum spectrum_before(SpectrumAnalyser& analyser, const std::vector<fl
 
 // Frames every 0.1 s from 0.1 s to the end of the sound, with the spectrum
 // at `gain` (the level the show gives the track, track_level.h); the beat
-// level runs from 0 on every frame as the show computes it, and only frames
-// from `settle_seconds` on count.
+// level runs from 0 on every frame as the show computes it (the show's own
+// beat and tint functions), and only frames from `settle_seconds` on count.
 inline ShowView view_of(const std::vector<float>& left, const std::vector<float>& right, double settle_seconds,
                         float gain = 1.0f) {
   SpectrumAnalyser analyser;
   analyser.set_gain(gain);
   ShowView view;
-  double beat = 0.0;
+  float beat = 0.0f;
   int counted = 0;
   const double length = static_cast<double>(left.size()) / analysis_rate;
   for (int frame = 1; frame / 10.0 <= length; ++frame) {
     const double seconds = frame / 10.0;
     const auto end = static_cast<std::size_t>(seconds * analysis_rate);
     const Spectrum s = spectrum_before(analyser, left, right, end);
-    beat = 0.8 * beat + 0.1 * s[5] - 0.1 * s[10];
+    beat = next_beat_level(beat, s);
     if (seconds < settle_seconds) {
       continue;
     }
     ++counted;
-    view.beat_low = std::min(view.beat_low, beat);
-    view.beat_high = std::max(view.beat_high, beat);
-    view.red += (1.0 - s[7]) * s[6];
-    view.green += (1.0 - s[9]) * s[5];
-    view.blue += (1.0 - s[10]) * s[4];
+    view.beat_low = std::min<double>(view.beat_low, beat);
+    view.beat_high = std::max<double>(view.beat_high, beat);
+    const SpectrumTint tint = spectrum_tint(s);
+    view.red += tint.red;
+    view.green += tint.green;
+    view.blue += tint.blue;
     for (int k = 0; k <= 10; ++k) view.bins[k] += s[static_cast<std::size_t>(k)];
   }
   if (counted > 0) {

@@ -6,41 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "show/show_platform.h"
+#include "scripted_platform.h"
 
 namespace vexmorine {
 namespace {
 
-// A scripted platform that counts what the show asks of it: frames at the
-// given times, the same spectrum throughout, a key after a given frame.
-class CountingPlatform final : public ShowPlatform {
- public:
-  std::vector<float> times;
-  int escape_after = -1;  // frame index after which Esc is waiting
-  Spectrum spectrum{};
-  int frame = -1;
-  std::vector<int> spectrum_reads;  // per frame
-  std::vector<std::string> titles;
-
-  // The clock follows the frame times (0 before the first frame).
-  std::uint32_t read_clock() override {
-    return frame < 0 ? 0 : static_cast<std::uint32_t>(times[static_cast<std::size_t>(frame)] * 1000);
-  }
-  float read_show_time(float) override {
-    ++frame;
-    spectrum_reads.push_back(0);
-    return times[static_cast<std::size_t>(frame)];
-  }
-  const Spectrum& read_spectrum() override {
-    ++spectrum_reads.back();
-    return spectrum;
-  }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
-    return frame + 1 < static_cast<int>(times.size()) ? PresentResult::keep_going : PresentResult::output_closed;
-  }
-  int read_key() override { return frame == escape_after ? 27 : -1; }
-  void set_title(const char* title) override { titles.emplace_back(title); }
-};
+using testing::ScriptedPlatform;
 
 TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
   struct Case {
@@ -57,7 +28,7 @@ TEST(Show, ReadsTheSpectrumOnceToBeginOncePerReadingSceneAndOnceToTint) {
       {445.0f, 3},  // the petal field
       {445.5f, 2},  // the finale reads only the beat level
   };
-  CountingPlatform platform;
+  ScriptedPlatform platform;
   for (const Case& c : cases) platform.times.push_back(c.time);
   Show show;
   EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
@@ -71,13 +42,13 @@ TEST(Show, TheTitleShowsTheFrameRateAndEscEndsTheShowBeforeItsUpdate) {
   // A frame a second: from the second frame on, each frame ends an interval
   // of the frame-rate meter and sets the title (the last frame ends the run
   // as it is shown).
-  CountingPlatform platform;
+  ScriptedPlatform platform;
   platform.times = {1.0f, 2.0f, 3.0f, 4.0f};
   Show show;
   EXPECT_EQ(show.run(platform), ShowEnd::output_closed);
   EXPECT_EQ(platform.titles, (std::vector<std::string>{"VexMorine :  FPS=0001", "VexMorine :  FPS=0001"}));
 
-  CountingPlatform escaped;
+  ScriptedPlatform escaped;
   escaped.times = {1.0f, 2.0f, 3.0f};
   escaped.escape_after = 1;
   EXPECT_EQ(show.run(escaped), ShowEnd::escape);
@@ -88,7 +59,7 @@ TEST(Show, TheTitleShowsTheFrameRateAndEscEndsTheShowBeforeItsUpdate) {
 // Two shows, or two runs of one, start from the same state and give the same
 // picture.
 TEST(Show, RunsAreIndependent) {
-  CountingPlatform first, second;
+  ScriptedPlatform first, second;
   first.times = second.times = {5.0f, 12.0f, 12.5f};
   first.spectrum[5] = second.spectrum[5] = 0.6f;
   first.spectrum[6] = second.spectrum[6] = 0.9f;
@@ -97,7 +68,7 @@ TEST(Show, RunsAreIndependent) {
   other.run(second);
   EXPECT_EQ(std::memcmp(&one.display(), &other.display(), sizeof(DisplayState)), 0);
   EXPECT_EQ(one.beat_level(), other.beat_level());
-  CountingPlatform again = second;
+  ScriptedPlatform again = second;
   again.frame = -1;
   again.spectrum_reads.clear();
   other.run(again);

@@ -17,12 +17,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "audio/ogg_writer.h"
+#include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -108,13 +109,18 @@ class LiveShowTest : public ::testing::Test {
       samples[i] = static_cast<float>(swell * value);
     }
     std::string reason;
-    ASSERT_TRUE(write_ogg_vorbis((*directory_ / "music.ogg").string(), rate, 1, samples, reason)) << reason;
+    ASSERT_TRUE(composer::write_ogg_vorbis_file((*directory_ / "music.ogg").string(), rate, 1, samples, reason))
+        << reason;
   }
 
   static void TearDownTestSuite() {
     std::error_code ignored;
     std::filesystem::remove_all(*directory_, ignored);
     delete directory_;
+  }
+
+  void SetUp() override {
+    if (std::string_view(tmux_program).empty()) GTEST_SKIP() << "tmux is not installed";
   }
 
   void TearDown() override {
@@ -158,8 +164,12 @@ class LiveShowTest : public ::testing::Test {
     script.close();
     // The server's socket lives in the test's directory, removed with it.
     socket_ = (run_directory_ / "tmux.socket").string();
-    run(tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-             quoted("sh " + quoted((run_directory_ / "run.sh").string()))));
+    const std::string command =
+        tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+             quoted("sh " + quoted((run_directory_ / "run.sh").string())));
+    // A server that cannot start fails the test now, not after every wait.
+    const std::string output = run(command + " 2>&1; echo \"status $?\"");
+    ASSERT_NE(output.find("status 0\n"), std::string::npos) << "tmux could not start: " << output;
   }
 
   std::string tmux(const std::string& arguments) const {
@@ -291,7 +301,7 @@ class LiveShowTest : public ::testing::Test {
 std::filesystem::path* LiveShowTest::directory_ = nullptr;
 
 TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
-  start_show(80, 50, "--music " + music() + " --colors 16");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
   EXPECT_EQ(pane("#{alternate_on}"), "1");
@@ -316,7 +326,7 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
 class LiveShowSignalTest : public LiveShowTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LiveShowSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
-  start_show(80, 50, "--music " + music() + " --colors truecolor");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors truecolor"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   kill(show_pid(), GetParam());
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
@@ -328,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, LiveShowSignalTest, ::testing::Values(SIGTERM,
                          [](const auto& case_info) { return std::string(sigabbrev_np(case_info.param)); });
 
 TEST_F(LiveShowTest, EnterStartsAClippedShowInASmallPane) {
-  start_show(60, 20, "--music " + music());
+  ASSERT_NO_FATAL_FAILURE(start_show(60, 20, "--music " + music()));
   ASSERT_TRUE(wait_for([&] { return size_notice_shown(60, 20); }, start_timeout_seconds)) << screen();
   send_keys("Enter");
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
@@ -341,7 +351,7 @@ TEST_F(LiveShowTest, EnterStartsAClippedShowInASmallPane) {
 }
 
 TEST_F(LiveShowTest, TheShowStartsByItselfOnceTheTerminalFits) {
-  start_show(80, 24, "--music " + music());
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
   ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
   EXPECT_NE(screen().find("At 160 x 50 it shows in its true proportions."), std::string::npos) << screen();
   // Neither the clock nor the frames have started.
@@ -360,7 +370,7 @@ TEST_F(LiveShowTest, TheShowStartsByItselfOnceTheTerminalFits) {
 }
 
 TEST_F(LiveShowTest, EscQuitsFromTheSizeNotice) {
-  start_show(80, 24, "--music " + music());
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
   ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
   send_keys("Escape");
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
@@ -374,7 +384,7 @@ class LiveShowCellWidthTest : public LiveShowTest, public ::testing::WithParamIn
 
 TEST_P(LiveShowCellWidthTest, ThePictureSpansItsColumns) {
   const auto [columns, rows, span] = GetParam();
-  start_show(columns, rows, "--music " + music() + " --colors 16");
+  ASSERT_NO_FATAL_FAILURE(start_show(columns, rows, "--music " + music() + " --colors 16"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   // The picture's cells all have a background colour of their own; the
   // margins keep the terminal's default.
@@ -400,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Panes, LiveShowCellWidthTest,
                          });
 
 TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
-  start_show(80, 50, "--music " + music() + " --max-fps 50");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --max-fps 50"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   // Within 10% of 50 once the rate has settled (a loaded machine may make a
   // few intervals slow, so the test waits for a good reading, then two more).
@@ -420,7 +430,7 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
 }
 
 TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
-  start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string()));
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
   ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; },
                        start_timeout_seconds))
       << screen();

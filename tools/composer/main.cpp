@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "composer/ogg_vorbis_encoder.h"
+#include "composer/encode_soundtrack.h"
 #include "composer/soundtrack.h"
 
 namespace {

@@ -3,23 +3,15 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
-#include <cmath>
+#include <fstream>
 #include <stdexcept>
-#include <vector>
-
-#include "composer/dsp.h"
-#include "composer/soundtrack.h"
 
 namespace vexmorine::composer {
 
 namespace {
 
-// VBR quality about 0.35 gives roughly 100 kbit/s for this material: clean
-// enough for a stand-in and quick to encode.
-constexpr float soundtrack_quality = 0.35f;
-// "vexm" in ASCII: any fixed value makes the output reproducible.
-constexpr int soundtrack_serial_number = 0x7665786d;
-constexpr std::size_t block_samples = 4096;
+// Frames handed to the encoder at a time.
+constexpr std::size_t block_frames = 4096;
 
 }  // namespace
 
@@ -32,27 +24,33 @@ struct OggVorbisEncoder::State {
   bool finished = false;
 };
 
-OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, float quality, int serial_number)
-    : state_(std::make_unique<State>()), out_(out) {
+OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, int rate, int channels, float quality, int serial_number,
+                                   std::span<const std::string> comments)
+    : state_(std::make_unique<State>()), out_(out), channels_(channels) {
   State& s = *state_;
   vorbis_info_init(&s.info);
-  if (vorbis_encode_init_vbr(&s.info, 2, sample_rate, quality) != 0) {
+  if (channels < 1 || vorbis_encode_init_vbr(&s.info, channels, rate, quality) != 0) {
     vorbis_info_clear(&s.info);
-    throw std::runtime_error("the Vorbis encoder rejected the settings");
+    state_.reset();
+    throw std::runtime_error("the Vorbis encoder refuses " + std::to_string(channels) + " channels at " +
+                             std::to_string(rate) + " Hz");
   }
   vorbis_comment_init(&s.comment);
   vorbis_comment_add_tag(&s.comment, "TITLE", "Stand-in soundtrack");
   vorbis_comment_add_tag(&s.comment, "ARTIST", "vexmorine composer");
+  for (const std::string& comment : comments) {
+    vorbis_comment_add(&s.comment, comment.c_str());
+  }
   vorbis_analysis_init(&s.dsp, &s.info);
   vorbis_block_init(&s.dsp, &s.block);
   ogg_stream_init(&s.stream, serial_number);
 
   ogg_packet identification;
-  ogg_packet comments;
+  ogg_packet comment_packet;
   ogg_packet codebooks;
-  vorbis_analysis_headerout(&s.dsp, &s.comment, &identification, &comments, &codebooks);
+  vorbis_analysis_headerout(&s.dsp, &s.comment, &identification, &comment_packet, &codebooks);
   ogg_stream_packetin(&s.stream, &identification);
-  ogg_stream_packetin(&s.stream, &comments);
+  ogg_stream_packetin(&s.stream, &comment_packet);
   ogg_stream_packetin(&s.stream, &codebooks);
   // The headers must stand on pages of their own before any audio.
   ogg_page page;
@@ -63,6 +61,9 @@ OggVorbisEncoder::OggVorbisEncoder(std::ostream& out, float quality, int serial_
 }
 
 OggVorbisEncoder::~OggVorbisEncoder() {
+  if (!state_) {
+    return;
+  }
   State& s = *state_;
   ogg_stream_clear(&s.stream);
   vorbis_block_clear(&s.block);
@@ -72,6 +73,9 @@ OggVorbisEncoder::~OggVorbisEncoder() {
 }
 
 void OggVorbisEncoder::write(std::span<const float> left, std::span<const float> right) {
+  if (channels_ != 2) {
+    throw std::logic_error("OggVorbisEncoder::write takes stereo only");
+  }
   const std::size_t count = std::min(left.size(), right.size());
   if (count == 0) {
     return;
@@ -81,6 +85,23 @@ void OggVorbisEncoder::write(std::span<const float> left, std::span<const float>
   std::copy_n(right.begin(), count, buffer[1]);
   vorbis_analysis_wrote(&state_->dsp, static_cast<int>(count));
   drain();
+}
+
+void OggVorbisEncoder::write_interleaved(std::span<const float> interleaved) {
+  const auto channels = static_cast<std::size_t>(channels_);
+  const std::size_t frames = interleaved.size() / channels;
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t count = std::min(block_frames, frames - done);
+    float** planes = vorbis_analysis_buffer(&state_->dsp, static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        planes[c][i] = interleaved[(done + i) * channels + c];
+      }
+    }
+    vorbis_analysis_wrote(&state_->dsp, static_cast<int>(count));
+    drain();
+    done += count;
+  }
 }
 
 void OggVorbisEncoder::finish() {
@@ -116,19 +137,28 @@ void OggVorbisEncoder::drain() {
   }
 }
 
-void encode_soundtrack(std::ostream& out, double seconds) {
-  const auto total = static_cast<std::size_t>(std::llround(seconds * sample_rate));
-  Soundtrack soundtrack;
-  OggVorbisEncoder encoder(out, soundtrack_quality, soundtrack_serial_number);
-  std::vector<float> left(block_samples);
-  std::vector<float> right(block_samples);
-  for (std::size_t done = 0; done < total;) {
-    const std::size_t count = std::min(block_samples, total - done);
-    soundtrack.render(std::span(left).first(count), std::span(right).first(count));
-    encoder.write(std::span(left).first(count), std::span(right).first(count));
-    done += count;
+bool write_ogg_vorbis_file(const std::string& path, int rate, int channels, std::span<const float> interleaved,
+                           std::string& reason, float quality, std::span<const std::string> comments) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    reason = "cannot create '" + path + "'";
+    return false;
   }
-  encoder.finish();
+  try {
+    // Any fixed value keeps the file the same from run to run.
+    OggVorbisEncoder encoder(file, rate, channels, quality, 0x766d, comments);
+    encoder.write_interleaved(interleaved);
+    encoder.finish();
+  } catch (const std::runtime_error& error) {
+    reason = error.what();
+    return false;
+  }
+  file.flush();
+  if (!file) {
+    reason = "cannot write '" + path + "'";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vexmorine::composer
