@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "audio/music_player.h"
+#include "audio/track_level.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
@@ -88,6 +89,9 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   // may be blocked writing a frame when one arrives.
   std::optional<BlockShowSignals> signals_here(std::in_place);
   MusicPlayer player;
+  // One pass over the file, before the music starts, while the terminal shows
+  // the black picture: the level is known from the first frame on.
+  player.set_spectrum_gain(spectrum_gain(find_track_level(options.music_path), options.gain_db));
   std::string reason;
   const bool playing = player.start_music(options.music_path, reason);
   signals_here.reset();

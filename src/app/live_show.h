@@ -8,6 +8,7 @@ namespace vexmorine {
 struct LiveShowOptions {
   std::string music_path = "Vertige_des_pixels.ogg";
   std::string colors;  // "" = choose from COLORTERM, or "16" / "truecolor"
+  double gain_db = 0;  // added to the track's own level (audio/track_level.h)
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
 };

@@ -5,15 +5,16 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
+#include "audio/track_level.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--colors 16|truecolor] [--cell-width 1|2|auto]\n"
-    "                 [--max-fps N]\n"
+    "usage: vexmorine [--music PATH] [--gain DB] [--colors 16|truecolor]\n"
+    "                 [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine render --script FILE --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n"
-    "                        --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
+    "                        [--gain DB] --cells OUT [--ansi OUT [ANSI OPTIONS]]\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
     "driven by the music, 80 by 50 cells; Esc ends it. A terminal smaller than\n"
@@ -23,6 +24,12 @@ constexpr const char* usage =
     "Ogg Vorbis file; without it the show runs silent (and black).\n"
     "\n"
     "  --music PATH         the music to play\n"
+    "  --gain DB            sensitivity of the picture to the music, in dB (-60 to\n"
+    "                       60, default 0), added to the track's own level: the\n"
+    "                       file's REPLAYGAIN_TRACK_GAIN, or else a level measured\n"
+    "                       in one pass over the file before the show starts.\n"
+    "                       Above 0 lights a quiet track more, below 0 calms a\n"
+    "                       loud one\n"
     "  --colors 16|truecolor\n"
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
@@ -45,7 +52,7 @@ constexpr const char* usage =
     "  --music FILE --fps N frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                       spectrum of the music as heard at that moment; --from\n"
     "                       and --to choose which frames are written (earlier ones\n"
-    "                       are still rendered)\n"
+    "                       are still rendered); --gain DB as for the show\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
     "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
@@ -86,7 +93,8 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
-    if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width") {
+    if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
+        option != "--gain") {
       return usage_error("unknown option ", argv[i]);
     }
     if (i + 1 >= argc) {
@@ -95,6 +103,10 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (option == "--music") {
       options.music_path = value;
+    } else if (option == "--gain") {
+      if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
+        return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);
+      }
     } else if (option == "--cell-width") {
       if (value != "1" && value != "2" && value != "auto")
         return usage_error("--cell-width takes 1, 2 or auto, not ", argv[i]);

@@ -19,6 +19,7 @@
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "show/show.h"
 
 namespace vexmorine {
@@ -114,6 +115,8 @@ int run_render_command(int argc, char** argv) {
     if (!analyser.open(options.music, error)) {
       return fail(shown_path(options.music) + ": cannot play: " + error);
     }
+    // The same level as the live show gives the same file.
+    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.to);
   }
 

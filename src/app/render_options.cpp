@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "audio/track_level.h"
 #include "show/visible_text.h"
 
 namespace vexmorine {
@@ -12,7 +13,7 @@ namespace vexmorine {
 #define VEXMORINE_RENDER_SYNOPSIS                                                  \
   "usage: vexmorine render --script FILE OUTPUTS\n"                                \
   "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n" \
-  "                        OUTPUTS\n"                                              \
+  "                        [--gain DB] OUTPUTS\n"                                  \
   "OUTPUTS: --cells OUT and/or --ansi OUT [ANSI OPTIONS]\n"                        \
   "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"
 
@@ -28,7 +29,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "  --music FILE --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
-    "                  --to choose which frames are written\n"
+    "                  --to choose which frames are written; --gain DB (-60 to 60)\n"
+    "                  as for the show\n"
     "  --cells OUT     per frame 4000 characters (code page 850), then 4000 16-bit\n"
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
@@ -83,8 +85,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       return request;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--cell-width" || option == "--fps" || option == "--from" ||
-                       option == "--to";
+                       option == "--colors" || option == "--cell-width" || option == "--gain" || option == "--fps" ||
+                       option == "--from" || option == "--to";
     if (!known) {
       return usage_error("unknown option " + quoted(argv[i]));
     }
@@ -107,6 +109,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
       ansi_options_given = true;
+    } else if (option == "--gain") {
+      double gain_db = 0;
+      if (!parse_gain_db(value, gain_db)) {
+        return usage_error("--gain takes a number of dB from -60 to 60, not " + quoted(value));
+      }
+      options.gain_db = gain_db;
     } else if (option == "--cell-width") {
       if (text != "1" && text != "2") {
         return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
@@ -130,8 +138,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (ansi_options_given && options.ansi.empty()) {
     return usage_error("--colors and --cell-width shape the text of --ansi; give --ansi OUT too");
   }
-  if (!options.script.empty() && (options.fps || options.from || options.to)) {
-    return usage_error("--fps, --from and --to go with --music");
+  if (!options.script.empty() && (options.fps || options.from || options.to || options.gain_db)) {
+    return usage_error("--fps, --from, --to and --gain go with --music");
   }
   if (!options.music.empty()) {
     if (!options.fps) {

@@ -4,6 +4,7 @@
 // Limits, checked here before anything is opened:
 //   --fps      from min_render_fps to max_render_fps frames per second
 //   --from/--to  seconds, 0 or more, --from not after --to
+//   --gain     dB from -60 to 60, as for the show (with --music only)
 //   --colors   16 or truecolor, only with --ansi
 //   --cell-width  1 or 2 terminal columns per cell, only with --ansi (a
 //              recording has no terminal to measure, so no auto)
@@ -31,7 +32,7 @@ struct RenderOptions {
   std::string script, music, cells, ansi;
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi
-  std::optional<double> fps, from, to;
+  std::optional<double> fps, from, to, gain_db;
 };
 
 struct RenderRequest {

@@ -79,6 +79,11 @@ bool MusicAnalyser::open(const std::string& path, std::string& reason) {
   return state_->restart(reason);
 }
 
+void MusicAnalyser::set_spectrum_gain(float gain) {
+  state_->analyser.set_gain(gain);
+  state_->analysed_position = -1;
+}
+
 const Spectrum& MusicAnalyser::spectrum_at(double seconds) {
   State& s = *state_;
   if (!s.stream.is_open()) {

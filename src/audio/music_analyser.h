@@ -36,6 +36,11 @@ class MusicAnalyser {
   // open() the spectrum is zero.
   const Spectrum& spectrum_at(double seconds);
 
+  // The level of the spectrum (spectrum_analyser.h), normally
+  // spectrum_gain(find_track_level(path), user setting) from track_level.h;
+  // 1 until set. Kept across open().
+  void set_spectrum_gain(float gain);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

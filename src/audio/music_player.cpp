@@ -153,6 +153,11 @@ const Spectrum& MusicPlayer::read_spectrum() {
   return s.spectrum;
 }
 
+void MusicPlayer::set_spectrum_gain(float gain) {
+  state_->analyser.set_gain(gain);
+  state_->analysed_position = never_analysed;
+}
+
 void MusicPlayer::stop_music() {
   State& s = *state_;
   // Closing the device waits for its thread: after this nothing else reads

@@ -40,6 +40,12 @@ class MusicPlayer {
   // start_music, after a failed start_music and after stop_music.
   const Spectrum& read_spectrum();
 
+  // The level of the spectrum (spectrum_analyser.h), normally
+  // spectrum_gain(find_track_level(path), user setting) from track_level.h,
+  // the same as MusicAnalyser is given for the same file; 1 until set. Kept
+  // across start_music(); call from the thread that reads the spectrum.
+  void set_spectrum_gain(float gain);
+
   // Stops analysis and playback, closes the stream and the audio device.
   // Safe to call at any time, and more than once.
   void stop_music();

@@ -5,6 +5,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,8 @@ struct OggStream::State {
   OggVorbis_File vorbis{};
   int file_rate = 0;
   int file_channels = 0;
+  // The first link's comments, NAME=value, as stored.
+  std::vector<std::string> comments;
 
   // One decoded block folded to stereo, not yet passed on.
   std::vector<float> pending = std::vector<float>(2 * decode_block);
@@ -125,6 +128,20 @@ void OggStream::close() { state_.reset(); }
 int OggStream::file_rate() const { return state_ ? state_->file_rate : 0; }
 int OggStream::file_channels() const { return state_ ? state_->file_channels : 0; }
 
+std::optional<std::string> OggStream::comment(std::string_view tag) const {
+  if (!state_) return std::nullopt;
+  const auto same_letter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  for (const std::string& entry : state_->comments) {
+    if (entry.size() > tag.size() && entry[tag.size()] == '=' &&
+        std::equal(tag.begin(), tag.end(), entry.begin(), same_letter)) {
+      return entry.substr(tag.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 bool OggStream::open(const std::string& path, std::string& reason) {
   close();
   const std::string shown = printable(path);
@@ -171,10 +188,28 @@ bool OggStream::open(const std::string& path, std::string& reason) {
   }
   state->file_rate = static_cast<int>(info->rate);
   state->file_channels = info->channels;
+  if (const vorbis_comment* comments = ov_comment(&state->vorbis, -1); comments != nullptr) {
+    for (int i = 0; i < comments->comments; ++i) {
+      if (comments->user_comments[i] == nullptr || comments->comment_lengths[i] < 0) continue;
+      state->comments.emplace_back(comments->user_comments[i], static_cast<std::size_t>(comments->comment_lengths[i]));
+    }
+  }
   // Built here rather than on the audio thread, which should not allocate.
   if (state->file_rate != analysis_rate) state->resampler.emplace(state->file_rate);
   state_ = std::move(state);
   return true;
+}
+
+int OggStream::read_unconverted(float* stereo, int frames, int& rate) {
+  if (!state_) return 0;
+  State& s = *state_;
+  while (s.pending_frames == 0 && !s.decoder_ended) s.decode_next();
+  const int count = std::min(s.pending_frames, frames);
+  std::copy_n(s.pending.data() + 2 * s.pending_offset, 2 * count, stereo);
+  s.pending_offset += count;
+  s.pending_frames -= count;
+  rate = s.pending_rate;
+  return count;
 }
 
 int OggStream::read(float* stereo, int frames) {

@@ -16,7 +16,10 @@
 // A stream damaged after its headers plays up to the damage.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vexmorine {
 
@@ -37,9 +40,19 @@ class OggStream {
   // floats) and returns how many; fewer only at the end of the stream, then 0.
   int read(float* stereo, int frames);
 
+  // The decoded stream folded to stereo but left at its own rate: writes up
+  // to `frames` stereo frames, all of one link, sets `rate` to that link's
+  // rate and returns how many; 0 at the end. For a quick pass over a whole
+  // file; a stream is read either this way or with read(), not both.
+  int read_unconverted(float* stereo, int frames, int& rate);
+
   // Rate and channel count of the first link, as stored in the file.
   int file_rate() const;
   int file_channels() const;
+
+  // The value of the first Vorbis comment of the first link named `tag`
+  // (names compare without regard to case, as Vorbis defines), or nothing.
+  std::optional<std::string> comment(std::string_view tag) const;
 
  private:
   struct State;

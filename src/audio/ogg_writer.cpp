@@ -49,8 +49,9 @@ bool write_page(std::FILE* file, const ogg_page& page) {
 }  // namespace
 
 bool write_ogg_vorbis(const std::string& path, int rate, int channels, std::span<const float> interleaved,
-                      std::string& reason, float quality) {
+                      std::string& reason, float quality, std::span<const std::string> comments) {
   Encoder encoder;
+  for (const std::string& entry : comments) vorbis_comment_add(&encoder.comment, entry.c_str());
   if (channels < 1 || vorbis_encode_init_vbr(&encoder.info, channels, rate, quality) != 0) {
     reason = "the encoder refuses " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
     return false;
@@ -69,11 +70,11 @@ bool write_ogg_vorbis(const std::string& path, int rate, int channels, std::span
 
   bool written = true;
   ogg_packet identification{};
-  ogg_packet comments{};
+  ogg_packet comment_header{};
   ogg_packet codebooks{};
-  vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comments, &codebooks);
+  vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comment_header, &codebooks);
   ogg_stream_packetin(&encoder.ogg, &identification);
-  ogg_stream_packetin(&encoder.ogg, &comments);
+  ogg_stream_packetin(&encoder.ogg, &comment_header);
   ogg_stream_packetin(&encoder.ogg, &codebooks);
   ogg_page page{};
   while (ogg_stream_flush(&encoder.ogg, &page) != 0) written = written && write_page(file.get(), page);

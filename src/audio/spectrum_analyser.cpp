@@ -58,10 +58,12 @@ void SpectrumAnalyser::compute(std::span<const float> samples, Spectrum& spectru
   // The Hann window sums to 1024 / 2, so a bin-centred sine of amplitude A
   // gives |X[k]| = A x 1024 / 4.
   constexpr double scale = 4.0 / analysis_window;
+  const double gain = gain_;
   for (int k = 0; k < spectrum_bins; ++k) {
     const double re = plan_->output[k][0];
     const double im = plan_->output[k][1];
-    const auto magnitude = static_cast<float>(std::sqrt(re * re + im * im) * scale);
+    // At gain 1 the product is exact: the same bits as without a level.
+    const auto magnitude = static_cast<float>(std::sqrt(re * re + im * im) * scale * gain);
     spectrum[k] = std::clamp(magnitude, 0.0f, 1.0f);
   }
 }

@@ -11,6 +11,8 @@
 //   - bin k (0..511) is |X[k]| x 4 / 1024, so a sine of amplitude A whose
 //     frequency is k x 44100 / 1024 reads A in bin k (and A/2 in bins k-1 and
 //     k+1, the width of the Hann main lobe);
+//   - every bin is multiplied by the analyser's gain (1 unless set_gain says
+//     otherwise; track_level.h chooses it per track), in double precision;
 //   - every value is clamped to 0..1.
 // The transform is planned once per analyser without SIMD codelets and with
 // the estimating planner, so the result is the same from run to run and does
@@ -38,9 +40,14 @@ class SpectrumAnalyser {
   // `samples` must hold exactly analysis_window values.
   void compute(std::span<const float> samples, Spectrum& spectrum);
 
+  // The level applied to every bin before the clamp; 1 at construction.
+  void set_gain(float gain) { gain_ = gain; }
+  float gain() const { return gain_; }
+
  private:
   struct Plan;
   Plan* plan_;
+  float gain_ = 1.0f;
 };
 
 }  // namespace vexmorine

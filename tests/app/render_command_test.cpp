@@ -14,6 +14,7 @@
 
 #include "audio/music_analyser.h"
 #include "audio/ogg_writer.h"
+#include "audio/track_level.h"
 
 namespace vexmorine {
 namespace {
@@ -248,6 +249,7 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   MusicAnalyser analyser;
   std::string reason;
   ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
+  analyser.set_spectrum_gain(spectrum_gain(find_track_level(music.string()), 0.0));
   const fs::path script = scratch("music.txt");
   {
     std::ofstream out(script);

@@ -26,14 +26,15 @@ TemporaryDirectory::~TemporaryDirectory() {
   std::filesystem::remove_all(path_, error);
 }
 
-bool write_fixture(const std::string& path, int rate, int channels, double seconds, const Signal& signal) {
+bool write_fixture(const std::string& path, int rate, int channels, double seconds, const Signal& signal,
+                   const std::vector<std::string>& comments) {
   const auto frames = static_cast<long>(std::lround(seconds * rate));
   std::vector<float> samples(static_cast<std::size_t>(frames * channels));
   for (long i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) samples[static_cast<std::size_t>(i * channels + c)] = signal(c, i);
   }
   std::string reason;
-  if (!write_ogg_vorbis(path, rate, channels, samples, reason)) {
+  if (!write_ogg_vorbis(path, rate, channels, samples, reason, 0.6f, comments)) {
     ADD_FAILURE() << reason;
     return false;
   }

@@ -30,7 +30,8 @@ using Signal = std::function<float(int channel, long frame)>;
 
 // Encodes `seconds` of `signal` at `rate` Hz on `channels` channels; fails the
 // test (ADD_FAILURE) and returns false if encoding fails.
-bool write_fixture(const std::string& path, int rate, int channels, double seconds, const Signal& signal);
+bool write_fixture(const std::string& path, int rate, int channels, double seconds, const Signal& signal,
+                   const std::vector<std::string>& comments = {});
 
 // A sine of `amplitude` centred on spectrum bin `bin`, sampled at `rate`.
 Signal sine_on_bin(int bin, float amplitude, int rate);

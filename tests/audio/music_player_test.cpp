@@ -18,6 +18,7 @@
 #include "audio/music_analyser.h"
 #include "audio/ogg_stream.h"
 #include "audio/spectrum_analyser.h"
+#include "audio/track_level.h"
 #include "fixtures.h"
 
 namespace vexmorine {
@@ -155,14 +156,19 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
     return static_cast<float>(
         0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
   }));
+  // Both at the track's own level, as the show and the renderer set it.
+  const float gain = spectrum_gain(find_track_level(path), 0.0);
+  EXPECT_NE(gain, 1.0f);
   MusicAnalyser analyser;
   std::string reason;
   ASSERT_TRUE(analyser.open(path, reason)) << reason;
+  analyser.set_spectrum_gain(gain);
   std::vector<Spectrum> offline;
   for (long end = 0; end <= 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
+  player.set_spectrum_gain(gain);
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
   // Reads until the music has been heard and has ended.
   int reads = 0;

@@ -96,10 +96,11 @@ TEST(EncodeSoundtrack, DecodesAsStereoAt44100HzOfTheLengthAskedFor) {
   EXPECT_EQ(decoded.left.size(), 3u * 44100u);
 }
 
-// After the lossy round trip the show still reads a strong low-mid band.
+// After the lossy round trip the show, at the soundtrack's level, still
+// reads a strong low-mid band.
 TEST(EncodeSoundtrack, DecodedSoundIsStrongInTheBinsThatColourThePicture) {
   const Decoded decoded = decode(encode(3.0));
-  const testing::ShowView view = testing::view_of(decoded.left, decoded.right, 0.5);
+  const testing::ShowView view = testing::view_of(decoded.left, decoded.right, 0.5, testing::standin_gain);
   for (int bin = 4; bin <= 6; ++bin) {
     EXPECT_GT(view.bins[bin], 0.2) << "bin " << bin;
   }

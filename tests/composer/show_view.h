@@ -11,6 +11,10 @@
 
 namespace vexmorine::composer::testing {
 
+// The level the show gives the whole stand-in soundtrack (audio/track_level.h:
+// band level 0.044, so +22.7 dB), applied to pieces of it heard alone.
+inline constexpr float standin_gain = 13.69f;
+
 struct ShowView {
   double beat_low = 1e9;    // lowest beat level over the frames looked at
   double beat_high = -1e9;  // highest
@@ -36,11 +40,14 @@ inline Spectrum spectrum_before(SpectrumAnalyser& analyser, const std::vector<fl
   return spectrum;
 }
 
-// Frames every 0.1 s from 0.1 s to the end of the sound; the beat level
-// runs from 0 on every frame as the show computes it, and only frames from
-// `settle_seconds` on count.
-inline ShowView view_of(const std::vector<float>& left, const std::vector<float>& right, double settle_seconds) {
+// Frames every 0.1 s from 0.1 s to the end of the sound, with the spectrum
+// at `gain` (the level the show gives the track, track_level.h); the beat
+// level runs from 0 on every frame as the show computes it, and only frames
+// from `settle_seconds` on count.
+inline ShowView view_of(const std::vector<float>& left, const std::vector<float>& right, double settle_seconds,
+                        float gain = 1.0f) {
   SpectrumAnalyser analyser;
+  analyser.set_gain(gain);
   ShowView view;
   double beat = 0.0;
   int counted = 0;

@@ -60,8 +60,9 @@ TEST(Soundtrack, StaysWithinFullScaleAtItsBusiest) {
   }
 }
 
-// In every section of the show, the bins that colour the picture carry the
-// music and the beat level moves: the picture is never left dark or still.
+// In every section of the show, at the soundtrack's level, the bins that
+// colour the picture carry the music and the beat level moves: the picture
+// is never left dark or still.
 // Each section is heard over its third and fourth bars, up to the end of its
 // first four-bar phrase, with the instruments starting quiet.
 TEST(Soundtrack, EverySectionTintsThePictureAndMovesTheBeat) {
@@ -70,7 +71,7 @@ TEST(Soundtrack, EverySectionTintsThePictureAndMovesTheBeat) {
     const Section& section = sections()[i];
     const double bar_seconds = (section.end_seconds - start) / section.bars;
     const Stereo sound = render(start + 2.0 * bar_seconds, 2.0 * bar_seconds);
-    const testing::ShowView view = testing::view_of(sound.left, sound.right, 0.8);
+    const testing::ShowView view = testing::view_of(sound.left, sound.right, 0.8, testing::standin_gain);
     SCOPED_TRACE("section " + std::to_string(i + 1));
     EXPECT_GT(view.red, 0.12);
     EXPECT_GT(view.green, 0.15);

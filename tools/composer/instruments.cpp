@@ -58,7 +58,7 @@ double Kick::next() {
   sub_.set_frequency(48.0 + 130.0 * sub_pitch_);
   body_.set_frequency(214.0 + 70.0 * body_pitch_);
   const double value =
-      0.15 * sub_level_ * sub_.next() + 0.7 * body_level_ * body_.next() + 0.12 * click_level_ * noise_.next();
+      0.8 * sub_level_ * sub_.next() + 0.25 * body_level_ * body_.next() + 0.2 * click_level_ * noise_.next();
   sub_level_ *= kick_sub_decay;
   sub_pitch_ *= kick_sub_pitch_decay;
   body_level_ *= kick_body_decay;

@@ -8,8 +8,9 @@
 
 namespace vexmorine::composer {
 
-// Kick drum: a falling sub thump, a short tonal knock near 215 Hz that gives
-// the beat its weight in the low-mid band, and a click.
+// Kick drum: a sub thump falling to 48 Hz that carries most of its weight, a
+// short tonal knock near 215 Hz that the show's bins hear as the beat, and a
+// click.
 class Kick {
  public:
   void trigger(double velocity);

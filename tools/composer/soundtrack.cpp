@@ -12,13 +12,17 @@ namespace vexmorine::composer {
 
 namespace {
 
-// The show reads the spectrum between about 130 and 430 Hz: the pad and the
-// bass are voiced there (E3 to D4 is 165 to 294 Hz), the kick knocks at
-// 215 Hz, and the lead, stabs and arpeggios play above it.
+// Mixed as a normal electronic track: most of the energy in the kick's sub
+// and the bass (D2 to C#3, 73 to 139 Hz, with a sub-octave), then the pad's
+// low mids (E3 to C#4), then stabs, arpeggios, lead, snare and hats above.
+// The show reads the spectrum between about 130 and 470 Hz and brings each
+// track's level there to its own (audio/track_level.h), so what matters for
+// the picture is how that band moves: the bass's harmonics, the pad, and
+// the knock of the kick at 215 Hz.
 constexpr int pad_lowest = 52;
 constexpr int pad_highest = 61;
 constexpr int pad_top_lowest = 65;
-constexpr int bass_lowest = 50;
+constexpr int bass_lowest = 38;
 constexpr int stab_lowest = 67;
 constexpr int stab_highest = 79;
 constexpr int melody_lowest = 72;
@@ -27,13 +31,13 @@ constexpr int arpeggio_highest = 88;
 
 // Mix levels of the parts.
 constexpr double kick_gain = 0.8;
-constexpr double bass_gain = 0.55;
-constexpr double pad_gain = 0.55;
-constexpr double snare_gain = 0.8;
-constexpr double hat_gain = 0.9;
-constexpr double stab_gain = 0.14;
-constexpr double arpeggio_gain = 0.11;
-constexpr double lead_gain = 0.14;
+constexpr double bass_gain = 0.7;
+constexpr double pad_gain = 0.26;
+constexpr double snare_gain = 1.0;
+constexpr double hat_gain = 3.4;
+constexpr double stab_gain = 0.28;
+constexpr double arpeggio_gain = 0.22;
+constexpr double lead_gain = 0.3;
 constexpr double echo_gain = 0.35;
 constexpr double echo_feedback = 0.42;
 constexpr double reverb_gain = 0.6;
@@ -54,10 +58,9 @@ constexpr int bell_note = 69;
 constexpr double bell_gain = 0.32;
 const double breath_smoothing = 1.0 - decay_factor(0.015);
 
-// The mix is driven into a look-ahead limiter: the sound stays just below
-// full scale while its level, and with it the level the show reads in its
-// bins, rises by about a third.
-constexpr double limiter_drive = 2.2;
+// The mix goes through a look-ahead limiter that only catches the loudest
+// peaks: the whole plays at about -15 dBFS RMS, as mastered music does.
+constexpr double limiter_drive = 0.42;
 constexpr int limiter_lookahead = 220;  // 5 ms
 constexpr double limiter_ceiling = 0.93;
 constexpr double limiter_release_seconds = 0.05;

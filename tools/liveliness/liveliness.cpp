@@ -1,31 +1,92 @@
 #include "liveliness/liveliness.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/timeline.h"
 
 namespace vexmorine::liveliness {
 
-bool is_black_cell(std::uint8_t character, std::uint16_t attribute) {
-  const int background = (attribute >> 4) & 0xF;
-  return background == 0 && (character == ' ' || character == 0);
+namespace {
+
+// The classic console palette, 0 to 255 per channel.
+constexpr std::array<std::array<int, 3>, 16> palette = {{{0, 0, 0},
+                                                         {0, 0, 128},
+                                                         {0, 128, 0},
+                                                         {0, 128, 128},
+                                                         {128, 0, 0},
+                                                         {128, 0, 128},
+                                                         {128, 128, 0},
+                                                         {192, 192, 192},
+                                                         {128, 128, 128},
+                                                         {0, 0, 255},
+                                                         {0, 255, 0},
+                                                         {0, 255, 255},
+                                                         {255, 0, 0},
+                                                         {255, 0, 255},
+                                                         {255, 255, 0},
+                                                         {255, 255, 255}}};
+
+int foreground(std::uint16_t attribute) { return attribute & 0xF; }
+int background(std::uint16_t attribute) { return (attribute >> 4) & 0xF; }
+
+}  // namespace
+
+double glyph_ink(std::uint8_t character) {
+  switch (character) {
+    case 0x00:
+    case 0x20: return 0.0;
+    case 0xF9: return 0.06;
+    case 0xFA: return 0.04;
+    case 0xFB: return 0.12;
+    case 0xFD: return 0.15;
+    case 0xFE: return 0.35;
+    case 0xB0: return 0.25;
+    case 0xB1: return 0.5;
+    case 0xB2: return 0.75;
+    case 0xDB: return 1.0;
+    case 0xDC:
+    case 0xDF: return 0.5;
+    default: return 0.3;
+  }
 }
 
-double lit_share(std::span<const std::uint8_t> characters, std::span<const std::uint16_t> attributes) {
+double colour_luminance(int colour) {
+  const auto& [red, green, blue] = palette[static_cast<std::size_t>(colour & 0xF)];
+  return (0.2126 * red + 0.7152 * green + 0.0722 * blue) / 255;
+}
+
+bool is_lit_cell(std::uint8_t character, std::uint16_t attribute) {
+  return background(attribute) != 0 || (glyph_ink(character) > 0.0 && foreground(attribute) != 0);
+}
+
+bool is_solid_cell(std::uint8_t character, std::uint16_t attribute) {
+  const bool block = character == 0xDB || character == 0xDC || character == 0xDF || character == 0xB2;
+  return background(attribute) != 0 || (block && foreground(attribute) != 0);
+}
+
+FrameLook look_of_frame(std::span<const std::uint8_t> characters, std::span<const std::uint16_t> attributes) {
   const std::size_t count = std::min(characters.size(), attributes.size());
+  FrameLook look;
   if (count == 0) {
-    return 0.0;
+    return look;
   }
-  std::size_t lit = 0;
   for (std::size_t cell = 0; cell < count; ++cell) {
-    if (!is_black_cell(characters[cell], attributes[cell])) {
-      ++lit;
-    }
+    const std::uint8_t character = characters[cell];
+    const std::uint16_t attribute = attributes[cell];
+    const double ink = glyph_ink(character);
+    look.lit += is_lit_cell(character, attribute) ? 1.0 : 0.0;
+    look.solid += is_solid_cell(character, attribute) ? 1.0 : 0.0;
+    look.lum += ink * colour_luminance(foreground(attribute)) + (1 - ink) * colour_luminance(background(attribute));
   }
-  return static_cast<double>(lit) / static_cast<double>(count);
+  const auto cells = static_cast<double>(count);
+  look.lit /= cells;
+  look.solid /= cells;
+  look.lum /= cells;
+  return look;
 }
 
-void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, double lit) {
+void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, const FrameLook& look) {
   // The timeline picks the segment of a frame from the previous frame's
   // time: the frame that first reaches a segment's end still shows it.
   if (has_previous_) {
@@ -43,8 +104,10 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, doubl
     segment.beat_highest = beat_level_;
   }
   ++segment.frames;
-  segment.lit_sum += lit;
-  segment.lit_lowest = std::min(segment.lit_lowest, lit);
+  segment.lit_sum += look.lit;
+  segment.solid_sum += look.solid;
+  segment.lum_sum += look.lum;
+  segment.lit_lowest = std::min(segment.lit_lowest, look.lit);
   segment.beat_lowest = std::min<double>(segment.beat_lowest, beat_level_);
   segment.beat_highest = std::max<double>(segment.beat_highest, beat_level_);
   segment.tint_sum[0] += (1.0 - spectrum[7]) * spectrum[6];
@@ -53,7 +116,8 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, doubl
 }
 
 bool meets_targets(const SegmentLiveliness& segment) {
-  return segment.frames > 0 && segment.lit_mean() >= lit_target && segment.beat_range() >= beat_range_target;
+  return segment.frames > 0 && segment.lit_mean() >= lit_target && segment.solid_mean() >= solid_target &&
+         segment.beat_range() >= beat_range_target;
 }
 
 }  // namespace vexmorine::liveliness

@@ -1,12 +1,20 @@
 #pragma once
 // Liveliness of a rendered show, per segment of the timeline: how much of
-// the picture is lit and how far the beat level moves. Frames come from
-// `vexmorine render --cells` (4000 characters, then 4000 attributes);
-// spectra from the music. Pure computation, no I/O.
+// the picture is lit, how much of it is solid colour, how bright it looks,
+// and how far the beat level moves. Frames come from `vexmorine render
+// --cells` (4000 characters, then 4000 attributes); spectra from the music,
+// at the level the show gives it. Pure computation, no I/O.
 //
-// A cell is black when its attribute's background (bits 4 to 7) is colour 0
-// and its character is a space or 0: nothing is drawn there. A foreground
-// colour behind a space shows nothing either, so it does not count as lit.
+// Per frame (the definitions of shared/tools/look_stats.py):
+//   lit   share of cells that are not a blank (0 or space) on a black
+//         background; a glyph drawn in black does not count either;
+//   solid share of cells with a non-black background, or a full, half or
+//         three-quarter block (0xDB, 0xDC, 0xDF, 0xB2) in a non-black colour;
+//   lum   mean perceived brightness, 0 to 1: per cell, ink x luminance of the
+//         foreground + (1 - ink) x luminance of the background, in the
+//         classic console palette with Rec. 709 weights, where ink is the
+//         share of the cell the glyph covers (code page 850; 0.3 for a glyph
+//         not in the table).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -18,20 +26,38 @@ namespace vexmorine::liveliness {
 inline constexpr int screen_cells = 4000;
 inline constexpr int segments = 17;
 
-bool is_black_cell(std::uint8_t character, std::uint16_t attribute);
+// Share of the cell that `character` covers, 0 to 1.
+double glyph_ink(std::uint8_t character);
 
-// Share of the 4000 cells that are not black, 0 to 1.
-double lit_share(std::span<const std::uint8_t> characters, std::span<const std::uint16_t> attributes);
+// Perceived brightness of console colour 0 to 15, 0 to 1.
+double colour_luminance(int colour);
+
+bool is_lit_cell(std::uint8_t character, std::uint16_t attribute);
+bool is_solid_cell(std::uint8_t character, std::uint16_t attribute);
+
+struct FrameLook {
+  double lit = 0.0;
+  double solid = 0.0;
+  double lum = 0.0;
+};
+
+// lit, solid and lum of one frame of `characters` and `attributes` (as many
+// cells as the shorter holds).
+FrameLook look_of_frame(std::span<const std::uint8_t> characters, std::span<const std::uint16_t> attributes);
 
 struct SegmentLiveliness {
   int frames = 0;
-  double lit_sum = 0.0;     // sum of per-frame lit shares
+  double lit_sum = 0.0;  // sums of per-frame values
+  double solid_sum = 0.0;
+  double lum_sum = 0.0;
   double lit_lowest = 1.0;  // darkest frame
   double beat_lowest = 0.0;
   double beat_highest = 0.0;
   std::array<double, 3> tint_sum{};  // red, green and blue factors summed
 
   double lit_mean() const { return frames > 0 ? lit_sum / frames : 0.0; }
+  double solid_mean() const { return frames > 0 ? solid_sum / frames : 0.0; }
+  double lum_mean() const { return frames > 0 ? lum_sum / frames : 0.0; }
   double beat_range() const { return frames > 0 ? beat_highest - beat_lowest : 0.0; }
   double tint_mean(int channel) const {
     return frames > 0 ? tint_sum[static_cast<std::size_t>(channel)] / frames : 0.0;
@@ -44,7 +70,7 @@ struct SegmentLiveliness {
 class LivelinessTally {
  public:
   // One frame at `show_time` with the spectrum the show read for it.
-  void add_frame(float show_time, const Spectrum& spectrum, double lit);
+  void add_frame(float show_time, const Spectrum& spectrum, const FrameLook& look);
   const std::array<SegmentLiveliness, segments>& per_segment() const { return segments_; }
   // The beat level after the last frame added.
   float beat_level() const { return beat_level_; }
@@ -57,9 +83,10 @@ class LivelinessTally {
   float beat_level_ = 0.0f;
 };
 
-// The targets: on average at least a third of the cells lit, and the beat
-// level moving by at least 0.1, in every segment.
-inline constexpr double lit_target = 1.0 / 3.0;
+// The targets, in every segment: on average at least half of the cells lit
+// and 15 per cent solid, and the beat level moving by at least 0.1.
+inline constexpr double lit_target = 0.5;
+inline constexpr double solid_target = 0.15;
 inline constexpr double beat_range_target = 0.1;
 
 bool meets_targets(const SegmentLiveliness& segment);

@@ -1,13 +1,17 @@
 // vexmorine_liveliness: how lively a rendered show is, per segment.
 //
-//   vexmorine_liveliness --music FILE --cells FILE --fps N
+//   vexmorine_liveliness --music FILE --cells FILE --fps N [--gain DB]
 //
-// FILE and N are those given to `vexmorine render --music FILE --fps N
-// --cells FILE` (all frames, from the start). Prints a Markdown table: per
-// segment the mean and the lowest share of lit (not black) cells, the range
-// of the beat level and the mean tint factors. Exit status 0 when every
-// segment meets the targets (a third of the cells lit on average, the beat
-// level moving by 0.1), 1 when one does not, 2 on bad arguments or files.
+// FILE, N and DB are those given to `vexmorine render --music FILE --fps N
+// [--gain DB] --cells FILE` (all frames, from the start); the spectrum is
+// taken at the level the show gives the music. Prints a Markdown table: per
+// segment the mean share of lit cells and its lowest frame, the mean share
+// of solid cells, the mean brightness (lit, solid and lum as
+// liveliness/liveliness.h defines them), the range of the beat level and the
+// mean tint factors; then the same three over all frames. Exit status 0 when
+// every segment meets the targets (half of the cells lit and 15 % solid on
+// average, the beat level moving by 0.1), 1 when one does not, 2 on bad
+// arguments or files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 
 #include "app/timeline.h"
 #include "audio/music_analyser.h"
+#include "audio/track_level.h"
 #include "liveliness/liveliness.h"
 
 namespace {
@@ -26,7 +31,7 @@ namespace {
 using vexmorine::liveliness::screen_cells;
 
 int usage() {
-  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N\n";
+  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--gain DB]\n";
   return 2;
 }
 
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
   std::string music;
   std::string cells;
   double fps = 0.0;
+  double gain_db = 0.0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--music") {
@@ -44,6 +50,8 @@ int main(int argc, char** argv) {
       cells = argv[i + 1];
     } else if (option == "--fps") {
       fps = std::strtod(argv[i + 1], nullptr);
+    } else if (option == "--gain") {
+      if (!vexmorine::parse_gain_db(argv[i + 1], gain_db)) return usage();
     } else {
       return usage();
     }
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
     std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
     return 2;
   }
+  analyser.set_spectrum_gain(vexmorine::spectrum_gain(vexmorine::find_track_level(music), gain_db));
   std::ifstream frames(cells, std::ios::binary);
   if (!frames) {
     std::cerr << "vexmorine_liveliness: cannot read " << cells << "\n";
@@ -65,6 +74,7 @@ int main(int argc, char** argv) {
   }
 
   vexmorine::liveliness::LivelinessTally tally;
+  vexmorine::liveliness::FrameLook whole;  // sums over all frames
   std::vector<std::uint8_t> frame(3 * screen_cells);
   std::vector<std::uint16_t> attributes(screen_cells);
   std::uint64_t index = 0;
@@ -75,9 +85,12 @@ int main(int argc, char** argv) {
     }
     // The renderer's frame times: k / fps, as a float.
     const auto show_time = static_cast<float>(static_cast<double>(index) / fps);
-    const double lit = vexmorine::liveliness::lit_share(std::span(frame).first(screen_cells),
-                                                        std::span<const std::uint16_t>(attributes));
-    tally.add_frame(show_time, analyser.spectrum_at(show_time), lit);
+    const vexmorine::liveliness::FrameLook look = vexmorine::liveliness::look_of_frame(
+        std::span(frame).first(screen_cells), std::span<const std::uint16_t>(attributes));
+    whole.lit += look.lit;
+    whole.solid += look.solid;
+    whole.lum += look.lum;
+    tally.add_frame(show_time, analyser.spectrum_at(show_time), look);
     ++index;
   }
   if (index == 0) {
@@ -86,9 +99,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "| segment | seconds | frames | lit cells, mean | lit cells, lowest | beat_level min | max | range | tint r | g "
-      "| b | target |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| segment | seconds | frames | lit, mean | lit, lowest | solid | lum | beat_level min | max | range | tint r "
+      "| g | b | target |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool all_met = true;
   double start = 0.0;
   for (int s = 0; s < vexmorine::liveliness::segments; ++s) {
@@ -96,14 +109,20 @@ int main(int argc, char** argv) {
     const double end = vexmorine::show_segments[s].end_time;
     const bool met = vexmorine::liveliness::meets_targets(segment);
     all_met = all_met && met;
-    std::printf("| %d | %.2f-%.2f | %d | %.0f %% | %.0f %% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n", s + 1,
-                start, end, segment.frames, 100.0 * segment.lit_mean(), 100.0 * segment.lit_lowest, segment.beat_lowest,
-                segment.beat_highest, segment.beat_range(), segment.tint_mean(0), segment.tint_mean(1),
-                segment.tint_mean(2), met ? "met" : "MISSED");
+    std::printf(
+        "| %d | %.2f-%.2f | %d | %.0f %% | %.0f %% | %.0f %% | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n",
+        s + 1, start, end, segment.frames, 100.0 * segment.lit_mean(), 100.0 * segment.lit_lowest,
+        100.0 * segment.solid_mean(), segment.lum_mean(), segment.beat_lowest, segment.beat_highest,
+        segment.beat_range(), segment.tint_mean(0), segment.tint_mean(1), segment.tint_mean(2), met ? "met" : "MISSED");
     start = end;
   }
-  std::printf("\n%s: at least %.0f %% of the cells lit on average and beat_level moving by %.1f, in every segment.\n",
-              all_met ? "All targets met" : "Targets missed", 100.0 * vexmorine::liveliness::lit_target,
-              vexmorine::liveliness::beat_range_target);
+  const auto frames_seen = static_cast<double>(index);
+  std::printf("\nAll %llu frames: lit %.0f %%, solid %.0f %%, lum %.3f.\n", static_cast<unsigned long long>(index),
+              100.0 * whole.lit / frames_seen, 100.0 * whole.solid / frames_seen, whole.lum / frames_seen);
+  std::printf(
+      "%s: at least %.0f %% of the cells lit and %.0f %% solid on average, and beat_level moving by %.1f, in "
+      "every segment.\n",
+      all_met ? "All targets met" : "Targets missed", 100.0 * vexmorine::liveliness::lit_target,
+      100.0 * vexmorine::liveliness::solid_target, vexmorine::liveliness::beat_range_target);
   return all_met ? 0 : 1;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// The level of the spectrum for one track: one gain that every spectrum bin
+// is multiplied by before the clamp to 0..1, the same for every bin (a level,
+// not an equaliser), so that the colours follow the music's timbre whatever
+// the loudness it was mastered at. Pure: decoding and arithmetic only.
+//
+// The show reads bins 3 to 10 (130 to 470 Hz) and was made for levels near
+// the top of 0..1 there; a mastered mix reads about 0.01 to 0.03 at gain 1.
+// The gain comes from the first of:
+//   1. the track's REPLAYGAIN_TRACK_GAIN Vorbis comment ("-7.5 dB", the gain
+//      that brings the track to the ReplayGain reference loudness):
+//        gain = replaygain_reference_gain x 10^(tag / 20);
+//   2. one decoding pass over the whole track, the band level: the spectrum
+//      of every successive (not overlapping) window of 1024 mono samples, as
+//      the show computes it, averaged over bins 3 to 10, then averaged over
+//      all windows:
+//        gain = band_level_target / band level;
+//      a file at another rate than 44100 Hz is brought to it for this pass
+//      by linear interpolation rather than the player's windowed sinc: four
+//      times quicker on a 48 kHz file, and the same level within 0.1 dB, as
+//      bins 3 to 10 lie far below the rates involved;
+//   3. a silent track, or one that cannot be read: gain 1.
+// The gain is then clamped to lowest_track_gain_db..highest_track_gain_db,
+// and the user's setting (in dB, like a sensitivity knob) multiplies it.
+// Every step is deterministic: the same file gives the same gain to the bit,
+// for the live player and for the offline renderer alike.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "spectrum/spectrum.h"
+
+namespace vexmorine {
+
+// The band level that the gain brings a track to. On a corpus of mastered
+// tracks the picture is most alive, and most evenly so, from about 0.5 to
+// 0.7: below, the tint leaves most cells black; above, bins 7, 9 and 10
+// reach the clamp and their (1 - S[k]) factors darken the picture again.
+inline constexpr double band_level_target = 0.6;
+// The gain of a track at the ReplayGain reference loudness (-18 LUFS): the
+// median, over the same corpus, of the measured gain referred to that
+// loudness (from 25.5 to 32 dB).
+inline constexpr double replaygain_reference_gain_db = 29.0;
+// Bounds of the track's own gain, before the user's setting: a near-silent
+// track is not blown up into noise, and a track louder than full scale in
+// the bands is still turned down.
+inline constexpr double lowest_track_gain_db = -20.0;
+inline constexpr double highest_track_gain_db = 60.0;
+// Bounds accepted for the user's setting.
+inline constexpr double lowest_user_gain_db = -60.0;
+inline constexpr double highest_user_gain_db = 60.0;
+
+struct TrackLevel {
+  enum class Source { replaygain, measured, none };
+  Source source = Source::none;
+  // The track's own gain in dB (before the user's setting), already clamped.
+  double gain_db = 0.0;
+  // The band level the measurement found (0 unless measured).
+  double band_level = 0.0;
+};
+
+// The user's setting as given on the command line: a decimal number of dB
+// within lowest_user_gain_db..highest_user_gain_db, nothing else after it.
+bool parse_gain_db(const char* text, double& gain_db);
+
+// The value of a REPLAYGAIN_TRACK_GAIN comment in dB: a decimal number,
+// optionally signed, optionally followed by spaces and "dB" in any case.
+// Nothing for anything else.
+std::optional<double> parse_replaygain_db(std::string_view text);
+
+// Accumulates the band level of successive spectra (computed at gain 1).
+class BandLevelMeter {
+ public:
+  void add(const Spectrum& spectrum);
+  // Mean of the per-window band levels; 0 before any window.
+  double level() const;
+  long windows() const { return windows_; }
+
+ private:
+  double sum_ = 0.0;
+  long windows_ = 0;
+};
+
+// The gain in dB that brings `band_level` to band_level_target, clamped;
+// 0 for a silent track.
+double measured_gain_db(double band_level);
+
+// The level of the file at `path`: its ReplayGain comment when present,
+// otherwise one decoding pass. A file that cannot be opened gives
+// Source::none and gain 0 dB.
+TrackLevel find_track_level(const std::string& path);
+
+// The factor that every bin is multiplied by: the track's gain plus the
+// user's setting (clamped to the accepted bounds), as a float so that every
+// user of it multiplies by the very same number.
+float spectrum_gain(const TrackLevel& level, double user_gain_db);
+
+}  // namespace vexmorine
