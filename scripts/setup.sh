@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
 # Runs apt-get as root directly, otherwise through sudo.
+#
+#   bash scripts/setup.sh            to build and run
+#   bash scripts/setup.sh --tests    to run every test too (checks of the man
+#                                    page and of the Debian package)
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(lintian man-db)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,17 +1,21 @@
 #include "app/live_show.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <thread>
 
+#include "app/music_choice.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
 #include "platform/frame_pacer.h"
+#include "platform/program_location.h"
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_stderr_capture.h"
@@ -70,7 +74,7 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& setup) {
+Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TerminalSetup& setup) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -91,9 +95,10 @@ Outcome run_on_terminal(const LiveShowOptions& options, const TerminalSetup& set
   MusicPlayer player;
   // One pass over the file, before the music starts, while the terminal shows
   // the black picture: the level is known from the first frame on.
-  player.set_spectrum_gain(spectrum_gain(find_track_level(options.music_path), options.gain_db));
+  player.set_spectrum_gain(spectrum_gain(find_track_level(music.path), options.gain_db));
   std::string reason;
-  const bool playing = player.start_music(options.music_path, reason);
+  const bool playing = !music.path.empty() && player.start_music(music.path, reason);
+  if (music.path.empty()) reason = music.reason;
   signals_here.reset();
   if (!playing) {
     std::string text(music_failure_text);
@@ -141,11 +146,17 @@ int run_live_show(const LiveShowOptions& options) {
   setup.request_picture_size = true;
   setup.cell_width = options.cell_width;
 
+  const MusicChoice music = choose_music(options.music_path, program_path(), names_a_file);
+  std::printf("%s\n", music.note.c_str());
+  std::fflush(stdout);
+  // A moment to read the line before the picture takes the terminal.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, setup);
+    outcome = run_on_terminal(options, music, setup);
   } catch (const std::exception& error) {
     failure = error.what();
   }
