@@ -12,6 +12,8 @@ packages=(
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
+  console-setup-linux
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = --tests ]; then

@@ -10,7 +10,10 @@ namespace vexmorine {
 bool ScriptFeed::has_next() {
   if (!have_pending_ && !over_) {
     switch (reader_.next(pending_, error_)) {
-      case FrameScriptReader::Step::frame: have_pending_ = true; break;
+      case FrameScriptReader::Step::frame:
+        have_pending_ = !stop_after_ || pending_.show_time <= *stop_after_;
+        over_ = !have_pending_;
+        break;
       case FrameScriptReader::Step::end:
       case FrameScriptReader::Step::error: over_ = true; break;
     }

@@ -39,9 +39,12 @@ class ScriptFeed final : public FrameFeed {
   void next(float& time, Spectrum& spectrum) override;
   // The malformed line that ended the feed early, or "".
   const std::string& error() const { return error_; }
+  // Ends the feed before the first frame later than `seconds` (render --at).
+  void stop_after(float seconds) { stop_after_ = seconds; }
 
  private:
   FrameScriptReader reader_;
+  std::optional<float> stop_after_;
   ScriptFrame pending_{};
   bool have_pending_ = false;
   bool over_ = false;

@@ -46,6 +46,9 @@ class OutputFile {
 
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
+  // The open descriptor, for writers that need one (a video muxer seeks in
+  // a regular temporary file; a FIFO or device cannot seek). -1 when closed.
+  int descriptor() const { return descriptor_; }
   // True when the output goes through a temporary file and a rename.
   bool replaces_by_rename() const { return !temporary_.empty(); }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_outputs.h"
 #include "app/frame_outputs.h"
 #include "app/headless_platform.h"
 #include "app/output_file.h"
 #include "app/render_options.h"
+#include "app/render_progress.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "show/show.h"
@@ -74,6 +77,27 @@ class ScriptSource final : public std::streambuf {
   char buffer_[65536];
 };
 
+// Every frame to the frame files, then to the capture files, then to the
+// progress line.
+class AllOutputs final : public FrameSink {
+ public:
+  AllOutputs(FrameOutputs& frames, CaptureOutputs& capture, RenderProgress& progress)
+      : frames_(frames), capture_(capture), progress_(progress) {}
+  bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    if (!frames_.write_frame(show_time, chars, attrs) || !capture_.write_frame(show_time, chars, attrs)) {
+      return false;
+    }
+    progress_.update(++frames_seen_, show_time);
+    return true;
+  }
+
+ private:
+  FrameOutputs& frames_;
+  CaptureOutputs& capture_;
+  RenderProgress& progress_;
+  std::uint64_t frames_seen_ = 0;
+};
+
 }  // namespace
 
 int run_render_command(int argc, char** argv) {
@@ -91,9 +115,10 @@ int run_render_command(int argc, char** argv) {
 
   std::string error;
   std::vector<std::string> outputs;
-  for (const std::string* output : {&options.cells, &options.ansi}) {
+  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast}) {
     if (!output->empty()) outputs.push_back(*output);
   }
+  if (options.at) outputs.push_back(options.png);
   if (!check_distinct_files({input}, outputs, error)) {
     return fail(error);
   }
@@ -109,6 +134,7 @@ int run_render_command(int argc, char** argv) {
     }
     script = std::make_unique<std::istream>(&script_source);
     auto reader = std::make_unique<ScriptFeed>(*script);
+    if (options.at) reader->stop_after(static_cast<float>(*options.at));
     script_feed = reader.get();
     feed = std::move(reader);
   } else {
@@ -117,31 +143,59 @@ int run_render_command(int argc, char** argv) {
     }
     // The same level as the live show gives the same file.
     analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
-    feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.to);
+    feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
   }
 
   // From here on a temporary output is removed whichever way the run ends.
   const RemoveTemporariesOnSignal remove_temporaries;
   FrameOutputs frames;
   frames.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
+  CaptureSettings capture_settings;
+  capture_settings.video = options.video;
+  capture_settings.png = options.png;
+  capture_settings.asciicast = options.asciicast;
+  capture_settings.font = options.font;
+  capture_settings.scale = options.scale;
+  capture_settings.quality = options.quality;
+  capture_settings.video_follows_frames = !options.music.empty();
+  capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
+  capture_settings.music = options.music;
+  if (options.at) capture_settings.at = static_cast<float>(*options.at);
+  capture_settings.colours = options.colours;
+  capture_settings.from = frames.from;
+  CaptureOutputs capture;
   if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error)) {
     return fail(error);
   }
+  if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {
+    frames.discard();
+    return fail(error);
+  }
 
-  HeadlessPlatform platform(*feed, frames);
-  Show show;
-  if (feed->has_next()) {
-    show.run(platform);
+  const auto started = std::chrono::steady_clock::now();
+  bool limit_reached = false;
+  {
+    const double end = options.at ? *options.at : std::min(options.to.value_or(show_end_seconds), show_end_seconds);
+    RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
+    AllOutputs all_outputs(frames, capture, progress);
+    HeadlessPlatform platform(*feed, all_outputs);
+    Show show;
+    if (feed->has_next()) {
+      show.run(platform);
+    }
+    limit_reached = platform.limit_reached();
   }
 
   std::string reason;
   if (!frames.error().empty()) {
     reason = frames.error();
+  } else if (!capture.error().empty()) {
+    reason = capture.error();
   } else if (script_feed != nullptr && !script_feed->error().empty()) {
     reason = shown_path(options.script) + ": " + script_feed->error();
   } else if (script_source.read_error() != 0) {
     reason = shown_path(options.script) + ": cannot read: " + std::strerror(script_source.read_error());
-  } else if (platform.limit_reached()) {
+  } else if (limit_reached) {
     reason = "more than " + std::to_string(max_render_frames) +
              " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
   } else if (frames.frames_written() == 0) {
@@ -150,10 +204,23 @@ int run_render_command(int argc, char** argv) {
   }
   if (!reason.empty()) {
     frames.discard();
+    capture.discard();
     return fail(reason);
+  }
+  if (!capture.commit(error)) {
+    frames.discard();
+    return fail(error);
   }
   if (!frames.commit(error)) {
     return fail(error);
+  }
+  if (options.timings) {
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double drawing = capture.drawing_seconds(), encoding = capture.encoding_seconds();
+    std::fprintf(stderr,
+                 "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
+                 "%.2f s encoding\n",
+                 total, total - drawing - encoding, drawing, encoding);
   }
   std::fprintf(stderr, "vexmorine render: %llu frames written\n",
                static_cast<unsigned long long>(frames.frames_written()));

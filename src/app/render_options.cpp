@@ -3,19 +3,23 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "audio/track_level.h"
+#include "capture/video_writer.h"
 #include "show/visible_text.h"
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                  \
-  "usage: vexmorine render --script FILE OUTPUTS\n"                                \
-  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS]\n" \
-  "                        [--gain DB] OUTPUTS\n"                                  \
-  "OUTPUTS: --cells OUT and/or --ansi OUT [ANSI OPTIONS]\n"                        \
-  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"
+#define VEXMORINE_RENDER_SYNOPSIS                                                              \
+  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                  \
+  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n" \
+  "                        OUTPUTS\n"                                                          \
+  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"             \
+  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                           \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                    \
+  "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
 const char* const render_synopsis = VEXMORINE_RENDER_SYNOPSIS;
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -26,21 +30,45 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  a time at or past the end of the show (471 s) ends it;\n"
     "                  spectrum values are clamped to 0..1; lines are at most 4096\n"
     "                  bytes. The script is read as it is rendered.\n"
+    "  --gain DB       with --music: the spectrum's level, as for the show\n"
     "  --music FILE --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
-    "                  --to choose which frames are written; --gain DB (-60 to 60)\n"
-    "                  as for the show\n"
+    "                  --to choose which frames are written\n"
     "  --cells OUT     per frame 4000 characters (code page 850), then 4000 16-bit\n"
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
-    "  --colors 16|truecolor  the colours of --ansi (default truecolor)\n"
+    "  --video OUT     an H.264 video (.mp4 or .mkv) of the frames drawn as the\n"
+    "                  console drew them; from --music it carries the music of the\n"
+    "                  same time range and has one frame per rendered frame; from\n"
+    "                  a script it runs at --fps (default 30), each video frame\n"
+    "                  showing the last script frame at or before its time\n"
+    "  --png DIR       every frame as DIR/frame_NNNNNN.png (NNNNNN: the frame's\n"
+    "                  number in the render, from 0); DIR is created if missing\n"
+    "  --png FILE --at SECONDS\n"
+    "                  one picture: the last frame at or before SECONDS (0 to 471);\n"
+    "                  the render stops there\n"
+    "  --asciicast OUT an asciicast v2 recording (80 x 50) of the frames as the\n"
+    "                  terminal front end sends them, with their times\n"
+    "  --font 8x8|8x16|FILE\n"
+    "                  the console font of --video and --png: 8x8 (default, square\n"
+    "                  cells, 640 x 400) or 8x16 (640 x 800) from Debian's\n"
+    "                  console fonts (Uni2-VGA8, Uni2-VGA16), or a PSF file\n"
+    "  --scale K       each pixel drawn K x K (1 to 8, default 1)\n"
+    "  --quality CRF   x264 constant rate factor of --video, 0 (lossless) to 51\n"
+    "                  (default 40: the whole show with music in about 30 MB;\n"
+    "                  lower keeps more of the glyphs' fine dots)\n"
+    "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
+    "                  truecolor)\n"
     "  --cell-width 1|2       terminal columns per cell in --ansi (default 1;\n"
     "                         2 gives the picture its true proportions)\n"
+    "  --timings       at the end, print the time spent rendering, drawing and\n"
+    "                  encoding\n"
     "\n"
     "OUT may be '-' for standard output. A file is written under OUT.partial and\n"
     "renamed to OUT when complete; a device or FIFO is written directly. At most\n"
-    "500000 frames are rendered.\n"
+    "500000 frames are rendered. On a terminal, a render that takes more than a\n"
+    "second shows its progress on standard error.\n"
     "Exit status: 0 done, 1 an error (nothing written, unreadable input, a\n"
     "malformed script line), 2 bad arguments.\n";
 
@@ -73,7 +101,10 @@ bool parse_finite_number(const char* text, double& value) {
 RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderRequest request;
   RenderOptions& options = request.options;
-  bool ansi_options_given = false;
+  bool colours_given = false;
+  bool cell_width_given = false;
+  bool picture_option_given = false;
+  bool quality_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -84,9 +115,15 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       request.action = RenderRequest::Action::version;
       return request;
     }
+    if (option == "--timings") {
+      options.timings = true;
+      continue;
+    }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
                        option == "--colors" || option == "--cell-width" || option == "--gain" || option == "--fps" ||
-                       option == "--from" || option == "--to";
+                       option == "--from" || option == "--to" || option == "--video" || option == "--png" ||
+                       option == "--asciicast" || option == "--font" || option == "--scale" || option == "--quality" ||
+                       option == "--at";
     if (!known) {
       return usage_error("unknown option " + quoted(argv[i]));
     }
@@ -103,12 +140,35 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       options.cells = value;
     } else if (option == "--ansi") {
       options.ansi = value;
+    } else if (option == "--video") {
+      options.video = value;
+    } else if (option == "--png") {
+      options.png = value;
+    } else if (option == "--asciicast") {
+      options.asciicast = value;
+    } else if (option == "--font") {
+      if (text.empty()) {
+        return usage_error("--font takes 8x8, 8x16 or a PSF font file");
+      }
+      options.font = value;
+      picture_option_given = true;
+    } else if (option == "--scale" || option == "--quality") {
+      const bool scale = option == "--scale";
+      const int lowest = scale ? 1 : 0, highest = scale ? max_picture_scale : 51;
+      double number = 0;
+      if (!parse_finite_number(value, number) || number != std::floor(number) || number < lowest || number > highest) {
+        return usage_error(std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
+                           std::to_string(highest) + ", not " + quoted(value));
+      }
+      (scale ? options.scale : options.quality) = static_cast<int>(number);
+      picture_option_given = picture_option_given || scale;
+      quality_given = quality_given || !scale;
     } else if (option == "--colors") {
       if (text != "16" && text != "truecolor") {
         return usage_error("--colors takes 16 or truecolor, not " + quoted(value));
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
-      ansi_options_given = true;
+      colours_given = true;
     } else if (option == "--gain") {
       double gain_db = 0;
       if (!parse_gain_db(value, gain_db)) {
@@ -120,26 +180,60 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
         return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
       }
       options.cell_width = value[0] - '0';
-      ansi_options_given = true;
+      cell_width_given = true;
     } else {
       double number = 0;
       if (!parse_finite_number(value, number) || number < 0) {
         return usage_error(std::string(option) + " needs a number of 0 or more, not " + quoted(value));
       }
-      (option == "--fps" ? options.fps : option == "--from" ? options.from : options.to) = number;
+      (option == "--fps"    ? options.fps
+       : option == "--from" ? options.from
+       : option == "--to"   ? options.to
+                            : options.at) = number;
     }
   }
   if (options.script.empty() == options.music.empty()) {
     return usage_error("give exactly one of --script and --music");
   }
-  if (options.cells.empty() && options.ansi.empty()) {
-    return usage_error("give --cells OUT and/or --ansi OUT");
+  if (options.cells.empty() && options.ansi.empty() && options.video.empty() && options.png.empty() &&
+      options.asciicast.empty()) {
+    return usage_error("give at least one output: --cells, --ansi, --video, --png or --asciicast");
   }
-  if (ansi_options_given && options.ansi.empty()) {
-    return usage_error("--colors and --cell-width shape the text of --ansi; give --ansi OUT too");
+  if (colours_given && options.ansi.empty() && options.asciicast.empty()) {
+    return usage_error("--colors chooses the colours of --ansi and --asciicast; give one of them too");
   }
-  if (!options.script.empty() && (options.fps || options.from || options.to || options.gain_db)) {
-    return usage_error("--fps, --from, --to and --gain go with --music");
+  if (cell_width_given && options.ansi.empty()) {
+    return usage_error("--cell-width shapes the text of --ansi; give --ansi OUT too");
+  }
+  if (picture_option_given && options.video.empty() && options.png.empty()) {
+    return usage_error("--font and --scale shape the pictures of --video and --png; give one of them too");
+  }
+  if (quality_given && options.video.empty()) {
+    return usage_error("--quality goes with --video");
+  }
+  VideoContainer container{};
+  if (!options.video.empty() && !video_container_for(options.video, container)) {
+    return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));
+  }
+  if (options.at) {
+    if (options.png.empty()) {
+      return usage_error("--at SECONDS picks the picture of --png FILE; give --png too");
+    }
+    if (options.from || options.to) {
+      return usage_error("--at ends the render at its time: give it without --from and --to");
+    }
+    if (!(*options.at < show_end_seconds)) {
+      return usage_error("--at must lie within the show, from 0 to below 471 seconds");
+    }
+  }
+  if (!options.script.empty() && (options.from || options.to || options.gain_db)) {
+    return usage_error("--from, --to and --gain go with --music");
+  }
+  if (!options.script.empty() && options.fps && options.video.empty()) {
+    return usage_error("with --script, --fps sets the frame rate of --video; give --video too");
+  }
+  if (!options.script.empty() && options.fps && !(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
+    return usage_error("--fps must lie between 0.01 and 1000");
   }
   if (!options.music.empty()) {
     if (!options.fps) {

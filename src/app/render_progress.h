@@ -1,0 +1,42 @@
+#pragma once
+// The progress line of a long render, on standard error:
+//
+//   vexmorine render: 1234 frames, 41.1 of 471.0 s, 87.3 frames/s, 2.9x real time, 2:30 left
+//
+// Shown only when standard error is a terminal, only once the render has
+// taken more than a second, redrawn at most four times a second over itself
+// (carriage return, erase line), and erased when the render ends, so the
+// messages that follow start on a clean line.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace vexmorine {
+
+// The text of the line (without the carriage return): frames done, the show
+// time reached out of `end_seconds`, the rate, the speed against real time
+// and the time left at that speed (m:ss, or "-" before any show time).
+std::string progress_text(std::uint64_t frames, double show_seconds, double end_seconds, double elapsed_seconds);
+
+class RenderProgress {
+ public:
+  // `enabled` false shows nothing (standard error is not a terminal).
+  RenderProgress(bool enabled, double end_seconds);
+  ~RenderProgress() { finish(); }
+  RenderProgress(const RenderProgress&) = delete;
+  RenderProgress& operator=(const RenderProgress&) = delete;
+
+  void update(std::uint64_t frames, double show_seconds);
+  // Erases the line if one was shown.
+  void finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  double end_seconds_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point last_shown_{};
+  bool shown_ = false;
+};
+
+}  // namespace vexmorine
