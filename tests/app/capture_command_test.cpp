@@ -17,7 +17,7 @@
 
 #include "app/render_command.h"
 #include "app/render_progress.h"
-#include "audio/ogg_writer.h"
+#include "composer/ogg_vorbis_encoder.h"
 #include "platform/console_colours.h"
 #include "video_probe.h"
 
@@ -199,7 +199,7 @@ TEST(CaptureCommand, MusicVideoCarriesTheMusicOfTheSameRange) {
         static_cast<float>(0.3 * std::sin(2 * 3.14159265 * 220 * static_cast<double>(i) / 44100));
   }
   std::string reason;
-  ASSERT_TRUE(write_ogg_vorbis(music.string(), 44100, 2, samples, reason)) << reason;
+  ASSERT_TRUE(composer::write_ogg_vorbis_file(music.string(), 44100, 2, samples, reason)) << reason;
   for (const char* extension : {".mp4", ".mkv"}) {
     const fs::path video = scratch(std::string("music") + extension);
     ASSERT_EQ(render({"--music", music.string(), "--fps", "10", "--from", "0.5", "--to", "1.5", "--video",
