@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/timeline.h"
+#include "show/frame_cycle.h"
+#include "show/timeline.h"
 
 namespace vexmorine::liveliness {
 
@@ -96,7 +97,7 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, const
   previous_time_ = show_time;
 
   // The frame cycle's update of the beat level, once per frame.
-  beat_level_ = static_cast<float>(0.8 * beat_level_ + 0.1 * spectrum[5] - 0.1 * spectrum[10]);
+  beat_level_ = next_beat_level(beat_level_, spectrum);
 
   SegmentLiveliness& segment = segments_[static_cast<std::size_t>(segment_)];
   if (segment.frames == 0) {
@@ -110,9 +111,10 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, const
   segment.lit_lowest = std::min(segment.lit_lowest, look.lit);
   segment.beat_lowest = std::min<double>(segment.beat_lowest, beat_level_);
   segment.beat_highest = std::max<double>(segment.beat_highest, beat_level_);
-  segment.tint_sum[0] += (1.0 - spectrum[7]) * spectrum[6];
-  segment.tint_sum[1] += (1.0 - spectrum[9]) * spectrum[5];
-  segment.tint_sum[2] += (1.0 - spectrum[10]) * spectrum[4];
+  const SpectrumTint tint = spectrum_tint(spectrum);
+  segment.tint_sum[0] += tint.red;
+  segment.tint_sum[1] += tint.green;
+  segment.tint_sum[2] += tint.blue;
 }
 
 bool meets_targets(const SegmentLiveliness& segment) {

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-#include "audio/spectrum.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine::liveliness {
 

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/timeline.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "liveliness/liveliness.h"
+#include "show/timeline.h"
 
 namespace {
 
