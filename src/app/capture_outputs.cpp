@@ -58,20 +58,24 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
   if (!settings.video.empty() || !settings.png.empty()) {
     PsfFont font;
     if (!load_font_file(font_path_for(settings.font), font, error)) return false;
+    const long long width = 1LL * CellPicture::columns * font.width * settings.scale;
+    const long long height = 1LL * CellPicture::rows * font.height * settings.scale;
+    if (width > max_picture_side || height > max_picture_side) {
+      error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+              std::to_string(max_picture_side) + " x " + std::to_string(max_picture_side) +
+              " are drawn (choose a smaller --scale or font)";
+      return false;
+    }
     glyphs_ = build_cell_glyphs(font);
     picture_ = std::make_unique<CellPicture>(glyphs_, settings.scale);
     rgb_.assign(static_cast<std::size_t>(picture_->width()) * picture_->height() * 3, 0);
   }
-  if (!settings.png.empty() && !settings.at) {
-    struct stat status {};
-    if (::stat(settings.png.c_str(), &status) != 0) {
-      if (errno != ENOENT || ::mkdir(settings.png.c_str(), 0777) != 0) {
-        error = shown_path(settings.png) + ": cannot create the folder: " + std::strerror(errno);
-        return false;
-      }
-      png_folder_created_ = true;
-    } else if (!S_ISDIR(status.st_mode)) {
-      error = shown_path(settings.png) + ": not a folder (--png FILE goes with --at SECONDS)";
+  if (!settings.png.empty()) {
+    const bool opened =
+        settings.at ? still_file_.emplace().open(settings.png, error, settings.replace_read_only)
+                    : png_folder_.emplace().open(settings.png, settings.other_files, settings.replace_read_only, error);
+    if (!opened) {
+      discard();
       return false;
     }
   }
@@ -101,7 +105,7 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
       }
       video.audio = music_.get();
     }
-    if (!video_file_.emplace().open(settings.video, error)) {
+    if (!video_file_.emplace().open(settings.video, error, settings.replace_read_only)) {
       discard();
       return false;
     }
@@ -113,7 +117,7 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
     }
   }
   if (!settings.asciicast.empty()) {
-    if (!cast_file_.emplace().open(settings.asciicast, error)) {
+    if (!cast_file_.emplace().open(settings.asciicast, error, settings.replace_read_only)) {
       discard();
       return false;
     }
@@ -134,14 +138,11 @@ void CaptureOutputs::draw(const std::uint8_t* chars, const std::uint16_t* attrs)
   drawing_seconds_ += seconds_since(start);
 }
 
-bool CaptureOutputs::write_png(const std::string& path, const std::uint8_t* chars, const std::uint16_t* attrs) {
+bool CaptureOutputs::encode_frame_png(const std::uint8_t* chars, const std::uint16_t* attrs) {
   draw(chars, attrs);
   const Clock::time_point start = Clock::now();
-  std::string error;
-  OutputFile file;
-  if (!encode_png(rgb_.data(), picture_->width(), picture_->height(), png_bytes_, error) || !file.open(path, error) ||
-      !file.write(png_bytes_.data(), png_bytes_.size()) || !file.commit(error)) {
-    error_ = error.empty() ? file.error() : error;
+  if (!encode_png(rgb_.data(), picture_->width(), picture_->height(), png_bytes_, error_)) {
+    error_ = shown_path(settings_.png) + ": " + error_;
     return false;
   }
   encoding_seconds_ += seconds_since(start);
@@ -200,10 +201,9 @@ bool CaptureOutputs::write_frame(float show_time, const std::uint8_t* chars, con
       std::memcpy(still_chars_, chars, sizeof still_chars_);
       std::memcpy(still_attrs_, attrs, sizeof still_attrs_);
       have_still_ = true;
-    } else {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(number));
-      if (!write_png(settings_.png + name, chars, attrs)) return false;
+    } else if (!encode_frame_png(chars, attrs) ||
+               !png_folder_->write(number, png_bytes_.data(), png_bytes_.size(), error_)) {
+      return false;
     }
   }
   if (cast_file_) {
@@ -217,7 +217,9 @@ bool CaptureOutputs::write_frame(float show_time, const std::uint8_t* chars, con
   return true;
 }
 
-bool CaptureOutputs::commit(std::string& error) {
+bool CaptureOutputs::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
   if (video_) {
     // The last script frame is shown for one video frame: the first at or
     // after its time.
@@ -230,14 +232,22 @@ bool CaptureOutputs::commit(std::string& error) {
       }
     }
     std::string reason;
-    if (!video_->finish(reason) || !video_file_->commit(error)) {
+    if (!video_->finish(reason) || !video_file_->finish(error)) {
       if (!reason.empty()) error = shown_path(settings_.video) + ": " + reason;
       discard();
       return false;
     }
+    video_.reset();
   }
-  if (have_still_ && !write_png(settings_.png, still_chars_, still_attrs_)) {
-    error = error_;
+  if (have_still_) {
+    if (!encode_frame_png(still_chars_, still_attrs_) || !still_file_->write(png_bytes_.data(), png_bytes_.size())) {
+      error = error_.empty() ? still_file_->error() : error_;
+      discard();
+      return false;
+    }
+    have_still_ = false;
+  }
+  if (still_file_ && !still_file_->finish(error)) {
     discard();
     return false;
   }
@@ -253,22 +263,35 @@ bool CaptureOutputs::commit(std::string& error) {
         return false;
       }
     }
-    if (!cast_file_->commit(error)) {
+    if (!cast_file_->finish(error)) {
       discard();
       return false;
     }
+    cast_encoder_.reset();
+  }
+  return true;
+}
+
+bool CaptureOutputs::commit(std::string& error) {
+  if (!finish(error)) return false;
+  for (std::optional<OutputFile>* file : {&video_file_, &still_file_, &cast_file_}) {
+    if (*file && !(*file)->commit(error)) {
+      discard();
+      return false;
+    }
+  }
+  if (png_folder_ && !png_folder_->commit(error)) {
+    discard();
+    return false;
   }
   return true;
 }
 
 void CaptureOutputs::discard() {
-  if (video_file_) video_file_->discard();
-  if (cast_file_) cast_file_->discard();
-  // A folder this run created and left empty goes again.
-  if (png_folder_created_) {
-    ::rmdir(settings_.png.c_str());
-    png_folder_created_ = false;
+  for (std::optional<OutputFile>* file : {&video_file_, &still_file_, &cast_file_}) {
+    if (*file) (*file)->discard();
   }
+  if (png_folder_) png_folder_->discard();
 }
 
 }  // namespace vexmorine

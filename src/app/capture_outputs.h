@@ -17,8 +17,12 @@
 //
 // PNG. --png DIR writes every written frame as DIR/frame_NNNNNN.png, NNNNNN
 // the frame's number in the render counting from 0 (frames before --from
-// count but are not written); DIR is created when missing. With --at SECONDS,
-// --png names one file: the last frame at or before that time.
+// count but are not written), through a FrameFolder (frame_folder.h): DIR is
+// created when missing, and the frames appear only on commit. With --at
+// SECONDS, --png names one file: the last frame at or before that time.
+//
+// A picture (--video, --png) is at most max_picture_side pixels wide and
+// high; a larger one is refused before anything is allocated.
 //
 // asciicast. Version 2, header 80 x 50; each written frame is one output
 // event of the bytes the terminal front end sends for it (the same encoder
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_folder.h"
 #include "app/headless_platform.h"
 #include "app/output_file.h"
 #include "capture/cell_glyphs.h"
@@ -41,6 +46,8 @@
 #include "platform/cell_encoder.h"
 
 namespace vexmorine {
+
+inline constexpr int max_picture_side = 8192;
 
 struct CaptureSettings {
   std::string video, png, asciicast;  // "" = not wanted
@@ -55,6 +62,9 @@ struct CaptureSettings {
   std::optional<float> at;
   ColourPath colours = ColourPath::truecolor;
   float from = 0;
+  // The input and the other outputs, which no frame of --png DIR may be.
+  std::vector<std::string> other_files;
+  bool replace_read_only = false;  // --force
 };
 
 class MusicTrack;
@@ -71,7 +81,11 @@ class CaptureOutputs final : public FrameSink {
   // left behind then.
   bool open(const CaptureSettings& settings, std::string& error);
   bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override;
-  // Completes every file. False with `error`, every file then discarded.
+  // Completes every file's content, leaving only the renames. False with
+  // `error`, every file then discarded.
+  bool finish(std::string& error);
+  // Finishes if needed, then puts every file in place. False with `error`,
+  // every file not yet in place then discarded.
   bool commit(std::string& error);
   void discard();
 
@@ -85,7 +99,8 @@ class CaptureOutputs final : public FrameSink {
   double video_frame_time(std::uint64_t frame) const;
   // Writes the pending frame as every video frame before `end_time`.
   bool emit_video_frames_until(double end_time);
-  bool write_png(const std::string& path, const std::uint8_t* chars, const std::uint16_t* attrs);
+  // Draws and encodes a frame into png_bytes_.
+  bool encode_frame_png(const std::uint8_t* chars, const std::uint16_t* attrs);
   void draw(const std::uint8_t* chars, const std::uint16_t* attrs);
 
   CaptureSettings settings_;
@@ -111,7 +126,9 @@ class CaptureOutputs final : public FrameSink {
   std::uint16_t still_attrs_[4000];
   bool have_still_ = false;
 
-  bool png_folder_created_ = false;
+  bool finished_ = false;
+  std::optional<FrameFolder> png_folder_;
+  std::optional<OutputFile> still_file_;
   std::uint64_t frame_number_ = 0;  // frames seen, written or not
   std::uint64_t frames_written_ = 0;
   std::vector<std::uint8_t> png_bytes_;

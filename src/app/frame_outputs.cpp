@@ -5,13 +5,13 @@
 namespace vexmorine {
 
 bool FrameOutputs::open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours, int cell_width,
-                        std::string& error) {
-  if (!cells_path.empty() && !cells_.emplace().open(cells_path, error)) {
+                        std::string& error, bool replace_read_only) {
+  if (!cells_path.empty() && !cells_.emplace().open(cells_path, error, replace_read_only)) {
     discard();
     return false;
   }
   if (!ansi_path.empty()) {
-    if (!ansi_.emplace().open(ansi_path, error)) {
+    if (!ansi_.emplace().open(ansi_path, error, replace_read_only)) {
       discard();
       return false;
     }
@@ -49,7 +49,9 @@ bool FrameOutputs::write_frame(float show_time, const std::uint8_t* chars, const
   return true;
 }
 
-bool FrameOutputs::commit(std::string& error) {
+bool FrameOutputs::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
   if (ansi_) {
     const std::string_view ending = encoder_->finish();
     if (!ansi_->write(ending.data(), ending.size())) {
@@ -58,6 +60,17 @@ bool FrameOutputs::commit(std::string& error) {
       return false;
     }
   }
+  for (std::optional<OutputFile>* output : {&cells_, &ansi_}) {
+    if (*output && !(*output)->finish(error)) {
+      discard();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FrameOutputs::commit(std::string& error) {
+  if (!finish(error)) return false;
   for (std::optional<OutputFile>* output : {&cells_, &ansi_}) {
     if (*output && !(*output)->commit(error)) {
       discard();

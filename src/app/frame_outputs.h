@@ -19,10 +19,14 @@ class FrameOutputs final : public FrameSink {
   // Opens the outputs that are named ("" = not wanted). False with `error`
   // naming the file; what was opened is then discarded.
   // cell_width: terminal columns per cell in the ANSI text (1 or 2).
+  // replace_read_only: --force (output_file.h).
   bool open(const std::string& cells_path, const std::string& ansi_path, ColourPath colours, int cell_width,
-            std::string& error);
+            std::string& error, bool replace_read_only = false);
   bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override;
-  // Ends every file (the ANSI text's closing bytes), then commits each.
+  // Ends every file (the ANSI text's closing bytes), leaving only the
+  // renames. False with `error`, every file then discarded.
+  bool finish(std::string& error);
+  // Finishes if needed, then commits each file.
   bool commit(std::string& error);
   // Removes every temporary file.
   void discard();
@@ -38,6 +42,7 @@ class FrameOutputs final : public FrameSink {
   std::unique_ptr<CellEncoder> encoder_;
   std::uint64_t frames_written_ = 0;
   std::string error_;
+  bool finished_ = false;
 };
 
 }  // namespace vexmorine

@@ -28,13 +28,28 @@ struct TemporarySlot {
 };
 TemporarySlot temporary_files[temporary_slots];
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// Other cleanups the handler runs (a folder of frames); same rules.
+constexpr int cleanup_slots = 8;
+struct CleanupSlot {
+  void (*run)(void*);
+  void* context;
+  volatile std::sig_atomic_t in_use;
+};
+CleanupSlot cleanups[cleanup_slots];
+
+constexpr int cleanup_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 struct sigaction previous_actions[sizeof cleanup_signals / sizeof cleanup_signals[0]];
 
 extern "C" void remove_temporaries_and_end(int signal_number) {
   for (TemporarySlot& slot : temporary_files) {
     if (slot.in_use != 0) {
       ::unlink(slot.path);
+    }
+  }
+  for (CleanupSlot& slot : cleanups) {
+    if (slot.in_use != 0) {
+      slot.run(slot.context);
     }
   }
   // Installed with SA_RESETHAND: the default action is back, and the signal
@@ -68,17 +83,43 @@ std::string failure(const std::string& path, const char* what, int error_number)
 // What a path names, following symlinks; how it would be written.
 struct PathFacts {
   bool exists = false;
-  bool standard_output = false;
+  int open_descriptor = -1;  // the caller's descriptor that the path names
   struct stat status {};
   std::string target;  // the path a rename would replace
 };
 
+// The descriptor that "-", /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N names, or -1 for any other path.
+int named_descriptor(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t length = std::strlen(prefix);
+    if (path.size() > length && path.size() <= length + 9 && path.compare(0, length, prefix) == 0 &&
+        path.find_first_not_of("0123456789", length) == std::string::npos) {
+      return std::stoi(path.substr(length));
+    }
+  }
+  return -1;
+}
+
 bool look_at(const std::string& path, PathFacts& facts, std::string& error) {
-  if (path == "-") {
-    facts.standard_output = true;
+  const int descriptor = named_descriptor(path);
+  if (descriptor >= 0) {
+    facts.open_descriptor = descriptor;
     facts.exists = true;
-    if (::fstat(STDOUT_FILENO, &facts.status) != 0) {
-      error = failure(path, "cannot use standard output", errno);
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fstat(descriptor, &facts.status) != 0) {
+      error = shown_path(path) + ": names descriptor " + std::to_string(descriptor) + ", which is not open";
+      return false;
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      error =
+          shown_path(path) + ": names descriptor " + std::to_string(descriptor) + ", which is open for reading only";
+      return false;
+    }
+    if (S_ISDIR(facts.status.st_mode)) {
+      error = shown_path(path) + ": is a directory; give a file name";
       return false;
     }
     return true;
@@ -156,16 +197,17 @@ std::optional<Identity> output_identity(const std::string& path, std::string& er
 
 std::string shown_path(const std::string& path) { return visible_text(path, 1024); }
 
-bool OutputFile::open(const std::string& path, std::string& error) {
+bool OutputFile::open(const std::string& path, std::string& error, bool replace_read_only) {
   discard();
   path_ = path;
   error_.clear();
+  finished_ = false;
   PathFacts facts;
   if (!look_at(path, facts, error)) {
     return false;
   }
-  if (facts.standard_output) {
-    descriptor_ = STDOUT_FILENO;
+  if (facts.open_descriptor >= 0) {
+    descriptor_ = facts.open_descriptor;
     owns_descriptor_ = false;
     return true;
   }
@@ -184,6 +226,10 @@ bool OutputFile::open(const std::string& path, std::string& error) {
       return false;
     }
     return true;
+  }
+  if (facts.exists && !replace_read_only && is_read_only_file(AT_FDCWD, facts.target.c_str(), facts.status.st_mode)) {
+    error = shown_path(path) + ": is read-only; give --force to replace it";
+    return false;
   }
   target_ = facts.target;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -215,6 +261,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     return false;
   }
+  if (facts.exists) take_over_mode(descriptor_, facts.status);
   return true;
 }
 
@@ -233,7 +280,9 @@ bool OutputFile::write(const void* data, std::size_t size) {
   return true;
 }
 
-bool OutputFile::commit(std::string& error) {
+bool OutputFile::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
   if (temporary_.empty()) {
     if (owns_descriptor_ && ::close(descriptor_) != 0 && errno != EINTR) {
       error = failure(path_, "cannot write", errno);
@@ -250,6 +299,12 @@ bool OutputFile::commit(std::string& error) {
     discard();
     return false;
   }
+  return true;
+}
+
+bool OutputFile::commit(std::string& error) {
+  if (!finish(error)) return false;
+  if (temporary_.empty()) return true;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error = failure(path_, "cannot replace the output", errno);
     discard();
@@ -271,6 +326,38 @@ void OutputFile::discard() {
     temporary_.clear();
   }
   release_slot(slot_);
+}
+
+int register_signal_cleanup(void (*run)(void*), void* context) {
+  for (int i = 0; i < cleanup_slots; ++i) {
+    if (cleanups[i].in_use == 0) {
+      cleanups[i].run = run;
+      cleanups[i].context = context;
+      std::atomic_signal_fence(std::memory_order_release);
+      cleanups[i].in_use = 1;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void release_signal_cleanup(int& slot) {
+  if (slot >= 0) cleanups[slot].in_use = 0;
+  slot = -1;
+}
+
+bool is_read_only_file(int directory, const char* name, mode_t mode) {
+  // As root faccessat says yes to any file; the mode bits still tell that
+  // its owner made it read-only.
+  return (mode & 0222) == 0 || ::faccessat(directory, name, W_OK, AT_EACCESS) != 0;
+}
+
+void take_over_mode(int descriptor, const struct stat& replaced) {
+  // Owner and group first: a change of owner may clear permission bits.
+  if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+    [[maybe_unused]] const int group_only = ::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  [[maybe_unused]] const int mode_set = ::fchmod(descriptor, replaced.st_mode & 0777);
 }
 
 bool check_distinct_files(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,

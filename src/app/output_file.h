@@ -3,11 +3,17 @@
 // damage what is already there.
 //
 // What a path names decides how it is written:
-//   "-"                        standard output, written directly, never closed
+//   "-", /dev/stdout,          the caller's open descriptor (1, or N), written
+//   /dev/stderr, /dev/fd/N,    directly as it was opened (appending when it
+//   /proc/self/fd/N            appends), never closed, never replaced
 //   a regular file, or a path  a temporary file beside it (PATH.partial, or
 //   that does not exist yet    PATH.partial.N when that name is taken) created
 //                              with O_EXCL (so never through a symlink), renamed
-//                              over PATH by commit(), removed on every failure
+//                              over PATH by commit(), removed on every failure;
+//                              it takes over the permission bits, owner and
+//                              group of the file it replaces (owner and group
+//                              where the process may set them); a read-only
+//                              file is refused unless replace_read_only
 //   a symlink to one of these  the same, for the file it points to: the link
 //                              itself stays as it is
 //   a character device, FIFO   written directly, in order; opened without
@@ -20,6 +26,8 @@
 // by a signal while a RemoveTemporariesOnSignal guard is alive.
 //
 // Every error message names the path as given (escaped by visible_text).
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -34,11 +42,14 @@ class OutputFile {
   ~OutputFile() { discard(); }
 
   // Opens `path` as described above. False with `error` set on failure.
-  bool open(const std::string& path, std::string& error);
+  bool open(const std::string& path, std::string& error, bool replace_read_only = false);
   // Writes all of data; false on failure, with the reason in error().
   bool write(const void* data, std::size_t size);
-  // Completes the file: closes it and renames a temporary file over the
-  // path. False with `error` set on failure, the temporary file then removed.
+  // Completes the file's bytes: closes it, so that only the rename is left.
+  // False with `error` set on failure, the temporary file then removed.
+  bool finish(std::string& error);
+  // Finishes the file if needed and renames a temporary file over the path.
+  // False with `error` set on failure, the temporary file then removed.
   bool commit(std::string& error);
   // Abandons the file: a temporary file is closed and removed; a direct
   // output is closed and keeps what was written. Safe to call twice.
@@ -60,6 +71,7 @@ class OutputFile {
   int descriptor_ = -1;
   int slot_ = -1;  // the temporary file's slot in the signal handler's list
   bool owns_descriptor_ = false;
+  bool finished_ = false;
 };
 
 // Refuses, before anything is opened, outputs that name the same file as
@@ -71,9 +83,10 @@ bool check_distinct_files(const std::vector<std::string>& inputs, const std::vec
                           std::string& error);
 
 // While alive, a signal that would end the process (INT, TERM, HUP, QUIT,
-// PIPE, ALRM, USR1, USR2) first removes the temporary files of every open
-// OutputFile, then ends the process with its default action, so the exit
-// status stays 128 + N. The previous handlers come back on destruction.
+// PIPE, ALRM, USR1, USR2, XCPU, XFSZ) first removes the temporary files of
+// every open OutputFile and runs every registered cleanup, then ends the
+// process with its default action, so the exit status stays 128 + N. The
+// previous handlers come back on destruction.
 class RemoveTemporariesOnSignal {
  public:
   RemoveTemporariesOnSignal();
@@ -81,6 +94,20 @@ class RemoveTemporariesOnSignal {
   RemoveTemporariesOnSignal(const RemoveTemporariesOnSignal&) = delete;
   RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
 };
+
+// More work for that handler: `run(context)` must be async-signal-safe.
+// Returns a slot for release_signal_cleanup, or -1 when all 8 are taken.
+int register_signal_cleanup(void (*run)(void*), void* context);
+// Forgets the cleanup of `slot` and sets it to -1; nothing for -1.
+void release_signal_cleanup(int& slot);
+
+// True when a file with this mode may not be written: no write permission
+// for anyone, or none for this process (as faccessat judges `name` in
+// `directory`).
+bool is_read_only_file(int directory, const char* name, mode_t mode);
+// Gives the open file `descriptor` the owner and group of `replaced` where the
+// process may, then its permission bits (set-id and sticky bits left out).
+void take_over_mode(int descriptor, const struct stat& replaced);
 
 // A path as shown in messages.
 std::string shown_path(const std::string& path);

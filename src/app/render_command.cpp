@@ -163,8 +163,11 @@ int run_render_command(int argc, char** argv) {
   if (options.at) capture_settings.at = static_cast<float>(*options.at);
   capture_settings.colours = options.colours;
   capture_settings.from = frames.from;
+  capture_settings.other_files = outputs;
+  capture_settings.other_files.push_back(input);
+  capture_settings.replace_read_only = options.force;
   CaptureOutputs capture;
-  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error)) {
+  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error, options.force)) {
     return fail(error);
   }
   if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {
@@ -207,11 +210,16 @@ int run_render_command(int argc, char** argv) {
     capture.discard();
     return fail(reason);
   }
-  if (!capture.commit(error)) {
+  // Every file complete before the first one is put in place: what is left
+  // are renames, which fail only when the folders change meanwhile.
+  if (!capture.finish(error) || !frames.finish(error)) {
     frames.discard();
+    capture.discard();
     return fail(error);
   }
-  if (!frames.commit(error)) {
+  if (!capture.commit(error) || !frames.commit(error)) {
+    frames.discard();
+    capture.discard();
     return fail(error);
   }
   if (options.timings) {

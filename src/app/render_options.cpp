@@ -64,6 +64,7 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                         2 gives the picture its true proportions)\n"
     "  --timings       at the end, print the time spent rendering, drawing and\n"
     "                  encoding\n"
+    "  --force         replace outputs that are read-only\n"
     "\n"
     "OUT may be '-' for standard output. A file is written under OUT.partial and\n"
     "renamed to OUT when complete; a device or FIFO is written directly. At most\n"
@@ -117,6 +118,10 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
     }
     if (option == "--timings") {
       options.timings = true;
+      continue;
+    }
+    if (option == "--force") {
+      options.force = true;
       continue;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||

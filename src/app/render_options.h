@@ -48,6 +48,7 @@ struct RenderOptions {
   int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to, at, gain_db;
   bool timings = false;  // print where the time went
+  bool force = false;    // replace read-only outputs
 };
 
 struct RenderRequest {

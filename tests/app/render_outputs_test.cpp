@@ -235,5 +235,190 @@ TEST_F(RenderOutputs, InterruptRemovesTheTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
+// Entries planted in a --png folder: nothing behind them is touched, the
+// folder stays as it was, and the message names the entry.
+TEST_F(RenderOutputs, PlantedFrameEntriesAreRefusedAndNotFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> extra;  // more arguments, "@" standing for the directory
+    const char* named;               // the entry the message names
+  };
+  const Case cases[] = {
+      {"a link to another user's file",
+       [](const fs::path& d) { fs::create_symlink(d / "victim", d / "pd" / "frame_000001.png"); },
+       {},
+       "frame_000001.png"},
+      {"a dangling link",
+       [](const fs::path& d) { fs::create_symlink("gone", d / "pd" / "frame_000000.png"); },
+       {},
+       "frame_000000.png"},
+      {"a folder",
+       [](const fs::path& d) { fs::create_directory(d / "pd" / "frame_000002.png"); },
+       {},
+       "frame_000002.png"},
+      {"a FIFO",
+       [](const fs::path& d) { ::mkfifo((d / "pd" / "frame_000000.png").c_str(), 0666); },
+       {},
+       "frame_000000.png"},
+      {"a read-only frame",
+       [](const fs::path& d) {
+         std::ofstream(d / "pd" / "frame_000000.png") << "old";
+         fs::permissions(d / "pd" / "frame_000000.png", fs::perms::owner_read | fs::perms::others_read);
+       },
+       {},
+       "frame_000000.png"},
+      {"another output named as a frame",
+       [](const fs::path&) {},
+       {"--cells", "@/pd/frame_000000.png"},
+       "frame_000000.png"},
+      {"the script named as a frame",
+       [](const fs::path& d) { fs::copy_file(d / "ok.txt", d / "pd" / "frame_000001.png"); },
+       {"--script", "@/pd/frame_000001.png"},
+       "frame_000001.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fs::create_directory(dir / "pd");
+    std::ofstream(dir / "victim") << "secret";
+    fs::permissions(dir / "victim", fs::perms::owner_read | fs::perms::owner_write);
+    // As root, the victim belongs to another user, as in a shared folder.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown((dir / "victim").c_str(), 65534, 65534), 0);
+    }
+    c.prepare(dir);
+    const std::map<std::string, std::string> before = snapshot();
+    std::vector<std::string> arguments = {"--script", at("ok.txt"), "--png", at("pd")};
+    for (const std::string& argument : c.extra) {
+      arguments.push_back(argument[0] == '@' ? dir.string() + argument.substr(1) : argument);
+    }
+    if (c.extra.size() == 2 && c.extra[0] == "--script") arguments.erase(arguments.begin(), arguments.begin() + 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(render(arguments), 1);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    EXPECT_EQ(snapshot(), before);
+    std::map<std::string, std::string> inside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir / "pd")) {
+      inside[entry.path().filename().string()] = "";
+    }
+    EXPECT_EQ(inside.size(), c.extra.empty() || c.extra[0] == "--script" ? 1U : 0U);
+    const fs::perms victim_mode = fs::status(dir / "victim").permissions();
+    EXPECT_EQ(victim_mode, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_text(dir / "victim"), "secret");
+  }
+}
+
+// A file put back in place keeps its permission bits; a read-only one is
+// replaced only with --force, and stays read-only.
+TEST_F(RenderOutputs, ReplacedFilesKeepTheirMode) {
+  const auto mode_of = [](const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  fs::create_directory(dir / "pd");
+  for (const char* name : {"out.bin", "pd/frame_000000.png"}) std::ofstream(dir / name) << "old";
+  ::chmod(at("out.bin").c_str(), 0600);
+  ::chmod(at("pd/frame_000000.png").c_str(), 0640);
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("out.bin"), "--png", at("pd")}), 0);
+  EXPECT_EQ(mode_of(dir / "out.bin"), 0600U);
+  EXPECT_EQ(mode_of(dir / "pd/frame_000000.png"), 0640U);
+  EXPECT_EQ(
+      mode_of(dir / "pd/frame_000001.png"), 0666U & ~[] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+      }());
+  EXPECT_NE(read_text(dir / "pd/frame_000000.png"), "old");
+
+  std::ofstream(dir / "locked.bin") << "keep";
+  ::chmod(at("locked.bin").c_str(), 0444);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", at("ok.txt"), "--cells", at("locked.bin")}), 1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("locked.bin: is read-only; give --force"), std::string::npos) << message;
+  EXPECT_EQ(read_text(dir / "locked.bin"), "keep");
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("locked.bin"), "--force"}), 0);
+  EXPECT_EQ(fs::file_size(dir / "locked.bin"), 3 * frame_bytes);
+  EXPECT_EQ(mode_of(dir / "locked.bin"), 0444U);
+}
+
+// Standard output by any of its names, redirected to a log with >>: the
+// frames go after what the log held, never over it.
+TEST_F(RenderOutputs, StandardOutputByAnyNameAppendsToTheCallersFile) {
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir / "log") << "LOG\n";
+    const int log = ::open(at("log").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(log, 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(log, STDOUT_FILENO);
+    ::close(log);
+    const int status = render({"--script", at("ok.txt"), "--cells", name});
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(status, 0);
+    const std::string written = read_text(dir / "log");
+    EXPECT_EQ(written.size(), 4 + 3 * frame_bytes);
+    EXPECT_EQ(written.substr(0, 4), "LOG\n");
+    EXPECT_FALSE(fs::exists(dir / "log.partial"));
+  }
+}
+
+// A failed run leaves no frame: a folder it made goes, an existing one keeps
+// only what it held before.
+TEST_F(RenderOutputs, FailedRunRemovesItsFrames) {
+  std::ofstream(dir / "bad.txt") << three_frames << "3 not a number\n";
+  EXPECT_EQ(render({"--script", at("bad.txt"), "--png", at("new")}), 1);
+  EXPECT_FALSE(fs::exists(dir / "new"));
+
+  fs::create_directory(dir / "old");
+  std::ofstream(dir / "old" / "frame_000000.png") << "earlier";
+  std::ofstream(dir / "old" / "notes.txt") << "mine";
+  EXPECT_EQ(render({"--script", at("bad.txt"), "--png", at("old")}), 1);
+  std::map<std::string, std::string> inside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "old")) {
+    inside[entry.path().filename().string()] = read_text(entry.path());
+  }
+  EXPECT_EQ(inside, (std::map<std::string, std::string>{{"frame_000000.png", "earlier"}, {"notes.txt", "mine"}}));
+}
+
+// Ctrl-C mid-run removes a frame folder the run made, with its frames.
+TEST_F(RenderOutputs, InterruptRemovesTheFrameFolderItMade) {
+  ASSERT_EQ(::mkfifo(at("script").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string script = at("script"), folder = at("pd");
+    ::execl(VEXMORINE_BINARY, "vexmorine", "render", "--script", script.c_str(), "--png", folder.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::ofstream script(dir / "script");
+  script << three_frames << std::flush;
+  // Wait for the staged frames: the folder holds the staging folder only.
+  const auto staged_frames = [&] {
+    std::size_t count = 0;
+    if (!fs::exists(dir / "pd")) return count;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir / "pd")) {
+      count += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    return count;
+  };
+  for (int wait = 0; wait < 2000 && staged_frames() < 3; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(staged_frames(), 3U);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_FALSE(fs::exists(dir / "pd"));
+}
+
 }  // namespace
 }  // namespace vexmorine
