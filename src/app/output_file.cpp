@@ -1,6 +1,7 @@
 #include "app/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,8 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
     descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) {
       temporary_ = name;
+      // Tells later runs that this file is being written (stale_temporaries).
+      ::flock(descriptor_, LOCK_EX | LOCK_NB);
       break;
     }
     if (errno != EEXIST) {
@@ -326,6 +329,32 @@ void OutputFile::discard() {
     temporary_.clear();
   }
   release_slot(slot_);
+}
+
+std::vector<std::string> stale_temporaries(const std::string& path) {
+  std::vector<std::string> stale;
+  PathFacts facts;
+  std::string error;
+  if (!look_at(path, facts, error) || facts.open_descriptor >= 0 || (facts.exists && !S_ISREG(facts.status.st_mode))) {
+    return stale;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = facts.target;
+    name += ".partial";
+    if (attempt > 0) {
+      name += '.';
+      name += std::to_string(attempt);
+    }
+    // Never through a link, never blocking on a FIFO planted there.
+    const int file = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat status {};
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && ::flock(file, LOCK_EX | LOCK_NB) == 0) {
+      stale.push_back(name);
+    }
+    ::close(file);
+  }
+  return stale;
 }
 
 int register_signal_cleanup(void (*run)(void*), void* context) {

@@ -95,6 +95,11 @@ class RemoveTemporariesOnSignal {
   RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
 };
 
+// The temporary files beside `path` (PATH.partial, PATH.partial.N) that no
+// running render holds: left over from a run that was killed (SIGKILL, a
+// power cut). A render holds a lock on its temporary file while it writes.
+std::vector<std::string> stale_temporaries(const std::string& path);
+
 // More work for that handler: `run(context)` must be async-signal-safe.
 // Returns a slot for release_signal_cleanup, or -1 when all 8 are taken.
 int register_signal_cleanup(void (*run)(void*), void* context);

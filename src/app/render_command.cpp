@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -23,6 +24,7 @@
 #include "app/render_progress.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
+#include "show/frame_script.h"
 #include "show/show.h"
 
 namespace vexmorine {
@@ -39,10 +41,12 @@ int fail(const std::string& message) {
 class ScriptSource final : public std::streambuf {
  public:
   ~ScriptSource() override {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (owns_descriptor_) ::close(descriptor_);
   }
+  // "-" is standard input.
   bool open(const std::string& path, std::string& error) {
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    owns_descriptor_ = path != "-";
+    descriptor_ = owns_descriptor_ ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
     struct stat status {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
       error = shown_path(path) + ": cannot read: " + std::strerror(errno);
@@ -52,8 +56,12 @@ class ScriptSource final : public std::streambuf {
       error = shown_path(path) + ": cannot read: is a directory";
       return false;
     }
+    // Standard input is read once, whatever it is.
+    regular_ = owns_descriptor_ && S_ISREG(status.st_mode);
     return true;
   }
+  // A regular file can be read twice: once to count its frames.
+  bool regular() const { return regular_; }
   // The errno of the read that failed, or 0.
   int read_error() const { return read_error_; }
 
@@ -73,9 +81,28 @@ class ScriptSource final : public std::streambuf {
 
  private:
   int descriptor_ = -1;
+  bool owns_descriptor_ = false;
+  bool regular_ = false;
   int read_error_ = 0;
   char buffer_[65536];
 };
+
+// True when the script in the regular file `path` has more frames before
+// `end` than a render may draw: known before any work, where a script read
+// as it is rendered would find out only at the limit.
+bool script_exceeds_frame_limit(const std::string& path, double end) {
+  ScriptSource source;
+  std::string error;
+  if (!source.open(path, error)) return false;
+  std::istream input(&source);
+  FrameScriptReader reader(input);
+  ScriptFrame frame{};
+  std::uint64_t frames = 0;
+  while (reader.next(frame, error) == FrameScriptReader::Step::frame && frame.show_time <= end) {
+    if (++frames > max_render_frames) return true;
+  }
+  return false;
+}
 
 // Every frame to the frame files, then to the capture files, then to the
 // progress line.
@@ -122,6 +149,13 @@ int run_render_command(int argc, char** argv) {
   if (!check_distinct_files({input}, outputs, error)) {
     return fail(error);
   }
+  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast, &options.png}) {
+    if (output->empty() || (output == &options.png && !options.at)) continue;
+    for (const std::string& stale : stale_temporaries(*output)) {
+      std::fprintf(stderr, "vexmorine render: note: %s is left over from a run that was stopped; remove it\n",
+                   shown_path(stale).c_str());
+    }
+  }
 
   std::unique_ptr<FrameFeed> feed;
   ScriptSource script_source;
@@ -131,6 +165,12 @@ int run_render_command(int argc, char** argv) {
   if (!options.script.empty()) {
     if (!script_source.open(options.script, error)) {
       return fail(error);
+    }
+    // The show ends at its last moment, or at the still's time.
+    const double end = options.at ? *options.at : std::nextafter(show_end_seconds, 0.0);
+    if (script_source.regular() && script_exceeds_frame_limit(options.script, end)) {
+      return fail(shown_path(options.script) + ": more than " + std::to_string(max_render_frames) +
+                  " frames before the end of the show; a render is limited to that many");
     }
     script = std::make_unique<std::istream>(&script_source);
     auto reader = std::make_unique<ScriptFeed>(*script);

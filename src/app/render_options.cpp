@@ -92,6 +92,9 @@ std::string quoted(const char* value) {
 }  // namespace
 
 bool parse_finite_number(const char* text, double& value) {
+  // Decimal only: strtod would also read hexadecimal (0x10) and leading
+  // white space.
+  if (std::string_view(text).find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
   char* end = nullptr;
   errno = 0;
   value = std::strtod(text, &end);
@@ -148,6 +151,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
     } else if (option == "--video") {
       options.video = value;
     } else if (option == "--png") {
+      if (text == "-") {
+        return usage_error("--png names a folder, or a file with --at; standard output cannot hold pictures");
+      }
       options.png = value;
     } else if (option == "--asciicast") {
       options.asciicast = value;

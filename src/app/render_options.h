@@ -10,8 +10,9 @@
 //   --at       0 to 471 s (the show), only with --png, not with --from/--to
 //   --scale    1 to 8; --quality 0 to 51; --font and --scale only with
 //              --video or --png; --fps with --script only with --video
-// Numbers are read as strtod reads them, and must be finite: 1e-320 is a
-// number (rounded to the nearest double), 1e999 and "inf" are not.
+//   --png      not "-": pictures go to a folder or a file
+// Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
+// is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
 //
 // Pure code: no I/O; the caller prints the messages.
 #include <optional>

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../capture/psf_fixture.h"
 #include "app/render_command.h"
 #include "app/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -245,6 +246,29 @@ TEST(CaptureCommand, AsciicastHasTheHeaderAndEachFrameAtItsTime) {
   ASSERT_EQ(event_times.size(), times.size() + 1);
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_DOUBLE_EQ(event_times[i], times[i] - times[0]);
   EXPECT_DOUBLE_EQ(event_times.back(), times.back() - times[0]);
+}
+
+// A picture larger than 8192 x 8192 (a 32 x 64 font at scale 8 would give
+// 20480 x 25600) is refused before it is drawn.
+TEST(CaptureCommand, OversizedPictureIsRefused) {
+  const fs::path font_path = scratch("huge.psf");
+  const std::vector<std::string> blank_rows(64, std::string(32, '.'));
+  const std::vector<std::uint8_t> font = testing::psf2_font(32, 64, {{blank_rows, {U' '}}});
+  std::ofstream(font_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+  const fs::path script = write_script("huge.txt", {0});
+  const fs::path still = scratch("huge.png");
+  fs::remove(still);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", script.string(), "--font", font_path.string(), "--scale", "8", "--png", still.string(),
+                    "--at", "0"}),
+            1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("20480 x 25600 pixels; at most 8192 x 8192"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(still));
+  EXPECT_EQ(render({"--script", script.string(), "--font", font_path.string(), "--scale", "2", "--png", still.string(),
+                    "--at", "0"}),
+            0);
 }
 
 TEST(CaptureCommand, BadInputLeavesNoFile) {

@@ -1,6 +1,8 @@
 #include "app/render_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_platform.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -115,6 +118,10 @@ TEST(RenderCommand, ExitCodes) {
       {{"--music", music, "--fps", "1000.001", "--cells", out}, 2},
       {{"--music", music, "--fps", "1e-300", "--cells", out}, 2},
       {{"--music", music, "--fps", "inf", "--cells", out}, 2},
+      // Decimal numbers only.
+      {{"--music", music, "--fps", "0x10", "--cells", out}, 2},
+      {{"--music", music, "--fps", " 10", "--cells", out}, 2},
+      {{"--script", script.string(), "--png", "-"}, 2},
       {{"--music", music, "--fps", "10", "--from", "2", "--to", "1", "--cells", out}, 2},
       {{"--music", music, "--fps", "10", "--from", "1e999", "--cells", out}, 2},
       {{"--script", script.string(), "--cells", out, "--colors", "16"}, 2},
@@ -139,6 +146,33 @@ TEST(RenderCommand, ExitCodes) {
     // A failed render leaves no output behind.
     EXPECT_TRUE(c.exit_code == 0 || !fs::exists(out)) << shown;
   }
+}
+
+// A script on standard input ("-"), and one too long to render, refused
+// before any frame is drawn.
+TEST(RenderCommand, ScriptFromStandardInputAndTheFrameLimit) {
+  const fs::path script = scratch("stdin.txt");
+  std::ofstream(script) << "0 0 0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n";
+  const fs::path out = scratch("stdin.bin");
+  const int saved = ::dup(STDIN_FILENO);
+  const int file = ::open(script.c_str(), O_RDONLY);
+  ::dup2(file, STDIN_FILENO);
+  ::close(file);
+  EXPECT_EQ(render({"--script", "-", "--cells", out.string()}), 0);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(fs::file_size(out), 2U * 12000);
+
+  const fs::path endless = scratch("too_many.txt");
+  {
+    std::ofstream lines(endless);
+    for (std::uint64_t frame = 0; frame <= max_render_frames; ++frame) lines << "0 0 0 0 0 0 0 0 0 0 0 0\n";
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", endless.string(), "--cells", out.string()}), 1);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("more than 500000 frames before the end of the show"), std::string::npos) << message;
+  fs::remove(endless);
 }
 
 // Fault 9: script bytes reach the terminal escaped and cut, the file named.

@@ -139,6 +139,20 @@ TEST_F(RenderOutputs, APlantedTemporaryNameIsNotFollowed) {
   EXPECT_FALSE(fs::exists(dir / "out.bin.partial.1"));
 }
 
+// A temporary file that no run holds (its run was killed) is named in a
+// note; one that is a link is left alone and not named.
+TEST_F(RenderOutputs, StaleTemporaryFileIsNamed) {
+  std::ofstream(dir / "out.bin.partial") << "left over";
+  fs::create_symlink("ok.txt", dir / "out.bin.partial.1");
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(render({"--script", at("ok.txt"), "--cells", at("out.bin")}), 0);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find(at("out.bin.partial") + " is left over from a run that was stopped"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("partial.1"), std::string::npos) << message;
+  EXPECT_EQ(read_text(dir / "out.bin.partial"), "left over");
+}
+
 // A symlink to a file: the file is replaced, the link stays.
 TEST_F(RenderOutputs, ASymlinkToAFileKeepsTheLink) {
   std::ofstream(dir / "target.bin") << "old";
