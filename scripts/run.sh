@@ -12,6 +12,12 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A first build here needs neither the tests nor the benchmarks (and not
+# their packages); a build tree that scripts/test.sh made keeps them.
+configure=()
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  configure=(-DBUILD_TESTING=OFF -DVEXMORINE_BENCHMARKS=OFF)
+fi
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >/dev/null
 cmake --build "$root/build" -j2 --target vexmorine vexmorine_standin_beside_program
 exec "$root/build/src/app/vexmorine" "$@"

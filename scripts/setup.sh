@@ -2,22 +2,27 @@
 # Installs the Debian packages the project needs, only when some are missing.
 # Runs apt-get as root directly, otherwise through sudo.
 #
-#   bash scripts/setup.sh            to build and run
-#   bash scripts/setup.sh --tests    to run every test too (checks of the man
-#                                    page and of the Debian package)
+#   bash scripts/setup.sh            to build and play the show
+#   bash scripts/setup.sh --tests    to run every test too (GoogleTest, Google
+#                                    Benchmark, tmux, clang for the fuzzers,
+#                                    clang-format, the man page and Debian
+#                                    package checks)
 set -euo pipefail
 
+# Building and playing the show.
 packages=(
   build-essential cmake pkg-config dpkg-dev
   libvorbis-dev libsdl2-dev libfftw3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  tmux clang-format
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
-  clang libclang-rt-14-dev
 )
+# Running every test, the benchmarks, the format check and the fuzzers.
 if [ "${1:-}" = --tests ]; then
-  packages+=(lintian man-db)
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    tmux clang-format clang libclang-rt-14-dev
+    lintian man-db
+  )
 fi
 
 missing=()

@@ -6,6 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh --tests
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXMORINE_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXMORINE_WERROR=ON -DBUILD_TESTING=ON -DVEXMORINE_BENCHMARKS=ON \
+  >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j2 --timeout 300
