@@ -201,6 +201,7 @@ bool CaptureOutputs::write_frame(float show_time, const std::uint8_t* chars, con
       std::memcpy(still_chars_, chars, sizeof still_chars_);
       std::memcpy(still_attrs_, attrs, sizeof still_attrs_);
       have_still_ = true;
+      still_time_ = show_time;
     } else if (!encode_frame_png(chars, attrs) ||
                !png_folder_->write(number, png_bytes_.data(), png_bytes_.size(), error_)) {
       return false;

@@ -90,6 +90,8 @@ class CaptureOutputs final : public FrameSink {
   void discard();
 
   const std::string& error() const { return error_; }
+  // --png FILE --at: the show time of the frame kept for the picture.
+  float still_time() const { return still_time_; }
   // Wall time spent drawing pictures and encoding video and PNG.
   double drawing_seconds() const { return drawing_seconds_; }
   double encoding_seconds() const { return encoding_seconds_; }
@@ -125,6 +127,7 @@ class CaptureOutputs final : public FrameSink {
   std::uint8_t still_chars_[4000];
   std::uint16_t still_attrs_[4000];
   bool have_still_ = false;
+  float still_time_ = 0;
 
   bool finished_ = false;
   std::optional<FrameFolder> png_folder_;

@@ -6,6 +6,7 @@
 #include "app/live_show.h"
 #include "app/render_command.h"
 #include "audio/track_level.h"
+#include "show/visible_text.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ constexpr const char* usage =
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
     "1 on an error (render: also a malformed script line), 2 on bad arguments.\n";
 
+// One line: the whole help would push the mistake off the screen.
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "vexmorine: %s%s\n%s", message, argument, usage);
+  std::fprintf(stderr, "vexmorine: %s%s (see vexmorine --help)\n", message, argument);
   return 2;
 }
 
@@ -95,7 +97,10 @@ int main(int argc, char** argv) {
     }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
         option != "--gain") {
-      return usage_error("unknown option ", argv[i]);
+      std::string quoted = "'";
+      quoted += vexmorine::visible_text(option);
+      quoted += '\'';
+      return usage_error("unknown option ", quoted.c_str());
     }
     if (i + 1 >= argc) {
       return usage_error("missing value after ", argv[i]);

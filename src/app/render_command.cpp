@@ -133,7 +133,7 @@ int run_render_command(int argc, char** argv) {
     case RenderRequest::Action::help: std::fputs(render_usage, stdout); return 0;
     case RenderRequest::Action::version: std::puts(program_version); return 0;
     case RenderRequest::Action::usage_error:
-      std::fprintf(stderr, "vexmorine render: %s\n%s", request.message.c_str(), render_synopsis);
+      std::fprintf(stderr, "vexmorine render: %s (see vexmorine render --help)\n", request.message.c_str());
       return 2;
     case RenderRequest::Action::render: break;
   }
@@ -270,8 +270,13 @@ int run_render_command(int argc, char** argv) {
                  "%.2f s encoding\n",
                  total, total - drawing - encoding, drawing, encoding);
   }
-  std::fprintf(stderr, "vexmorine render: %llu frames written\n",
-               static_cast<unsigned long long>(frames.frames_written()));
+  if (options.at) {
+    std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
+                 static_cast<double>(capture.still_time()));
+  } else {
+    std::fprintf(stderr, "vexmorine render: %llu frames written\n",
+                 static_cast<unsigned long long>(frames.frames_written()));
+  }
   return 0;
 }
 

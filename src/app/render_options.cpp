@@ -21,7 +21,6 @@ namespace vexmorine {
   "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                    \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
-const char* const render_synopsis = VEXMORINE_RENDER_SYNOPSIS;
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "\n"
     "  --script FILE   one frame per line: show_time, then the spectrum values of\n"

@@ -35,8 +35,7 @@ inline constexpr double default_script_video_fps = 30;
 
 inline constexpr const char* program_version = "vexmorine 1.0.0";
 
-// The three lines of the synopsis, and the whole help of `render --help`.
-extern const char* const render_synopsis;
+// The whole help of `render --help`.
 extern const char* const render_usage;
 
 struct RenderOptions {

@@ -18,7 +18,12 @@ std::string font_path_for(const std::string& name) {
 bool load_font_file(const std::string& path, PsfFont& font, std::string& error) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    error = "cannot read font " + path + ": " + std::strerror(errno);
+    const int error_number = errno;
+    error = "cannot read font " + path + ": " + std::strerror(error_number);
+    // The two named fonts come from one Debian package: say which.
+    if (error_number == ENOENT && path.rfind(console_fonts_folder, 0) == 0) {
+      error += " (install the package console-setup-linux, or give --font a PSF file)";
+    }
     return false;
   }
   // A FIFO or device would block or never end; fonts are small files.

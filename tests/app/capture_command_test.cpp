@@ -333,12 +333,25 @@ TEST(CaptureCommand, InterruptLeavesNeitherTheVideoNorATemporaryFile) {
 }
 
 TEST(RenderProgress, LineSaysFramesTimeRateAndTimeLeft) {
-  EXPECT_EQ(progress_text(1200, 40, 471, 10),
+  EXPECT_EQ(progress_text(1200, 40, 471, 10, 4),
             "vexmorine render: 1200 frames, 40.0 of 471.0 s, 120.0 frames/s, 4.0x real time, 1:48 left");
-  EXPECT_EQ(progress_text(0, 0, 471, 1.5),
+  EXPECT_EQ(progress_text(0, 0, 471, 1.5, 0),
             "vexmorine render: 0 frames, 0.0 of 471.0 s, 0.0 frames/s, 0.0x real time, - left");
-  EXPECT_EQ(progress_text(30, 471, 471, 2),
+  EXPECT_EQ(progress_text(30, 471, 471, 2, 235.5),
             "vexmorine render: 30 frames, 471.0 of 471.0 s, 15.0 frames/s, 235.5x real time, 0:00 left");
+}
+
+// A render that raced through the frames before --from at 60x and then
+// writes at 2x: after the window, the speed is the writing speed.
+TEST(RenderProgress, SpeedIsThatOfTheLastSeconds) {
+  RecentSpeed recent;
+  EXPECT_EQ(recent.speed(), 0);
+  double show = 0;
+  for (double elapsed = 0; elapsed <= 1.0; elapsed += 0.25, show += 15) recent.add(elapsed, show);
+  EXPECT_DOUBLE_EQ(recent.speed(), 60);
+  show -= 15;
+  for (double elapsed = 1.25; elapsed <= 8.0; elapsed += 0.25) recent.add(elapsed, show += 0.5);
+  EXPECT_DOUBLE_EQ(recent.speed(), 2);
 }
 
 }  // namespace

@@ -175,6 +175,38 @@ TEST(RenderCommand, ScriptFromStandardInputAndTheFrameLimit) {
   fs::remove(endless);
 }
 
+// A mistyped option is told in one line that points to the help, not with
+// the whole help; a still says which file it wrote and which frame.
+TEST(RenderCommand, MessagesAreOneLineEach) {
+  const fs::path script = scratch("message.txt");
+  std::ofstream(script) << "0 0 0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0 0\n";
+  const fs::path still = scratch("message.png");
+  struct Case {
+    std::string command;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--bogus", 2, "vexmorine: unknown option '--bogus' (see vexmorine --help)\n"},
+      {"render --script " + script.string() + " --cells /dev/null --bogus", 2,
+       "vexmorine render: unknown option '--bogus' (see vexmorine render --help)\n"},
+      {"render --script " + script.string() + " --png " + still.string() + " --at 1.5", 0,
+       "vexmorine render: " + still.string() + " written: the frame at 1.000 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string command = std::string(VEXMORINE_BINARY) + " " + c.command + " 2>&1 >/dev/null";
+    FILE* output = ::popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string message;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) message.append(buffer, got);
+    const int status = ::pclose(output);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 // Fault 9: script bytes reach the terminal escaped and cut, the file named.
 TEST(RenderCommand, MessagesShowScriptBytesEscaped) {
   const fs::path script = scratch("escapes.txt");
