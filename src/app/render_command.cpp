@@ -197,6 +197,7 @@ int run_render_command(int argc, char** argv) {
   capture_settings.font = options.font;
   capture_settings.scale = options.scale;
   capture_settings.quality = options.quality;
+  capture_settings.preset = options.video_preset;
   capture_settings.video_follows_frames = !options.music.empty();
   capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
   capture_settings.music = options.music;

@@ -54,10 +54,13 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  the console font of --video and --png: 8x8 (default, square\n"
     "                  cells, 640 x 400) or 8x16 (640 x 800) from Debian's\n"
     "                  console fonts (Uni2-VGA8, Uni2-VGA16), or a PSF file\n"
-    "  --scale K       each pixel drawn K x K (1 to 8, default 1)\n"
-    "  --quality CRF   x264 constant rate factor of --video, 0 (lossless) to 51\n"
-    "                  (default 40: the whole show with music in about 30 MB;\n"
-    "                  lower keeps more of the glyphs' fine dots)\n"
+    "  --scale K       each pixel drawn K x K (1 to 8; default 2 with --video,\n"
+    "                  which keeps the colours of the glyphs' dots in H.264,\n"
+    "                  else 1)\n"
+    "  --quality CRF|share\n"
+    "                  x264 constant rate factor of --video, 0 (lossless) to 51\n"
+    "                  (default 22, fast to encode; lower is more faithful and\n"
+    "                  larger), or share: a smaller file for size limits\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
     "  --cell-width 1|2       terminal columns per cell in --ansi (default 1;\n"
@@ -112,6 +115,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   bool cell_width_given = false;
   bool picture_option_given = false;
   bool quality_given = false;
+  bool scale_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -166,15 +170,20 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.font = value;
       picture_option_given = true;
+    } else if (option == "--quality" && text == "share") {
+      options.quality = share_video_quality;
+      options.video_preset = share_video_preset;
+      quality_given = true;
     } else if (option == "--scale" || option == "--quality") {
       const bool scale = option == "--scale";
       const int lowest = scale ? 1 : 0, highest = scale ? max_picture_scale : 51;
       double number = 0;
       if (!parse_finite_number(value, number) || number != std::floor(number) || number < lowest || number > highest) {
         return usage_error(std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
-                           std::to_string(highest) + ", not " + quoted(value));
+                           std::to_string(highest) + (scale ? "" : " or share") + ", not " + quoted(value));
       }
       (scale ? options.scale : options.quality) = static_cast<int>(number);
+      scale_given = scale_given || scale;
       picture_option_given = picture_option_given || scale;
       quality_given = quality_given || !scale;
     } else if (option == "--colors") {
@@ -225,6 +234,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (quality_given && options.video.empty()) {
     return usage_error("--quality goes with --video");
   }
+  if (!scale_given && !options.video.empty()) options.scale = default_video_scale;
   VideoContainer container{};
   if (!options.video.empty() && !video_container_for(options.video, container)) {
     return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));

@@ -8,8 +8,9 @@
 //   --cell-width  1 or 2 terminal columns per cell, only with --ansi (a
 //              recording has no terminal to measure, so no auto)
 //   --at       0 to 471 s (the show), only with --png, not with --from/--to
-//   --scale    1 to 8; --quality 0 to 51; --font and --scale only with
-//              --video or --png; --fps with --script only with --video
+//   --scale    1 to 8 (default 2 with --video, else 1); --quality 0 to 51
+//              or "share"; --font and --scale only with --video or --png;
+//              --fps with --script only with --video
 //   --png      not "-": pictures go to a folder or a file
 // Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
 // is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
@@ -27,9 +28,19 @@ inline constexpr double max_render_fps = 1000;
 
 inline constexpr double show_end_seconds = 471;
 inline constexpr int max_picture_scale = 8;
-// x264's constant rate factor of --video: chosen by looking at frames of the
-// show (see README); the whole show with music stays well under 30 MB.
-inline constexpr int default_video_quality = 40;
+// --video's defaults, chosen by comparing decoded frames with --png of the
+// same frames at the same scale (README, "Sharing the show"). H.264 in 4:2:0
+// keeps colour at half resolution, so the glyphs' one-pixel dots lose their
+// colour at scale 1; at scale 2 every picture pixel is a 2 x 2 block, which
+// 4:2:0 keeps whole. The fastest x264 preset keeps a render at several
+// times real time on two cores at that size.
+inline constexpr int default_video_scale = 2;
+inline constexpr int default_video_quality = 22;
+inline constexpr const char* default_video_preset = "ultrafast";
+// --quality share: a smaller file for places with size limits, at the same
+// scale, less faithful.
+inline constexpr int share_video_quality = 34;
+inline constexpr const char* share_video_preset = "veryfast";
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 
@@ -44,6 +55,7 @@ struct RenderOptions {
   std::string font = "8x8";
   int scale = 1;
   int quality = default_video_quality;
+  std::string video_preset = default_video_preset;  // x264's speed preset
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi
   std::optional<double> fps, from, to, at, gain_db;

@@ -130,8 +130,9 @@ TEST(CaptureCommand, ScriptedVideoAndPngsMatchTheCells) {
   ASSERT_TRUE(testing::probe_video(video.string(), probe));
   EXPECT_EQ(probe.video_streams, 1);
   EXPECT_EQ(probe.audio_streams, 0);
-  EXPECT_EQ(probe.width, 640);
-  EXPECT_EQ(probe.height, 400);
+  // With --video the default scale is 2, for the video and the pictures.
+  EXPECT_EQ(probe.width, 1280);
+  EXPECT_EQ(probe.height, 800);
   EXPECT_EQ(probe.frames, 8);
   EXPECT_NEAR(probe.video_end - probe.video_start, 4.0, 0.002);
 
@@ -141,15 +142,15 @@ TEST(CaptureCommand, ScriptedVideoAndPngsMatchTheCells) {
     ASSERT_TRUE(testing::decode_video_frame(video.string(), k, rgb, width, height));
     int checked = 0;
     // yuv420p: 8-bit limited-range luma and chroma, one chroma pair per 2 x 2.
-    EXPECT_LE(worst_flat_cell_error(rgb, width, 8, 8, frames[k], checked), 3) << "video frame " << k;
+    EXPECT_LE(worst_flat_cell_error(rgb, width, 16, 16, frames[k], checked), 3) << "video frame " << k;
     EXPECT_GT(checked, 100) << "video frame " << k;
 
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", k);
     const std::vector<std::uint8_t> png = read_png(pngs / name, width, height);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 400);
-    EXPECT_EQ(worst_flat_cell_error(png, width, 8, 8, frames[k], checked), 0) << name;
+    ASSERT_EQ(width, 1280);
+    ASSERT_EQ(height, 800);
+    EXPECT_EQ(worst_flat_cell_error(png, width, 16, 16, frames[k], checked), 0) << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(pngs), fs::directory_iterator()), 8);
 }

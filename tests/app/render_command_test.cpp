@@ -122,6 +122,8 @@ TEST(RenderCommand, ExitCodes) {
       {{"--music", music, "--fps", "0x10", "--cells", out}, 2},
       {{"--music", music, "--fps", " 10", "--cells", out}, 2},
       {{"--script", script.string(), "--png", "-"}, 2},
+      {{"--script", script.string(), "--video", out + ".mp4", "--quality", "sharp"}, 2},
+      {{"--script", script.string(), "--video", out + ".mp4", "--quality", "share"}, 0},
       {{"--music", music, "--fps", "10", "--from", "2", "--to", "1", "--cells", out}, 2},
       {{"--music", music, "--fps", "10", "--from", "1e999", "--cells", out}, 2},
       {{"--script", script.string(), "--cells", out, "--colors", "16"}, 2},
