@@ -121,8 +121,10 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
       discard();
       return false;
     }
-    cast_encoder_ = std::make_unique<CellEncoder>(settings.colours, true);
-    const std::string header = asciicast_header(CellEncoder::picture_columns, CellEncoder::picture_rows);
+    const int columns = CellEncoder::picture_columns * settings.cell_width;
+    cast_encoder_ = std::make_unique<CellEncoder>(settings.colours, true, columns, CellEncoder::picture_rows);
+    cast_encoder_->set_cell_width(settings.cell_width);
+    const std::string header = asciicast_header(columns, CellEncoder::picture_rows);
     if (!cast_file_->write(header.data(), header.size())) {
       error = cast_file_->error();
       discard();

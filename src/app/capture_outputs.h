@@ -24,7 +24,8 @@
 // A picture (--video, --png) is at most max_picture_side pixels wide and
 // high; a larger one is refused before anything is allocated.
 //
-// asciicast. Version 2, header 80 x 50; each written frame is one output
+// asciicast. Version 2, header 80 x 50 (160 x 50 with a cell width of 2,
+// the picture's true proportions); each written frame is one output
 // event of the bytes the terminal front end sends for it (the same encoder
 // as --ansi, so the first frame clears the screen), at its time from the
 // first written frame.
@@ -61,6 +62,7 @@ struct CaptureSettings {
   std::string music;  // the audio track of the video, "" for none
   std::optional<float> at;
   ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in the asciicast
   float from = 0;
   // The input and the other outputs, which no frame of --png DIR may be.
   std::vector<std::string> other_files;

@@ -203,6 +203,7 @@ int run_render_command(int argc, char** argv) {
   capture_settings.music = options.music;
   if (options.at) capture_settings.at = static_cast<float>(*options.at);
   capture_settings.colours = options.colours;
+  capture_settings.cell_width = options.cell_width;
   capture_settings.from = frames.from;
   capture_settings.other_files = outputs;
   capture_settings.other_files.push_back(input);

@@ -63,8 +63,9 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  larger), or share: a smaller file for size limits\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
-    "  --cell-width 1|2       terminal columns per cell in --ansi (default 1;\n"
-    "                         2 gives the picture its true proportions)\n"
+    "  --cell-width 1|2       terminal columns per cell in --ansi and\n"
+    "                         --asciicast (default 1; 2 gives the picture its\n"
+    "                         true proportions)\n"
     "  --timings       at the end, print the time spent rendering, drawing and\n"
     "                  encoding\n"
     "  --force         replace outputs that are read-only\n"
@@ -225,8 +226,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (colours_given && options.ansi.empty() && options.asciicast.empty()) {
     return usage_error("--colors chooses the colours of --ansi and --asciicast; give one of them too");
   }
-  if (cell_width_given && options.ansi.empty()) {
-    return usage_error("--cell-width shapes the text of --ansi; give --ansi OUT too");
+  if (cell_width_given && options.ansi.empty() && options.asciicast.empty()) {
+    return usage_error("--cell-width shapes the text of --ansi and --asciicast; give one of them too");
   }
   if (picture_option_given && options.video.empty() && options.png.empty()) {
     return usage_error("--font and --scale shape the pictures of --video and --png; give one of them too");

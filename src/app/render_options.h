@@ -5,8 +5,9 @@
 //   --fps      from min_render_fps to max_render_fps frames per second
 //   --from/--to  seconds, 0 or more, --from not after --to
 //   --colors   16 or truecolor, only with --ansi or --asciicast
-//   --cell-width  1 or 2 terminal columns per cell, only with --ansi (a
-//              recording has no terminal to measure, so no auto)
+//   --cell-width  1 or 2 terminal columns per cell, only with --ansi or
+//              --asciicast (a recording has no terminal to measure, so no
+//              auto)
 //   --at       0 to 471 s (the show), only with --png, not with --from/--to
 //   --scale    1 to 8 (default 2 with --video, else 1); --quality 0 to 51
 //              or "share"; --font and --scale only with --video or --png;
@@ -57,7 +58,7 @@ struct RenderOptions {
   int quality = default_video_quality;
   std::string video_preset = default_video_preset;  // x264's speed preset
   ColourPath colours = ColourPath::truecolor;
-  int cell_width = 1;  // terminal columns per cell in --ansi
+  int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
   std::optional<double> fps, from, to, at, gain_db;
   bool timings = false;  // print where the time went
   bool force = false;    // replace read-only outputs

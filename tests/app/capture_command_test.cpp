@@ -272,6 +272,41 @@ TEST(CaptureCommand, OversizedPictureIsRefused) {
             0);
 }
 
+// The JSON string of an asciicast event, decoded: the escapes the writer
+// makes (\" \\ and \u00XX) back to bytes.
+std::string event_bytes(const std::string& line) {
+  const std::size_t start = line.find(", \"o\", \"") + 8;
+  std::string bytes;
+  for (std::size_t i = start; i + 2 < line.size(); ++i) {
+    if (line[i] != '\\') {
+      bytes += line[i];
+    } else if (line[i + 1] == 'u') {
+      bytes += static_cast<char>(std::stoi(line.substr(i + 2, 4), nullptr, 16));
+      i += 5;
+    } else {
+      bytes += line[++i];
+    }
+  }
+  return bytes;
+}
+
+// With --cell-width 2 a recording is 160 columns wide and its events carry
+// exactly the bytes --ansi writes at that width.
+TEST(CaptureCommand, AsciicastAtCellWidthTwoCarriesTheAnsiText) {
+  const fs::path script = write_script("wide.txt", {0, 0.5, 1}), cast = scratch("wide.cast"),
+                 ansi = scratch("wide.ans");
+  ASSERT_EQ(render({"--script", script.string(), "--asciicast", cast.string(), "--ansi", ansi.string(), "--cell-width",
+                    "2", "--colors", "16"}),
+            0);
+  std::ifstream file(cast);
+  std::string line, replayed;
+  ASSERT_TRUE(std::getline(file, line));
+  EXPECT_EQ(line, "{\"version\": 2, \"width\": 160, \"height\": 50, \"env\": {\"TERM\": \"xterm-256color\"}}");
+  while (std::getline(file, line)) replayed += event_bytes(line);
+  std::ifstream text(ansi, std::ios::binary);
+  EXPECT_EQ(replayed, std::string(std::istreambuf_iterator<char>(text), {}));
+}
+
 TEST(CaptureCommand, BadInputLeavesNoFile) {
   const fs::path script = write_script("bad.txt", {0, 0.5});
   const fs::path folder = scratch("bad_outputs");
