@@ -19,6 +19,11 @@ std::string asciicast_event(double seconds, std::string_view bytes) {
     if (c == '"' || c == '\\') {
       line += '\\';
       line += c;
+    } else if (c == '\r' || c == '\n' || c == '\b') {
+      // JSON's two-byte escapes: a frame has a CR LF or a BS at every jump
+      // between rows.
+      line += '\\';
+      line += c == '\r' ? 'r' : c == '\n' ? 'n' : 'b';
     } else if (byte < 0x20 || byte == 0x7F) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);

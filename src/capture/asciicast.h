@@ -16,7 +16,8 @@ namespace vexmorine {
 std::string asciicast_header(int columns, int rows);
 
 // One output event and its newline; `seconds` is printed with microsecond
-// precision. Control bytes and quotes are escaped; other bytes (UTF-8) pass.
+// precision. Quotes and backslashes are escaped, CR, LF and BS as \r, \n and
+// \b, other control bytes as \u00XX; other bytes (UTF-8) pass.
 std::string asciicast_event(double seconds, std::string_view bytes);
 
 }  // namespace vexmorine

@@ -273,7 +273,7 @@ TEST(CaptureCommand, OversizedPictureIsRefused) {
 }
 
 // The JSON string of an asciicast event, decoded: the escapes the writer
-// makes (\" \\ and \u00XX) back to bytes.
+// makes (\" \\ \r \n \b and \u00XX) back to bytes.
 std::string event_bytes(const std::string& line) {
   const std::size_t start = line.find(", \"o\", \"") + 8;
   std::string bytes;
@@ -284,7 +284,8 @@ std::string event_bytes(const std::string& line) {
       bytes += static_cast<char>(std::stoi(line.substr(i + 2, 4), nullptr, 16));
       i += 5;
     } else {
-      bytes += line[++i];
+      const char escaped = line[++i];
+      bytes += escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped == 'b' ? '\b' : escaped;
     }
   }
   return bytes;

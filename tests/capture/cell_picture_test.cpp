@@ -94,7 +94,7 @@ TEST(Asciicast, HeaderGivesThePictureSizeAndEventsEscapeControlBytes) {
     std::string bytes, line;
   } cases[] = {
       {0, "", "[0.000000, \"o\", \"\"]\n"},
-      {1.5, "\x1b[2J\r\n", "[1.500000, \"o\", \"\\u001b[2J\\u000d\\u000a\"]\n"},
+      {1.5, "\x1b[2J\r\n\b\t", "[1.500000, \"o\", \"\\u001b[2J\\r\\n\\b\\u0009\"]\n"},
       {471.0000004, "\"q\\\x7f", "[471.000000, \"o\", \"\\\"q\\\\\\u007f\"]\n"},
       {0.1, "\xe2\x96\x91", "[0.100000, \"o\", \"\xe2\x96\x91\"]\n"},  // UTF-8 passes
   };
