@@ -11,7 +11,7 @@ packages=(
   build-essential cmake pkg-config dpkg-dev
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux clang-format
+  tmux clang-format pulseaudio
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
   clang libclang-rt-14-dev
