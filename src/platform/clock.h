@@ -17,4 +17,19 @@ std::uint32_t read_clock_milliseconds();
 std::int64_t read_monotonic_nanoseconds();
 bool sleep_until(std::int64_t monotonic_nanoseconds);
 
+// The millisecond clock above, but one that can be held: while held it reads
+// the moment it was held at, and once resumed it goes on from there, so the
+// time held never counts (a paused or stopped show).
+class PausableClock {
+ public:
+  std::uint32_t read_milliseconds() const;
+  void set_paused(bool paused);
+  bool paused() const { return paused_; }
+
+ private:
+  bool paused_ = false;
+  std::uint32_t paused_at_ = 0;
+  std::uint32_t held_ = 0;  // the milliseconds held so far, modulo 2^32
+};
+
 }  // namespace vexmorine
