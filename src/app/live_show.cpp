@@ -50,7 +50,7 @@ class LiveShowPlatform final : public ShowPlatform {
     return ShowPlatform::read_show_time(start);
   }
 
-  std::uint32_t read_clock() override { return clock_.read_milliseconds(); }
+  std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
   const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
   PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
     // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
@@ -69,7 +69,7 @@ class LiveShowPlatform final : public ShowPlatform {
   // Holds or resumes the show clock and the music together, so that the
   // picture and the music go on from the same moment.
   void set_paused(bool paused) {
-    clock_.set_paused(paused);
+    clock_.set_paused(paused, read_clock_milliseconds());
     player_.set_paused(paused);
   }
 

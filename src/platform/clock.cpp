@@ -36,17 +36,13 @@ bool sleep_until(std::int64_t monotonic_nanoseconds) {
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
 }
 
-std::uint32_t PausableClock::read_milliseconds() const {
-  return (paused_ ? paused_at_ : read_clock_milliseconds()) - held_;
-}
-
-void PausableClock::set_paused(bool paused) {
+void PausableClock::set_paused(bool paused, std::uint32_t now) {
   if (paused == paused_) return;
   paused_ = paused;
   if (paused) {
-    paused_at_ = read_clock_milliseconds();
+    paused_at_ = now;
   } else {
-    held_ += read_clock_milliseconds() - paused_at_;
+    held_ += now - paused_at_;
   }
 }
 

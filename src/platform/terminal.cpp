@@ -158,7 +158,6 @@ void Terminal::suspend() {
   take_stop_request();
   if (restored_) return;
   give_back_terminal(false);
-  std::fflush(stdout);
   stop_this_process();
   // A terminating signal while stopped (a shell's kill sends SIGCONT after
   // it) ends the show with the terminal as it was given back.
