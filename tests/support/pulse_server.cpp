@@ -18,6 +18,14 @@
 
 extern char** environ;
 
+// ThreadSanitizer: the PulseAudio client library hands its buffers between
+// its threads with its own atomic operations, which the sanitizer cannot see
+// in an uninstrumented library, and so reports its copies as races. Those
+// reports are about the library's insides: a program linking this file (a
+// test of the sound server) leaves them out. Read by the sanitizer at start;
+// unused otherwise.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libpulsecommon\n"; }
+
 namespace vexmorine::testing {
 namespace {
 
