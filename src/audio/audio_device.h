@@ -9,11 +9,11 @@
 // late) if the server ever answers.
 //
 // The device plays float stereo at the analysis rate (44100 Hz,
-// spectrum_analyser.h) in buffers of `buffer_frames`
-// frames; SDL converts to whatever the hardware takes. `fill` runs on the
-// audio library's thread, never after close() returned or gave up. Threads
-// started here inherit the caller's signal mask. One owner thread calls
-// every member. Nothing prints.
+// spectrum_analyser.h) in buffers of `buffer_frames` frames; SDL converts to
+// whatever the hardware takes. `fill` runs on the audio library's thread,
+// never after close() returned or gave up. Threads started here inherit the
+// caller's signal mask. Members are called by one thread at a time. Nothing
+// prints.
 #include <chrono>
 #include <functional>
 #include <memory>
