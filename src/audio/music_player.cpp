@@ -1,5 +1,6 @@
 // The device side of the music: the audio device (audio_device.h), or a
-// silent sink thread when no device plays. Decoding and analysis live in the pure files beside this one.
+// silent sink thread when no device plays. Decoding and analysis live in the
+// pure files beside this one.
 #include "audio/music_player.h"
 
 #include <algorithm>
