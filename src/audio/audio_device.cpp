@@ -5,9 +5,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "audio/spectrum_analyser.h"
@@ -22,46 +21,59 @@ void discard_log(void*, int, SDL_LogPriority, const char*) {}
 // while one of them may be in it, so this count is process-wide too.
 std::atomic<int> threads_left_in_library{0};
 
-// Runs `work` on a thread of its own and waits at most `deadline` for it.
-// true when it finished in time. Otherwise the thread runs on, detached, and
-// when `work` does end, `late` runs on that thread. false also when no
-// thread can be started (then neither runs). A thread given up on counts
-// in threads_left_in_library until it ends.
-bool run_within(std::chrono::milliseconds deadline, std::function<void()> work, std::function<void()> late) {
+// What a thread of run_within() does, and how it tells the caller.
+struct Task {
   struct Handoff {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
     bool given_up = false;
   };
-  auto handoff = std::make_shared<Handoff>();
-  std::thread worker;
-  try {
-    worker = std::thread([handoff, work = std::move(work), late = std::move(late)] {
-      work();
-      std::unique_lock lock(handoff->mutex);
-      handoff->done = true;
-      if (handoff->given_up) {
-        lock.unlock();
-        if (late) late();
-        threads_left_in_library.fetch_sub(1);
-        return;
-      }
-      handoff->finished.notify_one();
-    });
-  } catch (const std::system_error&) {
-    return false;
+  std::shared_ptr<Handoff> handoff = std::make_shared<Handoff>();
+  std::function<void()> work;
+  std::function<void()> late;
+};
+
+int run_task(void* data) {
+  const std::unique_ptr<Task> task(static_cast<Task*>(data));
+  const std::shared_ptr<Task::Handoff> handoff = task->handoff;
+  task->work();
+  std::unique_lock lock(handoff->mutex);
+  handoff->done = true;
+  if (handoff->given_up) {
+    lock.unlock();
+    if (task->late) task->late();
+    threads_left_in_library.fetch_sub(1);
+    return 0;
   }
+  handoff->finished.notify_one();
+  return 0;
+}
+
+// Runs `work` on a thread of its own and waits at most `deadline` for it.
+// true when it finished in time. Otherwise the thread runs on, detached, and
+// when `work` does end, `late` runs on that thread. false also when no
+// thread can be started (then neither runs). A thread given up on counts
+// in threads_left_in_library until it ends. The threads are SDL's own, so
+// that SDL frees what it keeps for each thread that calls it.
+bool run_within(std::chrono::milliseconds deadline, std::function<void()> work, std::function<void()> late) {
+  auto task = std::make_unique<Task>();
+  task->work = std::move(work);
+  task->late = std::move(late);
+  const std::shared_ptr<Task::Handoff> handoff = task->handoff;
+  SDL_Thread* thread = SDL_CreateThread(run_task, "vexmorine audio", task.get());
+  if (thread == nullptr) return false;
+  task.release();  // the thread's now
   std::unique_lock lock(handoff->mutex);
   if (!handoff->finished.wait_for(lock, deadline, [&] { return handoff->done; })) {
     handoff->given_up = true;
     threads_left_in_library.fetch_add(1);
     lock.unlock();
-    worker.detach();
+    SDL_DetachThread(thread);
     return false;
   }
   lock.unlock();
-  worker.join();
+  SDL_WaitThread(thread, nullptr);
   return true;
 }
 
