@@ -16,11 +16,13 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
 )
-# Running every test, the benchmarks, the format check and the fuzzers.
+# Running every test (a private PulseAudio server among them), the
+# benchmarks, the format check and the fuzzers.
 if [ "${1:-}" = --tests ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     tmux clang-format clang libclang-rt-14-dev
+    pulseaudio
     lintian man-db
   )
 fi

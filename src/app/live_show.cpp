@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/music_choice.h"
 #include "audio/music_player.h"
@@ -47,19 +50,80 @@ class LiveShowPlatform final : public ShowPlatform {
     return ShowPlatform::read_show_time(start);
   }
 
-  std::uint32_t read_clock() override { return read_clock_milliseconds(); }
+  std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
   const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
   PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
+    // this frame redraws the whole screen.
+    if (terminal_.stop_requested()) {
+      const bool was_paused = clock_.paused();
+      set_paused(true);
+      terminal_.suspend();
+      set_paused(was_paused);
+    }
     return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
   }
   int read_key() override { return terminal_.read_key(); }
   void set_title(const char* title) override { terminal_.set_title(title); }
 
+  // Holds or resumes the show clock and the music together, so that the
+  // picture and the music go on from the same moment.
+  void set_paused(bool paused) {
+    clock_.set_paused(paused, read_clock_milliseconds());
+    player_.set_paused(paused);
+  }
+
  private:
   Terminal& terminal_;
   MusicPlayer& player_;
+  PausableClock clock_;
   std::optional<FramePacer> pacer_;
 };
+
+// The music's start: the level scan, opening the file and the audio device.
+// Each may take long (a huge file, a sound server that does not answer), so
+// it runs on a thread of its own while the main thread keeps answering
+// signals; a terminating signal ends the program without waiting for it.
+struct MusicStart {
+  MusicPlayer player;
+  std::string reason;
+  bool playing = false;
+};
+
+std::shared_ptr<MusicStart> start_music_aside(const std::string& path, double gain_db, std::future<void>& started) {
+  auto start = std::make_shared<MusicStart>();
+  std::promise<void> done;
+  started = done.get_future();
+  // The start's thread, and the audio library's threads it creates, leave
+  // the signals to the main thread.
+  BlockShowSignals signals_elsewhere;
+  std::thread([start, path, gain_db, done = std::move(done)]() mutable {
+    try {
+      // One pass over the file, before the music starts, while the terminal
+      // shows the black picture: the level is known from the first frame on.
+      start->player.set_spectrum_gain(spectrum_gain(find_track_level(path), gain_db));
+      start->playing = !path.empty() && start->player.start_music(path, start->reason);
+      // The main thread keeps the last reference: the player ends there.
+      start.reset();
+      done.set_value();
+    } catch (...) {
+      start.reset();
+      done.set_exception(std::current_exception());
+    }
+  }).detach();
+  return start;
+}
+
+// Waits for the start, giving the terminal back while the process is
+// stopped. false when a terminating signal came first.
+bool wait_for_music(Terminal& terminal, std::future<void>& started) {
+  while (started.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (terminal.caught_signal() != 0) return false;
+    if (terminal.stop_requested()) terminal.suspend();
+  }
+  started.get();  // an error of the start's thread goes on from here
+  return true;
+}
 
 struct Outcome {
   ShowEnd end = ShowEnd::output_closed;
@@ -67,6 +131,8 @@ struct Outcome {
   bool clipped = false;
   int smallest_columns = 0, smallest_rows = 0;
   int picture_columns = 0;  // the columns the whole picture takes
+  std::vector<std::string> device_notes;
+  bool device_left_open = false;
 };
 
 std::string_view environment(const char* name) {
@@ -89,18 +155,16 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // The picture's start-up (the colour table) comes before any audio call.
   Show show;
 
-  // The audio library's threads must leave the signals to this thread, which
-  // may be blocked writing a frame when one arrives.
-  std::optional<BlockShowSignals> signals_here(std::in_place);
-  MusicPlayer player;
-  // One pass over the file, before the music starts, while the terminal shows
-  // the black picture: the level is known from the first frame on.
-  player.set_spectrum_gain(spectrum_gain(find_track_level(music.path), options.gain_db));
-  std::string reason;
-  const bool playing = !music.path.empty() && player.start_music(music.path, reason);
-  if (music.path.empty()) reason = music.reason;
-  signals_here.reset();
-  if (!playing) {
+  std::future<void> started;
+  const std::shared_ptr<MusicStart> start = start_music_aside(music.path, options.gain_db, started);
+  if (!wait_for_music(terminal, started)) {
+    terminal.restore();
+    outcome.signal_number = terminal.caught_signal();
+    return outcome;
+  }
+  MusicPlayer& player = start->player;
+  std::string reason = music.path.empty() ? music.reason : start->reason;
+  if (!start->playing) {
     std::string text(music_failure_text);
     if (!reason.empty()) text += "\n" + reason;
     terminal.show_message_box(music_failure_caption, text);
@@ -110,17 +174,28 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(platform);
   }
-  // Esc leaves the music to the player's destructor, as the show's Esc ends
-  // the program without stopping it; either way the device is closed before
-  // the process ends.
-  if (outcome.end == ShowEnd::finished) player.stop_music();
+  // The terminal first: the music plays on until the device closes, as the
+  // show's Esc ends the program without stopping it.
   terminal.restore();
+  player.stop_music();
   outcome.signal_number = terminal.caught_signal();
   outcome.clipped = terminal.clipped();
   outcome.smallest_columns = terminal.smallest_columns();
   outcome.smallest_rows = terminal.smallest_rows();
   outcome.picture_columns = terminal.picture_columns_needed();
+  outcome.device_notes = player.device_notes();
+  outcome.device_left_open = player.device_left_open();
   return outcome;
+}
+
+// The exit status, and for a device left to the audio library, the end of
+// the process now: static destructors must not run under its thread.
+int finish(int status, bool device_left_open) {
+  if (device_left_open) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace
@@ -162,6 +237,7 @@ int run_live_show(const LiveShowOptions& options) {
   }
   const std::string messages = library_messages.finish();
 
+  for (const std::string& note : outcome.device_notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
   if (outcome.clipped) {
     std::fprintf(stderr, "vexmorine: the picture (%d x 50) was clipped to fit a %d x %d terminal.\n",
                  outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
@@ -169,20 +245,20 @@ int run_live_show(const LiveShowOptions& options) {
   std::fputs(messages.c_str(), stderr);
   if (!failure.empty()) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
-    return 1;
+    return finish(1, outcome.device_left_open);
   }
   if (outcome.signal_number != 0) {
     // Everything is put back: end as the signal asked, so that whoever
     // started the show sees it (a shell shows 128 + N).
     std::fflush(nullptr);
     end_by_signal(outcome.signal_number);
-    return 128 + outcome.signal_number;
+    return finish(128 + outcome.signal_number, outcome.device_left_open);
   }
   if (outcome.end == ShowEnd::output_closed) {
     std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
-    return 1;
+    return finish(1, outcome.device_left_open);
   }
-  return 0;
+  return finish(0, outcome.device_left_open);
 }
 
 }  // namespace vexmorine

@@ -20,9 +20,16 @@ struct LiveShowOptions {
 // terminal or the terminal went away, 2 for a --colors value other than 16 or
 // truecolor. After a signal whose default action ends the process
 // (terminal_signals.h) it does not return: once the terminal is restored, the
-// process ends by that signal (a shell shows 128 + N). The terminal is
-// restored on every way out; notes (a clipped picture, library messages) are
-// printed to standard error after that.
+// process ends by that signal (a shell shows 128 + N); such a signal during
+// the start (the level scan, opening the music and the audio device) ends
+// the program at once, without waiting for that work. Ctrl-Z (SIGTSTP)
+// gives the terminal back and stops the process; continued, the show takes
+// the terminal again and goes on from where the picture and the music were
+// held. The terminal is restored on every way out; notes (a clipped
+// picture, an audio device that did not answer or did not close in time,
+// library messages) are printed to standard error after that. When the
+// audio device did not close in time, the process ends there (std::_Exit)
+// instead of returning.
 int run_live_show(const LiveShowOptions& options);
 
 }  // namespace vexmorine

@@ -1,19 +1,21 @@
-// The device side of the music: SDL2 audio, or a silent sink thread when no
-// device opens. Decoding and analysis live in the pure files beside this one.
+// The device side of the music: the audio device (audio_device.h), or a
+// silent sink thread when no device plays. Decoding and analysis live in the
+// pure files beside this one.
 #include "audio/music_player.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "audio/audio_device.h"
 #include "audio/channel_mix.h"
 #include "audio/ogg_stream.h"
 #include "audio/sample_tap.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr int buffer_frames = 1024;
 constexpr std::uint64_t never_analysed = std::numeric_limits<std::uint64_t>::max();
 
-void discard_log(void*, int, SDL_LogPriority, const char*) {}
+std::string seconds_text(std::chrono::milliseconds duration) { return std::to_string(duration.count() / 1000) + " s"; }
 
 }  // namespace
 
@@ -49,21 +51,22 @@ struct MusicPlayer::State {
   std::array<float, analysis_window> window{};
   std::uint64_t analysed_position = never_analysed;
   bool playing = false;
-  bool audio_initialised = false;
-  SDL_AudioDeviceID device = 0;
+  bool paused = false;
+  std::vector<std::string> device_notes;
+  bool device_left_open = false;
+
+  // The device, or the silent sink thread when no device plays.
+  AudioDevice device;
   std::thread sink;
-  std::atomic<bool> sink_running{false};
+  std::mutex sink_mutex;
+  std::condition_variable sink_wake;
+  bool sink_running = false;  // under sink_mutex
+  bool sink_paused = false;   // under sink_mutex
 
   // Audio thread: the next `frames` stereo frames for the device.
   void fill(float* stereo, int frames);
   void run_sink();
-  static void audio_callback(void* state, Uint8* bytes, int length);
 };
-
-void MusicPlayer::State::audio_callback(void* state, Uint8* bytes, int length) {
-  const int frames = length / static_cast<int>(2 * sizeof(float));
-  static_cast<State*>(state)->fill(reinterpret_cast<float*>(bytes), frames);
-}
 
 void MusicPlayer::State::fill(float* stereo, int frames) {
   const int decoded = stream_ended ? 0 : stream.read(stereo, frames);
@@ -84,12 +87,23 @@ void MusicPlayer::State::run_sink() {
   // Consumes the stream at the rate a device would, one buffer per period,
   // against an absolute schedule so that sleeping late does not drift.
   std::vector<float> buffer(2 * buffer_frames);
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   std::int64_t frames_sent = 0;
-  while (sink_running.load(std::memory_order_acquire)) {
+  std::unique_lock lock(sink_mutex);
+  while (sink_running) {
+    if (sink_paused) {
+      sink_wake.wait(lock, [this] { return !sink_paused || !sink_running; });
+      // A new schedule from the resume: the held time is not caught up.
+      start = std::chrono::steady_clock::now();
+      frames_sent = 0;
+      continue;
+    }
+    lock.unlock();
     fill(buffer.data(), buffer_frames);
     frames_sent += buffer_frames;
-    std::this_thread::sleep_until(start + std::chrono::nanoseconds(frames_sent * 1'000'000'000 / analysis_rate));
+    lock.lock();
+    sink_wake.wait_until(lock, start + std::chrono::nanoseconds(frames_sent * 1'000'000'000 / analysis_rate),
+                         [this] { return !sink_running || sink_paused; });
   }
 }
 
@@ -105,37 +119,24 @@ bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
   s.silence_sent = 0;
   s.tap.reset();
 
-  // SDL must not write to the terminal the show is drawn on, nor take over
-  // the signals the front end handles.
-  SDL_LogSetOutputFunction(discard_log, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    s.audio_initialised = true;
-    SDL_AudioSpec wanted{};
-    wanted.freq = analysis_rate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = buffer_frames;
-    wanted.callback = State::audio_callback;
-    wanted.userdata = &s;
-    SDL_AudioSpec obtained{};
-    // No allowed changes: SDL converts to the hardware's format itself, so
-    // the callback always fills 44100 Hz float stereo, the analysed format.
-    s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (s.device != 0) {
-      SDL_PauseAudioDevice(s.device, 0);
-      s.playing = true;
-      return true;
-    }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    s.audio_initialised = false;
+  s.paused = false;
+  const AudioDevice::OpenResult opened =
+      s.device.open([&s](float* stereo, int frames) { s.fill(stereo, frames); }, buffer_frames);
+  if (opened == AudioDevice::OpenResult::playing) {
+    s.playing = true;
+    return true;
+  }
+  if (opened == AudioDevice::OpenResult::no_answer) {
+    s.device_notes.push_back("the audio device did not answer within " + seconds_text(audio_open_deadline) +
+                             ": the music played silently.");
   }
 
   try {
-    s.sink_running.store(true, std::memory_order_release);
+    s.sink_running = true;
+    s.sink_paused = false;
     s.sink = std::thread([&s] { s.run_sink(); });
   } catch (const std::system_error& error) {
-    s.sink_running.store(false, std::memory_order_release);
+    s.sink_running = false;
     s.stream.close();
     reason = std::string("no audio device and no thread to play silently: ") + error.what();
     return false;
@@ -158,26 +159,46 @@ void MusicPlayer::set_spectrum_gain(float gain) {
   state_->analysed_position = never_analysed;
 }
 
+void MusicPlayer::set_paused(bool paused) {
+  State& s = *state_;
+  if (!s.playing || s.paused == paused) return;
+  s.paused = paused;
+  s.device.set_paused(paused);
+  if (s.sink.joinable()) {
+    {
+      std::lock_guard lock(s.sink_mutex);
+      s.sink_paused = paused;
+    }
+    s.sink_wake.notify_one();
+  }
+}
+
 void MusicPlayer::stop_music() {
   State& s = *state_;
-  // Closing the device waits for its thread: after this nothing else reads
-  // the stream.
-  if (s.device != 0) {
-    SDL_CloseAudioDevice(s.device);
-    s.device = 0;
-  }
-  if (s.audio_initialised) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    s.audio_initialised = false;
+  // After this nothing else reads the stream: a closed device has stopped
+  // calling fill, and so has one that did not close in time.
+  if (s.device.is_open() && !s.device.close()) {
+    s.device_left_open = true;
+    s.device_notes.push_back("the audio device did not close within " + seconds_text(audio_close_deadline) +
+                             ": the program ended without waiting for it.");
   }
   if (s.sink.joinable()) {
-    s.sink_running.store(false, std::memory_order_release);
+    {
+      std::lock_guard lock(s.sink_mutex);
+      s.sink_running = false;
+    }
+    s.sink_wake.notify_one();
     s.sink.join();
   }
   s.stream.close();
   s.playing = false;
+  s.paused = false;
   s.spectrum.fill(0.0f);
   s.analysed_position = never_analysed;
 }
+
+const std::vector<std::string>& MusicPlayer::device_notes() const { return state_->device_notes; }
+
+bool MusicPlayer::device_left_open() const { return state_->device_left_open; }
 
 }  // namespace vexmorine

@@ -5,6 +5,7 @@
 // Nothing here prints; failures are returned as text.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "spectrum/spectrum.h"
 
@@ -17,8 +18,9 @@ class MusicPlayer {
   MusicPlayer(const MusicPlayer&) = delete;
   MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-  // Opens the file and starts playback. When no audio device can be opened the
-  // stream plays into a silent sink in real time. Returns false, with the
+  // Opens the file and starts playback. When no audio device can be opened,
+  // or none answers within audio_open_deadline (audio_device.h), the stream
+  // plays into a silent sink in real time. Returns false, with the
   // reason in `reason`, when the file cannot be opened or is not Ogg Vorbis;
   // the show then runs silently and read_spectrum gives zeros.
   //
@@ -46,9 +48,25 @@ class MusicPlayer {
   // across start_music(); call from the thread that reads the spectrum.
   void set_spectrum_gain(float gain);
 
+  // Holds or resumes the music where it is: nothing more is sent to the
+  // device (which plays silence) or consumed by the silent sink, and the
+  // spectrum stays that of the last samples sent. Resuming continues with
+  // the next sample. Kept across start_music(); no effect when not playing.
+  void set_paused(bool paused);
+
   // Stops analysis and playback, closes the stream and the audio device.
-  // Safe to call at any time, and more than once.
+  // Safe to call at any time, and more than once. Waits for the device at
+  // most audio_close_deadline (audio_device.h).
   void stop_music();
+
+  // What the listener should be told about the audio device since this
+  // player was made, one line each: no device answered and the music
+  // played silently; the device did not close in time.
+  const std::vector<std::string>& device_notes() const;
+  // Whether a device that did not close in time is left to the audio
+  // library: the process should end without waiting for it (std::_Exit
+  // once its output is flushed).
+  bool device_left_open() const;
 
  private:
   struct State;

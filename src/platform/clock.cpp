@@ -36,4 +36,14 @@ bool sleep_until(std::int64_t monotonic_nanoseconds) {
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
 }
 
+void PausableClock::set_paused(bool paused, std::uint32_t now) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) {
+    paused_at_ = now;
+  } else {
+    held_ += now - paused_at_;
+  }
+}
+
 }  // namespace vexmorine

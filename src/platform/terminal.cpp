@@ -70,7 +70,8 @@ Terminal::Terminal(const TerminalSetup& setup)
       utf8_(setup.utf8),
       input_is_terminal_(input_is_terminal()),
       request_picture_size_(setup.request_picture_size),
-      cell_width_setting_(setup.cell_width) {
+      cell_width_setting_(setup.cell_width),
+      title_(setup.title) {
   window_size(start_columns_, start_rows_);
   encoder_.set_cell_width(choose_cell_width(cell_width_setting_, start_columns_, start_rows_));
   encoder_.resize(start_columns_, start_rows_);
@@ -78,22 +79,34 @@ Terminal::Terminal(const TerminalSetup& setup)
 
   // What any way out must send, from the handlers too: end of a half-written
   // frame, default colours, wrap, cursor, main screen, the title.
-  std::string restore_text = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-  if (!setup.title.empty()) restore_text += "\x1b[23;0t";
+  restore_text_ = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  if (!title_.empty()) restore_text_ += "\x1b[23;0t";
 
-  termios saved{};
-  const bool keyboard_taken = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (keyboard_taken) arm_keyboard_restore(saved);
+  keyboard_available_ = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
   install_show_signal_handlers();
+  take_terminal(true);
+}
 
-  if (keyboard_taken) {
-    termios raw = saved;
+Terminal::~Terminal() { restore(); }
+
+int Terminal::caught_signal() const { return caught_show_signal(); }
+
+bool Terminal::stop_requested() const { return stop_request_waiting(); }
+
+void Terminal::write_escape(std::string_view text) { write_frame({}, text); }
+
+// The keyboard first: a show continued in the background (bg) is stopped
+// there by the terminal (SIGTTOU) before it draws anything.
+void Terminal::take_terminal(bool first) {
+  if (keyboard_available_) {
+    arm_keyboard_restore(saved_modes_);
+    termios raw = saved_modes_;
     // Bytes as typed, no echo, no flow control (Ctrl-S would freeze the
-    // output), no output processing. Ctrl-C keeps raising SIGINT.
+    // output), no output processing. Ctrl-C keeps raising SIGINT and Ctrl-Z
+    // SIGTSTP.
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
@@ -103,30 +116,26 @@ Terminal::Terminal(const TerminalSetup& setup)
   }
 
   std::string start;
-  if (!setup.title.empty()) {
+  if (!title_.empty()) {
+    // Taken again, the window shows the title it showed when given back.
     start += "\x1b[22;0t\x1b]0;";
-    start += setup.title;
+    start += first || written_title_[0] == '\0' ? std::string_view(title_) : std::string_view(written_title_);
     start += '\a';
   }
-  if (request_picture_size_) {
+  if (first && request_picture_size_) {
     start += "\x1b[8;" + std::to_string(rows_needed) + ';' + std::to_string(requested_columns()) + 't';
   }
   start += "\x1b[?1049h\x1b[?25l\x1b[?7l";
-  arm_screen_restore(restore_text);
+  arm_screen_restore(restore_text_);
+  taken_ = true;
   write_escape(start);
 }
 
-Terminal::~Terminal() { restore(); }
-
-int Terminal::caught_signal() const { return caught_show_signal(); }
-
-void Terminal::write_escape(std::string_view text) { write_frame({}, text); }
-
-void Terminal::restore() {
-  if (restored_) return;
-  restored_ = true;
+void Terminal::give_back_terminal(bool last) {
+  if (!taken_) return;
+  taken_ = false;
   std::string restore_text(screen_restore_bytes());
-  if (request_picture_size_) {
+  if (last && request_picture_size_) {
     int columns = 0, rows = 0;
     window_size(columns, rows);
     if (columns == requested_columns() && rows == rows_needed && (start_columns_ != columns || start_rows_ != rows)) {
@@ -136,7 +145,26 @@ void Terminal::restore() {
   if (!output_closed_) write_patiently(restore_text);
   disarm_screen_restore();
   restore_keyboard();
+}
+
+void Terminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  give_back_terminal(true);
   remove_show_signal_handlers();
+}
+
+void Terminal::suspend() {
+  take_stop_request();
+  if (restored_) return;
+  give_back_terminal(false);
+  stop_this_process();
+  // A terminating signal while stopped (a shell's kill sends SIGCONT after
+  // it) ends the show with the terminal as it was given back.
+  if (caught_show_signal() != 0) return;
+  take_terminal(false);
+  take_window_size();
+  encoder_.invalidate();
 }
 
 int Terminal::picture_columns_needed() const { return columns_needed(cell_width_setting_); }
@@ -170,6 +198,11 @@ Terminal::SizeWait Terminal::wait_for_room() {
   bool shown = false;
   bool look = true;
   while (caught_show_signal() == 0 && !output_closed_) {
+    if (stop_requested()) {
+      suspend();
+      look = true;
+      continue;
+    }
     if (take_window_change() || look) {
       look = false;
       int columns = 0, rows = 0;
@@ -302,6 +335,11 @@ void Terminal::show_message_box(std::string_view caption, std::string_view text)
   }
   bool draw = true;
   while (caught_show_signal() == 0 && !output_closed_) {
+    if (stop_requested()) {
+      suspend();
+      draw = true;
+      continue;
+    }
     if (take_window_change() || draw) {
       int columns = 0, rows = 0;
       window_size(columns, rows);

@@ -6,7 +6,7 @@
 //            optional request for an 80 x 50 window (CSI 8;50;80t, which
 //            terminals may ignore), the alternate screen, the cursor hidden,
 //            line wrap off, and the keyboard raw without echo. Ctrl-C still
-//            raises SIGINT; the suspend and quit keys are switched off.
+//            raises SIGINT and Ctrl-Z SIGTSTP; the quit key is switched off.
 //   frames   present() shows a picture through a CellEncoder and writes it, with
 //            a title change if there is one, in a single write.
 //   keys     read_key() takes at most one key; escape sequences are taken whole
@@ -14,6 +14,11 @@
 //   restore  restore() (or the destructor) puts back the main screen, cursor,
 //            wrap, keyboard modes and the title, and the previous signal
 //            handlers.
+//   stop     on SIGTSTP (stop_requested()), suspend() gives the terminal
+//            back as restore() does, stops the process, and once continued
+//            takes the terminal again as set-up did; the next frame redraws
+//            the whole screen. The size notice and the message box do this
+//            themselves.
 // Every way out restores the terminal:
 //   - a terminating signal (see terminal_signals.h) is recorded
 //     (caught_signal()); present() and read_key() then report the end, and a
@@ -27,6 +32,8 @@
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
 // (the audio library) inside a BlockShowSignals scope (terminal_signals.h).
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -94,6 +101,13 @@ class Terminal {
   // returns at once. The next frame redraws the whole screen.
   void show_message_box(std::string_view caption, std::string_view text);
 
+  // Whether a stop (SIGTSTP) waits for suspend().
+  bool stop_requested() const;
+  // Gives the terminal back, stops the process until it is continued, then
+  // takes the terminal again, unless a terminating signal came meanwhile
+  // (caught_signal() then tells; the terminal stays given back).
+  void suspend();
+
   // The terminating signal received since set-up, or 0.
   int caught_signal() const;
   bool output_closed() const { return output_closed_; }
@@ -111,6 +125,11 @@ class Terminal {
   void start_size_record();
   int requested_columns() const;
   void write_escape(std::string_view text);
+  // The keyboard modes and the screen of the show; `first` at set-up only,
+  // which also asks for the picture's window size.
+  void take_terminal(bool first);
+  // What set-up changed, put back; `last` also gives the window its size back.
+  void give_back_terminal(bool last);
 
   CellEncoder encoder_;
   bool utf8_;
@@ -122,6 +141,11 @@ class Terminal {
   bool clipped_ = false;
   int start_columns_ = 0, start_rows_ = 0;
   int smallest_columns_, smallest_rows_;
+  std::string title_;
+  std::string restore_text_;
+  termios saved_modes_{};
+  bool keyboard_available_ = false;
+  bool taken_ = false;
 
   char pending_title_[64] = {};
   char written_title_[64] = {};

@@ -37,6 +37,7 @@ EmergencyState emergency;
 
 volatile sig_atomic_t caught_signal_number = 0;
 volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t stop_asked = 0;
 
 // The terminating signals this run handles; the ones ignored when the show
 // started (nohup, a background job) stay ignored and are not in the list.
@@ -45,6 +46,9 @@ int terminating_count = 0;
 struct sigaction previous_terminating[most_signals];
 struct sigaction previous_crash[std::size(crash_signals)];
 struct sigaction previous_window_change;
+// Whether SIGTSTP is the show's (it was not ignored at install).
+bool stop_handled = false;
+struct sigaction previous_stop;
 struct sigaction previous_pipe;
 
 sigset_t mask_before_block;
@@ -84,6 +88,8 @@ extern "C" void on_crash_signal(int signal_number, siginfo_t* info, void*) {
 }
 
 extern "C" void on_window_change(int) { window_resized = 1; }
+
+extern "C" void on_stop_request(int) { stop_asked = 1; }
 
 }  // namespace
 
@@ -157,6 +163,15 @@ void install_show_signal_handlers() {
   action.sa_flags = SA_RESTART;
   action.sa_handler = on_window_change;
   sigaction(SIGWINCH, &action, &previous_window_change);
+  // An ignored SIGTSTP stays ignored, as the terminating signals do: whoever
+  // started the show does not want it stopped.
+  stop_asked = 0;
+  struct sigaction previous_stop_now {};
+  stop_handled = sigaction(SIGTSTP, nullptr, &previous_stop_now) == 0 && previous_stop_now.sa_handler != SIG_IGN;
+  if (stop_handled) {
+    action.sa_handler = on_stop_request;
+    sigaction(SIGTSTP, &action, &previous_stop);
+  }
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, &previous_pipe);
 }
@@ -169,6 +184,8 @@ void remove_show_signal_handlers() {
   }
   sigaction(SIGWINCH, &previous_window_change, nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
+  if (stop_handled) sigaction(SIGTSTP, &previous_stop, nullptr);
+  stop_handled = false;
 }
 
 int caught_show_signal() { return caught_signal_number; }
@@ -180,6 +197,34 @@ bool take_window_change() {
 }
 
 bool window_change_waiting() { return window_resized != 0; }
+
+bool take_stop_request() {
+  const bool asked = stop_asked != 0;
+  stop_asked = 0;
+  return asked;
+}
+
+bool stop_request_waiting() { return stop_asked != 0; }
+
+void stop_this_process() {
+  // SIGTSTP's own default action stops the process the way the shell
+  // expects (and not at all in an orphaned process group). The show's
+  // handler is back before the show takes the terminal again.
+  struct sigaction default_action {};
+  sigemptyset(&default_action.sa_mask);
+  default_action.sa_handler = SIG_DFL;
+  struct sigaction show_action {};
+  sigaction(SIGTSTP, &default_action, &show_action);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t before;
+  pthread_sigmask(SIG_UNBLOCK, &only, &before);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (stop_handled) sigaction(SIGTSTP, &show_action, nullptr);
+  stop_asked = 0;
+}
 
 void end_by_signal(int signal_number) {
   // Async-signal-safe: also used by the handler above.
@@ -198,6 +243,7 @@ BlockShowSignals::BlockShowSignals() {
   const int count = all_terminating_signals(numbers);
   for (int i = 0; i < count; ++i) sigaddset(&block, numbers[i]);
   sigaddset(&block, SIGWINCH);
+  sigaddset(&block, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &block, &mask_before_block);
   // SDL would otherwise turn SIGINT and SIGTERM into its own quit events.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);

@@ -17,6 +17,9 @@
 //     ignored when the handlers were installed (nohup) stays ignored.
 //   - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS):
 //     the handler restores the terminal, then the previous handler runs.
+//   - SIGTSTP (Ctrl-Z, kill -TSTP) is recorded for take_stop_request(): the
+//     show gives the terminal back, then stops the process itself
+//     (stop_this_process), and takes the terminal again once continued.
 //   - SIGWINCH is recorded for take_window_change(); SIGPIPE is ignored, so a
 //     closed terminal shows as a failed write.
 //
@@ -56,6 +59,16 @@ int caught_show_signal();
 bool take_window_change();
 // Whether a window change is waiting, without taking it.
 bool window_change_waiting();
+// Whether a stop (SIGTSTP) was asked for since the last call.
+bool take_stop_request();
+bool stop_request_waiting();
+
+// Stops the process as SIGTSTP's default action does, so that a shell sees a
+// stopped job, and returns once it is continued (SIGCONT). A terminating
+// signal that came while stopped is recorded as usual. In an orphaned
+// process group, where no one could continue it, the process does not stop
+// and this returns at once.
+void stop_this_process();
 
 // Ends the process by this signal with its default action (a core dump
 // where that is the default), unblocking it first. Returns only if the

@@ -79,5 +79,7 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 // libvorbisenc 1.3.7 leaks its residue set-up when encoding more than two
 // channels (an open upstream bug in vorbis_encode_setup_init). The leak is in
 // the fixture writer of the tests, not in the player: LeakSanitizer, when
-// present, is told to ignore it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
+// present, is told to ignore it. So is the one block that the PulseAudio
+// client library (libpulse 16.1) keeps for good after a connection through
+// SDL is opened and closed (tests of the sound server).
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\nleak:libpulse.so\n"; }

@@ -1,12 +1,16 @@
 // The live player on SDL's "disk" driver (which writes what the device
-// receives to a file, faster than real time here) and "dummy" driver, and
-// with no driver at all (the silent sink). No sound card is needed.
+// receives to a file, faster than real time here) and "dummy" driver, with
+// no driver at all (the silent sink), and through a private PulseAudio
+// server (tests/support/pulse_server.h), running or frozen. No sound card is
+// needed.
 #include "audio/music_player.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_device.h"
 #include "audio/music_analyser.h"
 #include "audio/ogg_stream.h"
 #include "audio/spectrum_analyser.h"
 #include "audio/track_level.h"
 #include "fixtures.h"
+#include "pulse_server.h"
 
 namespace vexmorine {
 namespace {
@@ -89,6 +95,31 @@ class DiskDevice : public ::testing::Test {
     return read_floats(output_);
   }
 
+  // Plays `path` whole, held once for a while after about a quarter of it
+  // has been received; returns what the device received.
+  std::vector<float> play_with_a_pause(const std::string& path, std::size_t frames) {
+    MusicPlayer player;
+    std::string reason;
+    EXPECT_TRUE(player.start_music(path, reason)) << reason;
+    const auto received_at_least = [&](std::uintmax_t bytes) {
+      return eventually([&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output_, error);
+        return !error && size >= bytes;
+      });
+    };
+    const std::uintmax_t frame_bytes = 2 * sizeof(float);
+    EXPECT_TRUE(received_at_least(frames / 4 * frame_bytes));
+    player.set_paused(true);
+    const auto held_at = std::filesystem::file_size(output_);
+    // The device runs on, silent, for 20 buffers.
+    EXPECT_TRUE(received_at_least(held_at + 20 * device_buffer * frame_bytes));
+    player.set_paused(false);
+    EXPECT_TRUE(received_at_least((frames + 11025) * frame_bytes + (held_at + 20 * device_buffer * frame_bytes)));
+    player.stop_music();
+    return read_floats(output_);
+  }
+
   // True when `received` is silence, then exactly `expected`, then silence,
   // with the music starting on a buffer boundary (the device may run a few
   // silent buffers before it is unpaused).
@@ -121,6 +152,34 @@ TEST_F(DiskDevice, ReceivesTheDecodedStream) {
   const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
   ASSERT_EQ(channels, 2);
   EXPECT_TRUE(carries(play(path, decoded.size() / 2), decoded));
+}
+
+// Held, the device plays silence and the music waits: once the silent
+// buffers are taken out, the device has received the stream whole, and the
+// silence came in the middle of it.
+TEST_F(DiskDevice, APauseHoldsTheMusicWhereItIs) {
+  const std::string path = directory_.file("stereo.ogg");
+  // No sample of this music is exactly zero.
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.0, [](int channel, long frame) {
+    return static_cast<float>(0.2 + 0.3 * std::sin(0.01 * static_cast<double>(frame * (channel + 1))));
+  }));
+  int channels = 0;
+  int rate = 0;
+  const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
+  const std::vector<float> received = play_with_a_pause(path, decoded.size() / 2);
+  const std::size_t buffer_floats = 2 * device_buffer;
+  std::vector<float> heard;
+  int silent_buffers_between = 0;
+  for (std::size_t start = 0; start + buffer_floats <= received.size(); start += buffer_floats) {
+    const auto begin = received.begin() + static_cast<std::ptrdiff_t>(start);
+    const bool silent = std::all_of(begin, begin + static_cast<std::ptrdiff_t>(buffer_floats),
+                                    [](float sample) { return sample == 0.0f; });
+    if (!silent) heard.insert(heard.end(), begin, begin + static_cast<std::ptrdiff_t>(buffer_floats));
+    if (silent && !heard.empty() && heard.size() < decoded.size()) ++silent_buffers_between;
+  }
+  ASSERT_GE(heard.size(), decoded.size());
+  EXPECT_EQ(std::memcmp(heard.data(), decoded.data(), decoded.size() * sizeof(float)), 0);
+  EXPECT_GE(silent_buffers_between, 20);
 }
 
 struct Format {
@@ -219,7 +278,95 @@ TEST_P(RealTimeSink, KeepsTheSpectrumLive) {
   EXPECT_TRUE(is_silent(player.read_spectrum()));
 }
 
+// Held, the spectrum stays that of the last samples sent; resumed, it
+// follows the music again. The music changes every buffer (noise).
+TEST_P(RealTimeSink, APauseHoldsTheSpectrum) {
+  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  TemporaryDirectory directory;
+  const std::string path = directory.file("noise.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 5.0, [](int, long frame) {
+    const auto hash = static_cast<std::uint32_t>(frame) * 2654435761u;
+    return static_cast<float>(hash >> 8) / 16777216.0f - 0.5f;
+  }));
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  ASSERT_TRUE(eventually([&] { return !is_silent(player.read_spectrum()); }));
+  player.set_paused(true);
+  // A buffer handed over as the pause came may still arrive.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Spectrum held = player.read_spectrum();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(std::memcmp(held.data(), player.read_spectrum().data(), sizeof held), 0);
+  player.set_paused(false);
+  EXPECT_TRUE(eventually([&] { return std::memcmp(held.data(), player.read_spectrum().data(), sizeof held) != 0; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"));
+
+// The music through a sound server the test starts, and that server frozen
+// (SIGSTOP) before the start or while the music plays: the player never
+// waits on it past its deadlines, and says so.
+class SoundServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.available()) GTEST_SKIP() << server_.failure();
+    server_.use_in_this_process();
+    path_ = directory_.file("sine.ogg");
+    ASSERT_TRUE(testing::write_fixture(path_, 44100, 2, 10.0, testing::sine_on_bin(6, 0.5f, 44100)));
+  }
+
+  // A thread left inside the audio library ends once the server answers
+  // again; the next test may then use the library.
+  void TearDown() override {
+    server_.thaw();
+    EXPECT_TRUE(eventually([] { return !AudioDevice::library_busy(); }));
+  }
+
+  bool spectrum_is_live(MusicPlayer& player) {
+    return eventually([&] { return player.read_spectrum()[6] > 0.45f; });
+  }
+
+  testing::PulseServer server_;
+  TemporaryDirectory directory_;
+  std::string path_;
+};
+
+TEST_F(SoundServer, PlaysThroughARunningServer) {
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path_, reason)) << reason;
+  EXPECT_TRUE(spectrum_is_live(player));
+  player.stop_music();
+  EXPECT_TRUE(player.device_notes().empty());
+  EXPECT_FALSE(player.device_left_open());
+}
+
+TEST_F(SoundServer, FrozenBeforeTheStartPlaysSilentlyWithANote) {
+  server_.freeze();
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path_, reason)) << reason;
+  ASSERT_EQ(player.device_notes().size(), 1u);
+  EXPECT_NE(player.device_notes()[0].find("did not answer"), std::string::npos) << player.device_notes()[0];
+  // The silent sink plays the music in real time.
+  EXPECT_TRUE(spectrum_is_live(player));
+  player.stop_music();
+  EXPECT_FALSE(player.device_left_open());
+}
+
+TEST_F(SoundServer, FrozenWhilePlayingTheCloseGivesUpWithANote) {
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path_, reason)) << reason;
+  ASSERT_TRUE(spectrum_is_live(player));
+  server_.freeze();
+  player.stop_music();
+  EXPECT_TRUE(player.device_left_open());
+  ASSERT_EQ(player.device_notes().size(), 1u);
+  EXPECT_NE(player.device_notes()[0].find("did not close"), std::string::npos) << player.device_notes()[0];
+  EXPECT_TRUE(is_silent(player.read_spectrum()));
+}
 
 TEST(MusicPlayer, FailedStartGivesReasonAndZeros) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -1,10 +1,12 @@
 // The live show run as a person would run it: in a terminal (a detached tmux
 // pane of a given size), with keys sent to it and the screen, title and modes
 // of the pane read back. Each test starts its own tmux server, so tests do
-// not share state and need no terminal of their own.
+// not share state and need no terminal of their own; the tests of a sound
+// server start their own PulseAudio server (tests/support/pulse_server.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "composer/ogg_vorbis_encoder.h"
+#include "pulse_server.h"
 
 namespace vexmorine {
 namespace {
@@ -90,6 +93,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// How the show is started: the environment lines of the script (the
+// audio driver), and whether an interactive shell with job control runs
+// the script as its foreground job (as a person types a command), so that
+// Ctrl-Z stops it and `fg` continues it.
+struct Launch {
+  std::string environment = "export SDL_AUDIODRIVER=dummy\n";
+  bool as_job = false;
+};
+
 // A music file with steady tones on the spectrum bins that colour the
 // picture (4, 5, 6) and a slow swell, so that the picture is not black.
 class LiveShowTest : public ::testing::Test {
@@ -129,47 +141,61 @@ class LiveShowTest : public ::testing::Test {
 
   // Starts the show in a new pane of columns x rows, through a shell script
   // that records the terminal modes before and after, and the exit status.
-  void start_show(int columns, int rows, const std::string& arguments) {
+  void start_show(int columns, int rows, const std::string& arguments, const Launch& launch = Launch{}) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     run_directory_ = *directory_ / test->name();
     std::filesystem::create_directories(run_directory_);
     const std::string d = run_directory_.string();
-    std::ofstream script(run_directory_ / "run.sh");
-    script << "export LANG=C.UTF-8\n"
-              // No sound card needed; no core file from SIGQUIT.
-              "export SDL_AUDIODRIVER=dummy\n"
-              "ulimit -c 0\n"
-              // Leaks of the audio libraries would change the exit status
-              // under LeakSanitizer; the unit tests look for leaks.
-              "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
-              "printf '\\033]2;before the show\\033\\\\'\n"
-              "stty -g > "
-           << quoted(d + "/stty-before")
-           << "\n"
-              "echo 'waiting for the show'\n"
-              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' "
-           << quoted(d + "/pid") << " " << quoted(vexmorine_binary) << " " << arguments
-           << "\n"
-              "echo $? > "
-           << quoted(d + "/status.part")
-           << "\n"
-              "stty -g > "
-           << quoted(d + "/stty-after")
-           << "\n"
-              "mv "
-           << quoted(d + "/status.part") << " " << quoted(d + "/status")
-           << "\n"
-              "echo 'the shell is back'\n"
-              "exec sleep 600\n";
-    script.close();
+    std::ofstream(run_directory_ / "before.sh") << "printf '\\033]2;before the show\\033\\\\'\n"
+                                                << "stty -g > " << quoted(d + "/stty-before") << "\n"
+                                                << "echo 'waiting for the show'\n";
+    // The show's process: its pid recorded, then the program in its place.
+    // No sound card needed; no core file from SIGQUIT. Leaks of the audio
+    // libraries would change the exit status under LeakSanitizer; the unit
+    // tests look for leaks.
+    std::ofstream(run_directory_ / "show.sh")
+        << "export LANG=C.UTF-8\n"
+        << launch.environment << "ulimit -c 0\n"
+        << "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+        << "echo $$ > " << quoted(d + "/pid") << "\n"
+        << "exec " << quoted(vexmorine_binary) << " " << arguments << "\n";
+    // Given the show's exit status.
+    std::ofstream(run_directory_ / "after.sh")
+        << "echo \"$1\" > " << quoted(d + "/status.part") << "\n"
+        << "stty -g > " << quoted(d + "/stty-after") << "\n"
+        << "mv " << quoted(d + "/status.part") << " " << quoted(d + "/status") << "\n"
+        << "echo 'the shell is back'\n";
+    std::ofstream(run_directory_ / "run.sh") << "sh " << script("before.sh") << "\n"
+                                             << "sh " << script("show.sh") << "\n"
+                                             << "sh " << script("after.sh") << " $?\n"
+                                             << "exec sleep 600\n";
     // The server's socket lives in the test's directory, removed with it.
     socket_ = (run_directory_ / "tmux.socket").string();
+    // No history file, no start-up files: the shell of a new user.
+    const std::string shell = "env HISTFILE= PS1='$ ' bash --norc --noprofile -i";
     const std::string command =
         tmux("-f /dev/null new-session -d -s show -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-             quoted("sh " + quoted((run_directory_ / "run.sh").string())));
+             quoted(launch.as_job ? shell : "sh " + script("run.sh")));
     // A server that cannot start fails the test now, not after every wait.
     const std::string output = run(command + " 2>&1; echo \"status $?\"");
     ASSERT_NE(output.find("status 0\n"), std::string::npos) << "tmux could not start: " << output;
+    if (launch.as_job) {
+      // The show is the job, alone: stopped, the shell takes the terminal
+      // only once the show has given it back. The line ends there, as the
+      // shell would go on with the rest of it as soon as the job stops.
+      ASSERT_TRUE(wait_for([&] { return screen().find('$') != std::string::npos; }, start_timeout_seconds)) << screen();
+      type_line("sh " + script("before.sh") + "; sh " + script("show.sh"));
+    }
+  }
+
+  // As the job's shell: continue the stopped show in the foreground, and
+  // record how it ends.
+  void continue_in_foreground() const { type_line("fg; sh " + script("after.sh") + " $?"); }
+
+  std::string script(const std::string& name) const { return quoted((run_directory_ / name).string()); }
+  void type_line(const std::string& line) const {
+    send_keys("-l " + quoted(line));
+    send_keys("Enter");
   }
 
   std::string tmux(const std::string& arguments) const {
@@ -291,6 +317,28 @@ class LiveShowTest : public ::testing::Test {
   }
 
   pid_t show_pid() const { return static_cast<pid_t>(std::stoi(read_file(run_directory_ / "pid"))); }
+  // The process state letter from /proc (T when stopped), or '?' once gone.
+  char show_state() const {
+    const std::string stat = read_file("/proc/" + std::to_string(show_pid()) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+  }
+  // The terminal is the shell's while the show is stopped.
+  void expect_terminal_given_back() const {
+    EXPECT_EQ(pane("#{alternate_on}"), "0");
+    EXPECT_EQ(pane("#{cursor_flag}"), "1");
+    EXPECT_EQ(pane("#{wrap_flag}"), "1");
+    EXPECT_EQ(pane("#{pane_title}"), "before the show");
+    const std::string text = screen();
+    EXPECT_NE(text.find("waiting for the show"), std::string::npos) << text;
+    EXPECT_EQ(text.find("░"), std::string::npos) << text;
+  }
+  // The picture changes between two looks a quarter of a second apart.
+  bool picture_moves() const {
+    const std::string before = screen(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return screen(true) != before;
+  }
   std::string music() const { return quoted((*directory_ / "music.ogg").string()); }
 
   static std::filesystem::path* directory_;
@@ -449,6 +497,102 @@ TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
+
+// Ctrl-Z gives the terminal to the shell; `fg` gives it back to the show,
+// which redraws the whole picture and moves on.
+TEST_F(LiveShowTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+  Launch launch;
+  launch.as_job = true;
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+
+  send_keys("C-z");
+  ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
+  ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
+  expect_terminal_given_back();
+
+  continue_in_foreground();
+  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }, exit_timeout_seconds))
+      << screen();
+  EXPECT_EQ(pane("#{cursor_flag}"), "0");
+  EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, 5)) << pane("#{pane_title}");
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  expect_only_picture(80, 50);
+
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+// A stopped process takes no signal but SIGKILL and SIGCONT: TERM waits
+// for the next SIGCONT (which a shell's kill of a stopped job sends with
+// it, as fg does). The show then ends by TERM without taking the terminal
+// again.
+TEST_F(LiveShowTest, TermWhileStoppedEndsTheShowOnceContinued) {
+  Launch launch;
+  launch.as_job = true;
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  kill(show_pid(), SIGTSTP);
+  ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
+  ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
+  expect_terminal_given_back();
+  kill(show_pid(), SIGTERM);
+  continue_in_foreground();
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  expect_terminal_restored();
+}
+
+// The music's start blocks for good (a FIFO that no one writes to): TERM
+// still ends the program, with the terminal restored.
+TEST_F(LiveShowTest, TermDuringAStartThatNeverEndsEndsTheShow) {
+  const std::filesystem::path fifo = *directory_ / "never-written.ogg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
+  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }, start_timeout_seconds));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
+  kill(show_pid(), SIGTERM);
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  expect_terminal_restored();
+}
+
+// A sound server frozen (SIGSTOP) before the start or while the music
+// plays: the show runs, Esc ends it, and a note after the show says what
+// the device did.
+class LiveShowFrozenServerTest : public LiveShowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LiveShowFrozenServerTest, TheShowNeverWaitsForIt) {
+  const bool frozen_at_start = GetParam();
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment.clear();
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  if (frozen_at_start) server.freeze();
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  if (!frozen_at_start) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.freeze();
+  }
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+  const std::string note = frozen_at_start ? "did not answer" : "did not close";
+  EXPECT_NE(screen().find(note), std::string::npos) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LiveShowFrozenServerTest, ::testing::Bool(), [](const auto& case_info) {
+  return std::string(case_info.param ? "frozen_before_the_start" : "frozen_while_playing");
+});
 
 }  // namespace
 }  // namespace vexmorine

@@ -1,0 +1,176 @@
+#include "pulse_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+// ThreadSanitizer: the PulseAudio client library hands its buffers between
+// its threads with its own atomic operations, which the sanitizer cannot see
+// in an uninstrumented library, and so reports its copies as races. Those
+// reports are about the library's insides: a program linking this file (a
+// test of the sound server) leaves them out. Read by the sanitizer at start;
+// unused otherwise.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libpulsecommon\n"; }
+
+namespace vexmorine::testing {
+namespace {
+
+constexpr const char* pulseaudio_program = PULSEAUDIO_PROGRAM;
+
+bool socket_accepts(const std::string& path) {
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const bool accepted = connect(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(socket_fd);
+  return accepted;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+PulseServer::PulseServer() {
+  if (std::string_view(pulseaudio_program).empty()) {
+    failure_ = "pulseaudio is not installed (scripts/setup.sh installs it)";
+    return;
+  }
+  char pattern[] = "/tmp/vexmorine-pulse-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    failure_ = "no temporary directory";
+    return;
+  }
+  directory_ = pattern;
+  for (const char* sub : {"/home", "/runtime", "/state"}) std::filesystem::create_directories(directory_ + sub);
+  std::ofstream(directory_ + "/client.conf") << "autospawn = no\n";
+
+  // The machine's variables, but every path the daemon looks at is private.
+  std::vector<std::string> variables;
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"HOME", directory_ + "/home"},
+      {"XDG_RUNTIME_DIR", directory_ + "/runtime"},
+      {"XDG_CONFIG_HOME", directory_ + "/home/.config"},
+      {"XDG_STATE_HOME", directory_ + "/state"},
+      {"PULSE_RUNTIME_PATH", directory_ + "/runtime/pulse"},
+      {"PULSE_STATE_PATH", directory_ + "/state"},
+      {"PULSE_CLIENTCONFIG", directory_ + "/client.conf"},
+  };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string name(text.substr(0, text.find('=')));
+    bool replaced = name == "DBUS_SESSION_BUS_ADDRESS" || name == "PULSE_SERVER";
+    for (const auto& [own_name, value] : own) replaced = replaced || own_name == name;
+    if (!replaced) variables.emplace_back(text);
+  }
+  for (const auto& [name, value] : own) variables.push_back(name + "=" + value);
+
+  // No default script and no system-wide mode: just a null sink and a
+  // socket that takes any client of this machine.
+  const std::vector<std::string> arguments = {
+      pulseaudio_program,
+      "--daemonize=no",
+      "--system=false",
+      "--exit-idle-time=-1",
+      "--use-pid-file=no",
+      "--realtime=no",
+      "--high-priority=no",
+      "--disable-shm=yes",
+      "-n",
+      "--log-target=file:" + directory_ + "/log",
+      "--load=module-null-sink sink_name=silent",
+      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + directory_ + "/socket",
+  };
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int descriptor : {0, 1, 2}) {
+    posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, pulseaudio_program, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    failure_ = std::string("cannot start pulseaudio: ") + std::strerror(spawned);
+    return;
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!socket_accepts(directory_ + "/socket")) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid || std::chrono::steady_clock::now() > give_up) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      failure_ = "pulseaudio did not start:\n" + read_text(directory_ + "/log");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = pid;
+}
+
+PulseServer::~PulseServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (!directory_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> PulseServer::client_environment() const {
+  return {{"SDL_AUDIODRIVER", "pulseaudio"},
+          {"PULSE_SERVER", "unix:" + directory_ + "/socket"},
+          {"PULSE_CLIENTCONFIG", directory_ + "/client.conf"}};
+}
+
+void PulseServer::use_in_this_process() const {
+  for (const auto& [name, value] : client_environment()) setenv(name.c_str(), value.c_str(), 1);
+}
+
+void PulseServer::freeze() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PulseServer::thaw() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+}  // namespace vexmorine::testing

@@ -1,0 +1,46 @@
+#pragma once
+// A private PulseAudio server for the tests: a user-level daemon with its own
+// runtime, state and home directories and its own socket, one null sink, and
+// nothing from the machine's or a user's configuration. It also runs as root
+// (as in CI), where the daemon only warns. Clients reach it through the
+// environment that client_environment() gives; they never autospawn another
+// daemon.
+//
+// freeze() stops the daemon (SIGSTOP) as a hung sound server would be:
+// connections stay open and the socket still accepts, but nothing answers.
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexmorine::testing {
+
+class PulseServer {
+ public:
+  // Starts the daemon and waits (up to 20 s) until its socket accepts. When
+  // it cannot start, available() is false and failure() says why.
+  PulseServer();
+  ~PulseServer();  // thaws and ends the daemon, removes its directory
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  bool available() const { return pid_ > 0; }
+  const std::string& failure() const { return failure_; }
+
+  // Name and value of each variable a client needs: SDL's driver choice,
+  // the server's address, a client configuration without autospawn.
+  std::vector<std::pair<std::string, std::string>> client_environment() const;
+  // Sets client_environment() in this process.
+  void use_in_this_process() const;
+
+  void freeze();
+  void thaw();
+
+ private:
+  std::string directory_;
+  std::string failure_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace vexmorine::testing
