@@ -1,0 +1,64 @@
+// The web page's door into the show: plain C functions that the page's
+// script calls on one WebShow (web_show.h), which it creates, holds by its
+// address and never frees (the page lives as long as the show). Numbers and
+// addresses in wasm memory only; the script reads and writes the spectrum,
+// the samples and the pixels in place.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "show/timeline.h"
+#include "web/web_show.h"
+
+using vexmorine::WebShow;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE WebShow* show_create() { return new WebShow; }
+
+// `bytes` is a decompressed PSF font of `size` bytes, in wasm memory.
+EMSCRIPTEN_KEEPALIVE int show_load_font(WebShow* show, const std::uint8_t* bytes, int size) {
+  std::string error;
+  return show->load_font(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)), error) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void show_start(WebShow* show, double clock_ms) {
+  show->start(static_cast<std::uint32_t>(clock_ms));
+}
+
+EMSCRIPTEN_KEEPALIVE void show_jump_to_segment(WebShow* show, int segment) { show->jump_to_segment(segment); }
+EMSCRIPTEN_KEEPALIVE int show_segment_count() { return vexmorine::segment_count; }
+// The show time at which `segment` (0 to 16) starts.
+EMSCRIPTEN_KEEPALIVE double show_segment_start(int segment) {
+  return segment <= 0 ? 0.0 : vexmorine::show_segments[segment - 1].end_time;
+}
+EMSCRIPTEN_KEEPALIVE double show_length() { return vexmorine::show_length; }
+EMSCRIPTEN_KEEPALIVE int show_next_segment(WebShow* show) { return show->next_segment(); }
+
+// 1 when a frame was drawn, 0 once the show is over.
+EMSCRIPTEN_KEEPALIVE int show_draw_frame(WebShow* show, float show_time, double clock_ms) {
+  if (show->over()) return 0;
+  show->draw_frame(show_time, static_cast<std::uint32_t>(clock_ms));
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE float* show_spectrum(WebShow* show) { return show->spectrum().data(); }
+EMSCRIPTEN_KEEPALIVE float* show_analysis_window(WebShow* show) { return show->analysis_window().data(); }
+EMSCRIPTEN_KEEPALIVE void show_analyse_window(WebShow* show) { show->analyse_window(); }
+EMSCRIPTEN_KEEPALIVE void show_set_gain(WebShow* show, float gain) { show->set_gain(gain); }
+
+EMSCRIPTEN_KEEPALIVE void show_clear_level(WebShow* show) { show->clear_level(); }
+EMSCRIPTEN_KEEPALIVE void show_add_level_window(WebShow* show) { show->add_level_window(); }
+EMSCRIPTEN_KEEPALIVE float show_measured_gain(WebShow* show, double user_gain_db) {
+  return show->measured_gain(user_gain_db);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* show_pixels(WebShow* show) { return show->pixels(); }
+EMSCRIPTEN_KEEPALIVE int show_width(WebShow* show) { return show->width(); }
+EMSCRIPTEN_KEEPALIVE int show_height(WebShow* show) { return show->height(); }
+EMSCRIPTEN_KEEPALIVE const char* show_title(WebShow* show) { return show->title(); }
+EMSCRIPTEN_KEEPALIVE int show_title_changed(WebShow* show) { return show->title_changed() ? 1 : 0; }
+
+}  // extern "C"

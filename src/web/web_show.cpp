@@ -1,0 +1,134 @@
+#include "web/web_show.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "audio/spectrum_analyser.h"
+#include "audio/track_level.h"
+#include "capture/cell_glyphs.h"
+#include "capture/cell_picture.h"
+#include "capture/psf_font.h"
+#include "show/timeline.h"
+
+namespace vexmorine {
+namespace {
+
+// The world of one frame as the page gives it: its time, its clock, its
+// spectrum. Keys are the page's own controls, read by its script; the cells
+// shown are kept for the picture.
+class WebPlatform final : public ShowPlatform {
+ public:
+  std::uint32_t clock_ms = 0;
+  float time = 0;
+  Spectrum spectrum{};
+  const std::uint8_t* chars = nullptr;
+  const std::uint16_t* attrs = nullptr;
+  char title[32] = "VexMorine";
+  bool title_changed = false;
+
+  std::uint32_t read_clock() override { return clock_ms; }
+  float read_show_time(float) override { return time; }
+  const Spectrum& read_spectrum() override { return spectrum; }
+  PresentResult present_cells(const std::uint8_t* shown_chars, const std::uint16_t* shown_attrs) override {
+    chars = shown_chars;
+    attrs = shown_attrs;
+    return PresentResult::keep_going;
+  }
+  int read_key() override { return -1; }
+  void set_title(const char* text) override {
+    std::strncpy(title, text, sizeof title - 1);
+    title_changed = true;
+  }
+};
+
+constexpr int picture_scale = 1;
+
+}  // namespace
+
+struct WebShow::Parts {
+  Show show;
+  WebPlatform platform;
+  SpectrumAnalyser analyser;
+  BandLevelMeter level_meter;
+  Spectrum level_spectrum{};
+  CellGlyphs glyphs;
+  std::optional<CellPicture> picture;
+  std::vector<std::uint8_t> rgb;
+};
+
+WebShow::WebShow() : parts_(std::make_unique<Parts>()), window_(static_cast<std::size_t>(vexmorine::analysis_window)) {}
+WebShow::~WebShow() = default;
+
+bool WebShow::load_font(std::span<const std::uint8_t> bytes, std::string& error) {
+  PsfFont font;
+  if (!parse_psf_font(bytes, font, error)) return false;
+  parts_->picture.reset();
+  parts_->glyphs = build_cell_glyphs(font);
+  parts_->picture.emplace(parts_->glyphs, picture_scale);
+  parts_->rgb.assign(static_cast<std::size_t>(width()) * height() * 3, 0);
+  rgba_.assign(static_cast<std::size_t>(width()) * height() * 4, 255);
+  return true;
+}
+
+void WebShow::start(std::uint32_t clock_ms) {
+  parts_->platform.clock_ms = clock_ms;
+  parts_->show.reset(parts_->platform);
+  next_segment_ = 0;
+}
+
+void WebShow::jump_to_segment(int segment) { next_segment_ = std::clamp(segment, 0, segment_count - 1); }
+
+bool WebShow::over() const { return next_segment_ >= segment_count; }
+
+void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
+  if (over() || !parts_->picture) return;
+  WebPlatform& platform = parts_->platform;
+  platform.time = show_time;
+  platform.clock_ms = clock_ms;
+  platform.title_changed = false;
+  // The steps of one turn of Show::run.
+  const Segment& current = show_segments[next_segment_];
+  const Moment moment = parts_->show.begin_frame(platform);
+  current.draw(parts_->show.frame(), moment);
+  parts_->show.end_frame(platform, current.mode);
+  next_segment_ = segment_after_frame(next_segment_, parts_->show.show_time());
+
+  parts_->picture->draw(platform.chars, platform.attrs, parts_->rgb.data());
+  const std::size_t pixel_count = parts_->rgb.size() / 3;
+  for (std::size_t i = 0; i < pixel_count; ++i) {
+    std::memcpy(&rgba_[4 * i], &parts_->rgb[3 * i], 3);
+  }
+}
+
+Spectrum& WebShow::spectrum() { return parts_->platform.spectrum; }
+
+void WebShow::analyse_window() { parts_->analyser.compute(window_, parts_->platform.spectrum); }
+
+void WebShow::set_gain(float gain) { parts_->analyser.set_gain(gain); }
+
+void WebShow::clear_level() { parts_->level_meter = BandLevelMeter{}; }
+
+void WebShow::add_level_window() {
+  // The level is measured at gain 1, whatever the level in use.
+  const float gain = parts_->analyser.gain();
+  parts_->analyser.set_gain(1.0f);
+  parts_->analyser.compute(window_, parts_->level_spectrum);
+  parts_->analyser.set_gain(gain);
+  parts_->level_meter.add(parts_->level_spectrum);
+}
+
+float WebShow::measured_gain(double user_gain_db) const {
+  TrackLevel level;
+  level.band_level = parts_->level_meter.level();
+  level.gain_db = measured_gain_db(level.band_level);
+  return spectrum_gain(level, user_gain_db);
+}
+
+int WebShow::width() const { return parts_->picture ? parts_->picture->width() : 0; }
+int WebShow::height() const { return parts_->picture ? parts_->picture->height() : 0; }
+
+const char* WebShow::title() const { return parts_->platform.title; }
+bool WebShow::title_changed() const { return parts_->platform.title_changed; }
+
+}  // namespace vexmorine

@@ -1,0 +1,87 @@
+#pragma once
+// The show as the web page drives it: one frame per call, at the show time
+// and with the spectrum the page gives, drawn as the console picture in RGBA
+// for a canvas. Pure: no browser API; src/web/web_entry.cpp hands it to the
+// page's script.
+//
+// A frame goes through the Show's own steps (begin_frame, the segment's
+// steps, end_frame) and the segment that draws it is chosen as Show::run
+// chooses it, so a frame script fed here frame by frame gives the cells that
+// `vexmorine render --script` gives, and the picture is drawn by the
+// captures' CellPicture at scale 1: 640 x 400 with the 8 x 8 font.
+//
+// The spectrum of a frame is either set directly (spectrum(), a frame
+// script) or computed from the 1024 mono samples at 44100 Hz that end at the
+// playback position (analysis_window() then analyse_window()), with the
+// analyser that `render --music` uses and the track's level (set_gain()).
+// The level of a track the page decoded is measured as the offline level is:
+// add_level_window() for every successive whole window, then measured_gain().
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "show/show.h"
+#include "spectrum/spectrum.h"
+
+namespace vexmorine {
+
+class WebShow {
+ public:
+  WebShow();
+  ~WebShow();
+  WebShow(const WebShow&) = delete;
+  WebShow& operator=(const WebShow&) = delete;
+
+  // Takes a whole, decompressed PSF font; false with the reason otherwise.
+  // Must succeed before the first frame is drawn.
+  bool load_font(std::span<const std::uint8_t> bytes, std::string& error);
+
+  // A fresh show: every buffer at its start state, the first segment next,
+  // the frame-rate title's clock started at `clock_ms`.
+  void start(std::uint32_t clock_ms);
+
+  // The next frame is drawn by `segment` (0 to 16), as after a jump.
+  void jump_to_segment(int segment);
+  // The segment that draws the next frame; segment_count once the show is over.
+  int next_segment() const { return next_segment_; }
+  bool over() const;
+
+  // Draws one frame at `show_time` with the current spectrum; `clock_ms` is
+  // the page's clock for the frame-rate title. Nothing is drawn once over().
+  void draw_frame(float show_time, std::uint32_t clock_ms);
+
+  // The spectrum of the next frame, all 512 bins.
+  Spectrum& spectrum();
+  // 1024 samples for analyse_window() and add_level_window() to read.
+  std::span<float> analysis_window() { return window_; }
+  // spectrum() = the analyser's spectrum of analysis_window() at the level.
+  void analyse_window();
+  void set_gain(float gain);
+
+  // The level of a decoded track: each successive whole window once, then
+  // the gain for the user's setting in dB (0 for none).
+  void clear_level();
+  void add_level_window();
+  float measured_gain(double user_gain_db) const;
+
+  // The last frame's picture, width() x height() RGBA, alpha 255.
+  const std::uint8_t* pixels() const { return rgba_.data(); }
+  int width() const;
+  int height() const;
+
+  // The window title after the last frame ("VexMorine :  FPS=" and four
+  // digits), and whether that frame changed it.
+  const char* title() const;
+  bool title_changed() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  std::vector<float> window_;
+  std::vector<std::uint8_t> rgba_;
+  int next_segment_ = 0;
+};
+
+}  // namespace vexmorine
