@@ -6,7 +6,9 @@
 #   bash scripts/setup.sh --tests    to run every test too (GoogleTest, Google
 #                                    Benchmark, tmux, clang for the fuzzers,
 #                                    clang-format, the man page and Debian
-#                                    package checks)
+#                                    package checks, the web page in Chromium
+#                                    and its node packages)
+#   bash scripts/setup.sh --web      to build the web page (scripts/web.sh)
 set -euo pipefail
 
 # Building and playing the show.
@@ -18,14 +20,35 @@ packages=(
 )
 # Running every test (a private PulseAudio server among them), the
 # benchmarks, the format check and the fuzzers.
-if [ "${1:-}" = --tests ]; then
-  packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev
-    tmux clang-format clang libclang-rt-14-dev
-    pulseaudio
-    lintian man-db
-  )
+# The web page: Debian's emscripten and kissfft (which the native FFT test
+# reads too), Debian's npm only where the machine has no npm of its own.
+web_packages=(emscripten libkissfft-dev)
+if ! command -v npm >/dev/null 2>&1; then
+  web_packages+=(npm)
 fi
+case "${1:-}" in
+  --tests)
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      tmux clang-format clang libclang-rt-14-dev
+      pulseaudio
+      lintian man-db
+      chromium "${web_packages[@]}"
+    )
+    ;;
+  --web) packages+=("${web_packages[@]}") ;;
+esac
+
+# The browser tests' node packages, exactly as package-lock.json records them.
+install_node_packages() {
+  if [ "${1:-}" = --tests ]; then
+    local web_tests
+    web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+    if [ ! -d "$web_tests/node_modules" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
+      (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -35,6 +58,7 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_node_packages "${1:-}"
   exit 0
 fi
 
@@ -50,3 +74,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_node_packages "${1:-}"

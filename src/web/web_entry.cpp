@@ -44,6 +44,12 @@ EMSCRIPTEN_KEEPALIVE int show_draw_frame(WebShow* show, float show_time, double 
   return 1;
 }
 
+// `text` is a NUL-terminated frame script; returns the frames drawn, or -1.
+EMSCRIPTEN_KEEPALIVE long show_run_script(WebShow* show, const char* text, float last_time) {
+  std::string error;
+  return show->run_script(text, last_time, error);
+}
+
 EMSCRIPTEN_KEEPALIVE float* show_spectrum(WebShow* show) { return show->spectrum().data(); }
 EMSCRIPTEN_KEEPALIVE float* show_analysis_window(WebShow* show) { return show->analysis_window().data(); }
 EMSCRIPTEN_KEEPALIVE void show_analyse_window(WebShow* show) { show->analyse_window(); }

@@ -1,14 +1,17 @@
 #include "web/web_show.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "audio/spectrum_analyser.h"
 #include "audio/track_level.h"
 #include "capture/cell_glyphs.h"
 #include "capture/cell_picture.h"
 #include "capture/psf_font.h"
+#include "show/frame_script.h"
 #include "show/timeline.h"
 
 namespace vexmorine {
@@ -98,6 +101,28 @@ void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
   const std::size_t pixel_count = parts_->rgb.size() / 3;
   for (std::size_t i = 0; i < pixel_count; ++i) {
     std::memcpy(&rgba_[4 * i], &parts_->rgb[3 * i], 3);
+  }
+}
+
+long WebShow::run_script(std::string_view text, float last_time, std::string& error) {
+  std::istringstream input{std::string(text)};
+  FrameScriptReader reader(input);
+  ScriptFrame frame{};
+  start(0);
+  long drawn = 0;
+  for (;;) {
+    switch (reader.next(frame, error)) {
+      case FrameScriptReader::Step::error: return -1;
+      case FrameScriptReader::Step::end: return drawn;
+      case FrameScriptReader::Step::frame: break;
+    }
+    if (frame.show_time > last_time || over()) return drawn;
+    spectrum() = frame.spectrum;
+    // The clock only paces the frame-rate title; the headless renderer reads
+    // the show time in milliseconds, and so does this.
+    const double milliseconds = std::fmod(std::floor(double{frame.show_time} * 1000), 4294967296.0);
+    draw_frame(frame.show_time, static_cast<std::uint32_t>(milliseconds));
+    ++drawn;
   }
 }
 

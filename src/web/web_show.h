@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "show/show.h"
@@ -51,6 +52,12 @@ class WebShow {
   // Draws one frame at `show_time` with the current spectrum; `clock_ms` is
   // the page's clock for the frame-rate title. Nothing is drawn once over().
   void draw_frame(float show_time, std::uint32_t clock_ms);
+
+  // Draws the frames of a frame script (show/frame_script.h) from a fresh
+  // show, up to the last one at or before `last_time`, as `render --script
+  // ... --at last_time` draws them. Returns the frames drawn, or -1 with
+  // `error` set (naming the line) for a malformed script.
+  long run_script(std::string_view text, float last_time, std::string& error);
 
   // The spectrum of the next frame, all 512 bins.
   Spectrum& spectrum();

@@ -1,0 +1,45 @@
+// Debian's Chromium, headless, for the tests: a fresh profile each time,
+// nothing fetched behind the page's back, audio allowed to start without a
+// gesture only where a test asks (the others click, as a viewer does).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+
+export async function launchChromium({ autoplay = false } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'vexmorine-chromium-'));
+  const args = [
+    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--mute-audio',
+    // A page in the background still gets its animation frames.
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+  ];
+  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page and waits until its font and music are loaded.
+export async function openShow(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: 30000 });
+  await page.evaluate(() => window.vexmorine.ready);
+  return { page, errors };
+}

@@ -1,0 +1,193 @@
+// The web page in a real browser (Debian's Chromium, headless) against the
+// page as scripts/web.sh builds it, served from 127.0.0.1:
+//   - a frame script drawn by the page gives the canvas pixels that
+//     `vexmorine render --png --at` gives for the same script, byte for byte;
+//   - after a click, the stand-in plays: the AudioContext runs, the frames
+//     light up and the title counts the frame rate;
+//   - a dropped file the browser cannot decode gives a message and the show
+//     goes on with its music; a dropped file it can decode drives the show.
+//
+// WEB_PAGE names the page's folder (build/web), VEXMORINE the native program
+// (build/src/app/vexmorine), CHROMIUM the browser (/usr/bin/chromium).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, openShow } from './browser.mjs';
+import { serveFolder } from './static_server.mjs';
+
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const pageFolder = process.env.WEB_PAGE ?? join(repository, 'build/web');
+const vexmorine = process.env.VEXMORINE ?? join(repository, 'build/src/app/vexmorine');
+
+// Frames at 4 per second over the whole show, every bin 0..10 swinging
+// between 0 and 1 at its own pace: every segment, lit and dark cells.
+function frameScript() {
+  const lines = ['# show_time, then bins 0 to 10'];
+  for (let k = 0; k <= 4 * 470; k++) {
+    const values = [];
+    for (let bin = 0; bin <= 10; bin++) values.push((0.5 + 0.5 * Math.sin(k * 0.37 + bin * 1.3)).toFixed(4));
+    lines.push(`${(k / 4).toFixed(2)} ${values.join(' ')}`);
+  }
+  return lines.join('\n') + '\n';
+}
+
+// The canvas's RGB bytes, 640 x 400, rows top to bottom.
+async function canvasRgb(page) {
+  return Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = [];
+    for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return rgb;
+  }));
+}
+
+// A PNG's RGB bytes, decoded by the browser (PNGs without colour chunks are
+// taken as they are).
+async function pngRgb(page, file) {
+  const base64 = readFileSync(file).toString('base64');
+  return Buffer.from(await page.evaluate(async (data) => {
+    const picture = new Image();
+    picture.src = `data:image/png;base64,${data}`;
+    await picture.decode();
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(picture, 0, 0);
+    const rgba = context.getImageData(0, 0, picture.width, picture.height).data;
+    const rgb = [];
+    for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return rgb;
+  }, base64));
+}
+
+// Share of the canvas's pixels that are not black.
+function litShare(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0;
+    for (let i = 0; i < rgba.length; i += 4) if (rgba[i] || rgba[i + 1] || rgba[i + 2]) lit++;
+    return lit / (rgba.length / 4);
+  });
+}
+
+// One second of a 440 Hz sine, 16-bit mono WAV at 44100 Hz.
+function sineWav() {
+  const rate = 44100;
+  const samples = rate;
+  const wav = Buffer.alloc(44 + 2 * samples);
+  wav.write('RIFF', 0);
+  wav.writeUInt32LE(36 + 2 * samples, 4);
+  wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36);
+  wav.writeUInt32LE(2 * samples, 40);
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + 2 * i);
+  return wav;
+}
+
+// Drops a file on the page as a viewer's drag and drop does.
+function dropFile(page, name, type, bytes) {
+  return page.evaluate((fileName, fileType, data) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], fileName, { type: fileType }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, name, type, Buffer.from(bytes).toString('base64'));
+}
+
+let server;
+let chromium;
+let scratch;
+
+before(async () => {
+  server = await serveFolder(pageFolder);
+  chromium = await launchChromium();
+  scratch = mkdtempSync(join(tmpdir(), 'vexmorine-web-test-'));
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe('a frame script drawn by the page', () => {
+  const script = frameScript();
+  // Times in the first plasmas, the cubes, the middle and the finale.
+  for (const time of [20, 70, 205.5, 465]) {
+    test(`equals render --png at ${time} s`, async () => {
+      const scriptFile = join(scratch, 'frames.txt');
+      writeFileSync(scriptFile, script);
+      const png = join(scratch, `still_${time}.png`);
+      execFileSync(vexmorine, ['render', '--script', scriptFile, '--png', png, '--at', String(time)]);
+      const { page, errors } = await openShow(chromium.browser, server.url);
+      const drawn = await page.evaluate((text, at) => window.vexmorine.runScript(text, at), script, time);
+      assert.equal(drawn, Math.floor(time * 4) + 1);
+      const expected = await pngRgb(page, png);
+      const actual = await canvasRgb(page);
+      assert.equal(actual.length, 640 * 400 * 3);
+      const differing = actual.findIndex((byte, i) => byte !== expected[i]);
+      assert.equal(differing, -1, `first differing byte at ${differing} (pixel ${Math.floor(differing / 3)})`);
+      assert.ok((await litShare(page)) > 0, 'the still is not all black');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('the show with the stand-in', () => {
+  let page;
+  let errors;
+  before(async () => {
+    ({ page, errors } = await openShow(chromium.browser, server.url));
+    await page.click('#start');
+    // The stand-in's first seconds are quiet: wait for the picture to light.
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0;
+      for (let i = 0; i < rgba.length; i += 4) if (rgba[i] || rgba[i + 1] || rgba[i + 2]) lit++;
+      return lit > rgba.length / 4 / 100;
+    }, { timeout: 30000, polling: 250 });
+  });
+  after(() => page?.close());
+
+  test('plays after a click: the audio runs, the frames light up, the title counts', async () => {
+    assert.equal(await page.evaluate(() => window.vexmorine.audioState()), 'running');
+    assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
+    assert.ok(await page.evaluate(() => window.vexmorine.showTime()) > 0);
+    await page.waitForFunction(() => /^VexMorine : \u00a0FPS=\d{4}$/.test(document.title), { timeout: 5000 });
+    assert.deepEqual(errors, []);
+  });
+
+  test('a dropped file the browser cannot decode: a message, and the show goes on', async () => {
+    const before = await page.evaluate(() => window.vexmorine.showTime());
+    await dropFile(page, 'broken.ogg', 'audio/ogg', Buffer.from('OggS this is not music at all'));
+    await page.waitForFunction(() => document.getElementById('message').textContent.includes('broken.ogg'),
+                               { timeout: 10000 });
+    assert.match(await page.$eval('#message', (node) => node.textContent), /Cannot play broken\.ogg.*stand-in/);
+    await new Promise((done) => setTimeout(done, 500));
+    assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
+    assert.ok(await page.evaluate(() => window.vexmorine.showTime()) > before);
+    assert.ok((await litShare(page)) > 0);
+  });
+
+  test('a dropped file the browser decodes drives the show from its start', async () => {
+    await dropFile(page, 'sine.wav', 'audio/wav', sineWav());
+    await page.waitForFunction(() => document.getElementById('message').textContent.includes('Now playing sine.wav'),
+                               { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
+    assert.ok(await page.evaluate(() => window.vexmorine.showTime()) < 5);
+    assert.deepEqual(errors, []);
+  });
+});
