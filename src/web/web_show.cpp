@@ -98,9 +98,13 @@ void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
   next_segment_ = segment_after_frame(next_segment_, parts_->show.show_time());
 
   parts_->picture->draw(platform.chars, platform.attrs, parts_->rgb.data());
+  const std::uint8_t* rgb = parts_->rgb.data();
+  std::uint8_t* rgba = rgba_.data();
   const std::size_t pixel_count = parts_->rgb.size() / 3;
-  for (std::size_t i = 0; i < pixel_count; ++i) {
-    std::memcpy(&rgba_[4 * i], &parts_->rgb[3 * i], 3);
+  for (std::size_t i = 0; i < pixel_count; ++i, rgb += 3, rgba += 4) {
+    rgba[0] = rgb[0];
+    rgba[1] = rgb[1];
+    rgba[2] = rgb[2];
   }
 }
 

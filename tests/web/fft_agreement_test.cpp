@@ -21,8 +21,9 @@ namespace {
 
 constexpr int window_size = 1024;
 constexpr double pi = 3.141592653589793238462643383279502884;
-// A bin of full-scale amplitude reads 1; a few float roundings of that.
-constexpr double spectrum_tolerance = 1e-6;
+// A bin of full-scale amplitude reads 1; under two float roundings of that
+// (the largest difference found is below 4e-8).
+constexpr double spectrum_tolerance = 1e-7;
 
 struct SignalCase {
   std::string name;
@@ -86,7 +87,7 @@ TEST_P(FftAgreement, SpectrumWithinToleranceOfFftw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FftAgreement, testing::ValuesIn(signal_cases()),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SignalCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace vexmorine

@@ -197,6 +197,14 @@ function jump(segment) {
   startMusicAt(wasm._show_segment_start(segment));
 }
 
+// Plays on from `seconds`, drawn by the segment that holds it.
+function seek(seconds) {
+  let segment = 0;
+  while (segment + 1 < segmentCount && wasm._show_segment_start(segment + 1) <= seconds) segment++;
+  wasm._show_jump_to_segment(show, segment);
+  startMusicAt(seconds);
+}
+
 async function onKey(event) {
   if (event.key === 'Escape') {
     if (state === 'playing' || state === 'paused') {
@@ -318,6 +326,7 @@ window.vexmorine = {
   frameLog,
   play,
   jump,
+  seek,
   takeMusicFile,
   state: () => state,
   audioState: () => audio.state,
