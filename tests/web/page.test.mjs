@@ -190,4 +190,42 @@ describe('the show with the stand-in', () => {
     assert.ok(await page.evaluate(() => window.vexmorine.showTime()) < 5);
     assert.deepEqual(errors, []);
   });
+
+  test('keys: Space pauses and resumes, Right and Left jump a segment, Esc stops', async () => {
+    const look = () => page.evaluate(() => ({
+      state: window.vexmorine.state(),
+      audio: window.vexmorine.audioState(),
+      time: window.vexmorine.showTime(),
+    }));
+    const settle = () => new Promise((done) => setTimeout(done, 400));
+    await page.keyboard.press('Space');
+    await settle();
+    const paused = await look();
+    assert.equal(paused.state, 'paused');
+    assert.equal(paused.audio, 'suspended');
+    await settle();
+    assert.equal((await look()).time, paused.time, 'the show time holds while paused');
+    await page.keyboard.press('Space');
+    await settle();
+    assert.equal((await look()).state, 'playing');
+    assert.ok((await look()).time > paused.time);
+
+    const segmentStart = (segment) => page.evaluate((s) => window.vexmorine.segmentStart(s), segment);
+    await page.keyboard.press('ArrowRight');
+    await settle();
+    const second = await look();
+    assert.ok(second.time >= (await segmentStart(1)) && second.time < (await segmentStart(2)), `${second.time} s`);
+    await page.keyboard.press('ArrowRight');
+    await settle();
+    assert.ok((await look()).time >= (await segmentStart(2)));
+    await page.keyboard.press('ArrowLeft');
+    await settle();
+    const back = await look();
+    assert.ok(back.time >= (await segmentStart(1)) && back.time < (await segmentStart(2)), `${back.time} s`);
+
+    await page.keyboard.press('Escape');
+    await settle();
+    assert.equal((await look()).state, 'stopped');
+    assert.equal(await page.$eval('#start', (button) => button.hidden), false);
+  });
 });

@@ -128,8 +128,13 @@ function stopMusic() {
   startMusicAt(Infinity);
 }
 
+// The show time heard now: the context's time of the sample leaving the
+// speakers (behind currentTime by the output latency) where the browser
+// tells it.
 function showTime() {
-  return musicOffset + Math.max(0, audio.currentTime - musicStarted);
+  const heard = audio.getOutputTimestamp ? audio.getOutputTimestamp().contextTime : undefined;
+  const now = heard > 0 ? heard : audio.currentTime;
+  return musicOffset + Math.max(0, now - musicStarted);
 }
 
 // The samples heard at `time`: the 1024 ending just before sample
