@@ -2,6 +2,8 @@
 // page as scripts/web.sh builds it, served from 127.0.0.1:
 //   - a frame script drawn by the page gives the canvas pixels that
 //     `vexmorine render --png --at` gives for the same script, byte for byte;
+//   - the stand-in, decoded by the browser and drawn at 30 frames a second,
+//     gives the pixels of `vexmorine render --music --fps 30 --png --at`;
 //   - after a click, the stand-in plays: the AudioContext runs, the frames
 //     light up and the title counts the frame rate;
 //   - a dropped file the browser cannot decode gives a message and the show
@@ -123,6 +125,10 @@ after(async () => {
 
 describe('a frame script drawn by the page', () => {
   const script = frameScript();
+  let page;
+  let errors;
+  before(async () => ({ page, errors } = await openShow(chromium.browser, server.url)));
+  after(() => page?.close());
   // Times in the first plasmas, the cubes, the middle and the finale.
   for (const time of [20, 70, 205.5, 465]) {
     test(`equals render --png at ${time} s`, async () => {
@@ -130,7 +136,6 @@ describe('a frame script drawn by the page', () => {
       writeFileSync(scriptFile, script);
       const png = join(scratch, `still_${time}.png`);
       execFileSync(vexmorine, ['render', '--script', scriptFile, '--png', png, '--at', String(time)]);
-      const { page, errors } = await openShow(chromium.browser, server.url);
       const drawn = await page.evaluate((text, at) => window.vexmorine.runScript(text, at), script, time);
       assert.equal(drawn, Math.floor(time * 4) + 1);
       const expected = await pngRgb(page, png);
@@ -140,7 +145,28 @@ describe('a frame script drawn by the page', () => {
       assert.equal(differing, -1, `first differing byte at ${differing} (pixel ${Math.floor(differing / 3)})`);
       assert.ok((await litShare(page)) > 0, 'the still is not all black');
       assert.deepEqual(errors, []);
-      await page.close();
+    });
+  }
+});
+
+describe('the stand-in drawn by the page at 30 frames a second', () => {
+  let page;
+  let errors;
+  before(async () => ({ page, errors } = await openShow(chromium.browser, server.url)));
+  after(() => page?.close());
+  for (const time of [20, 70]) {
+    test(`equals render --music --png at ${time} s`, async () => {
+      const png = join(scratch, `music_${time}.png`);
+      execFileSync(vexmorine, ['render', '--music', join(pageFolder, 'standin.ogg'), '--fps', '30', '--png', png,
+                               '--at', String(time)]);
+      const drawn = await page.evaluate((at) => window.vexmorine.runMusic(30, at), time);
+      assert.equal(drawn, time * 30 + 1);
+      const expected = await pngRgb(page, png);
+      const actual = await canvasRgb(page);
+      const differing = actual.findIndex((byte, i) => byte !== expected[i]);
+      assert.equal(differing, -1, `first differing byte at ${differing} (pixel ${Math.floor(differing / 3)})`);
+      assert.ok((await litShare(page)) > 0.1, 'the still is lit');
+      assert.deepEqual(errors, []);
     });
   }
 });

@@ -286,6 +286,27 @@ function runScript(text, lastTime) {
   return drawn;
 }
 
+// Draws the frames at k / fps seconds with the music's spectrum at each, up
+// to the last at or before `lastTime`, as `render --music --fps FPS --png
+// --at LAST_TIME` does, leaving the last on the canvas; returns the frames
+// drawn.
+function runMusic(fps, lastTime) {
+  state = 'stopped';
+  stopMusic();
+  wasm._show_set_gain(show, music ? music.gain : 1);
+  wasm._show_start(show, 0);
+  let drawn = 0;
+  for (let k = 0; Math.fround(k / fps) <= lastTime; k++) {
+    const time = Math.fround(k / fps);
+    fillAnalysisWindow(time);
+    wasm._show_analyse_window(show);
+    if (!wasm._show_draw_frame(show, time, Math.floor(time * 1000))) break;
+    drawn++;
+  }
+  if (drawn > 0) paint();
+  return drawn;
+}
+
 // Milliseconds of wasm per frame in each segment, for `frames` frames at the
 // middle of the segment with a steady spectrum (bins 0 to 10 at 0.3 + 0.05 k).
 function segmentCosts(frames) {
@@ -327,6 +348,8 @@ const ready = main();
 window.vexmorine = {
   ready,
   runScript,
+  runMusic,
+  musicGain: () => (music ? music.gain : 1),
   segmentCosts,
   frameLog,
   play,
