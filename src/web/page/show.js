@@ -84,26 +84,28 @@ function fitCanvas() {
   screen.style.height = `${(screen.height * scale) / ratio}px`;
 }
 
-// The whole track at 44100 Hz, and its mono mix (L + R) / 2 in float, as the
-// player mixes what it sends to the device.
+// The whole track at 44100 Hz and its level; its mono mix (L + R) / 2 in
+// float, as the player mixes what it sends to the device, kept for the length
+// of the show only.
 async function decodeMusic(name, bytes) {
   const decoder = new OfflineAudioContext(2, 1, analysisRate);
   const buffer = await decoder.decodeAudioData(bytes);
   const left = buffer.getChannelData(0);
   const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-  const mono = new Float32Array(buffer.length);
-  for (let i = 0; i < mono.length; i++) mono[i] = (left[i] + right[i]) * 0.5;
-  return { name, buffer, mono, gain: measureLevel(mono) };
-}
-
-function measureLevel(mono) {
+  const mixed = (from, to, into) => {
+    for (let i = from; i < to; i++) into[i - from] = (left[i] + right[i]) * 0.5;
+  };
+  const shown = Math.min(buffer.length, Math.ceil(wasm._show_length() * analysisRate) + analysisWindow);
+  const mono = new Float32Array(shown);
+  mixed(0, shown, mono);
+  // Every whole window of the whole track, as the offline level is measured.
   const samples = heapF32(wasm._show_analysis_window(show), analysisWindow);
   wasm._show_clear_level(show);
-  for (let start = 0; start + analysisWindow <= mono.length; start += analysisWindow) {
-    samples.set(mono.subarray(start, start + analysisWindow));
+  for (let start = 0; start + analysisWindow <= buffer.length; start += analysisWindow) {
+    mixed(start, start + analysisWindow, samples);
     wasm._show_add_level_window(show);
   }
-  return wasm._show_measured_gain(show, 0);
+  return { name, buffer, mono, gain: wasm._show_measured_gain(show, 0) };
 }
 
 const audio = new AudioContext({ sampleRate: analysisRate });
