@@ -1,7 +1,9 @@
 // Measures the web page in headless Chromium (not a test: figures for the
 // record, printed as text):
 //   - milliseconds of wasm per frame in every segment (the page's
-//     segmentCosts, the same loop as build/bench/web/web_frame_bench);
+//     segmentCosts: the least mean of 60 batches of 10 frames, the loop of
+//     build/bench/web/web_frame_bench, whose least of its repetitions is the
+//     native counterpart);
 //   - the page's weight without the music, gzip-compressed as a static host
 //     serves it;
 //   - frames per second from requestAnimationFrame over the whole heaviest
@@ -28,7 +30,7 @@ const chromium = await launchChromium({ autoplay: true });
 try {
   console.log(`browser: ${await chromium.browser.version()}`);
   const { page } = await openShow(chromium.browser, server.url);
-  const costs = await page.evaluate(() => window.vexmorine.segmentCosts(300));
+  const costs = await page.evaluate(() => window.vexmorine.segmentCosts(60));
   costs.forEach((ms, segment) => console.log(`segment ${segment + 1}: ${ms.toFixed(3)} ms per frame (wasm)`));
   const heaviest = costs.indexOf(Math.max(...costs));
 

@@ -309,9 +309,11 @@ function runMusic(fps, lastTime) {
   return drawn;
 }
 
-// Milliseconds of wasm per frame in each segment, for `frames` frames at the
-// middle of the segment with a steady spectrum (bins 0 to 10 at 0.3 + 0.05 k).
-function segmentCosts(frames) {
+// Milliseconds of wasm per frame in each segment at the middle of the
+// segment with a steady spectrum (bins 0 to 10 at 0.3 + 0.05 k): the least
+// mean over `batches` batches of 10 frames, so that a busy machine's pauses
+// count as little as they can.
+function segmentCosts(batches) {
   state = 'stopped';
   stopMusic();
   const spectrum = heapF32(wasm._show_spectrum(show), 512);
@@ -321,12 +323,16 @@ function segmentCosts(frames) {
     wasm._show_start(show, 0);
     spectrum.fill(0);
     for (let bin = 0; bin <= 10; bin++) spectrum[bin] = Math.fround(0.3 + 0.05 * bin);
-    const begin = performance.now();
-    for (let i = 0; i < frames; i++) {
-      wasm._show_jump_to_segment(show, segment);
-      wasm._show_draw_frame(show, middle, 0);
+    let least = Infinity;
+    for (let batch = 0; batch < batches; batch++) {
+      const begin = performance.now();
+      for (let i = 0; i < 10; i++) {
+        wasm._show_jump_to_segment(show, segment);
+        wasm._show_draw_frame(show, middle, 0);
+      }
+      least = Math.min(least, (performance.now() - begin) / 10);
     }
-    costs.push((performance.now() - begin) / frames);
+    costs.push(least);
   }
   return costs;
 }
