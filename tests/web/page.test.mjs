@@ -135,7 +135,7 @@ describe('a frame script drawn by the page', () => {
       const scriptFile = join(scratch, 'frames.txt');
       writeFileSync(scriptFile, script);
       const png = join(scratch, `still_${time}.png`);
-      execFileSync(vexmorine, ['render', '--script', scriptFile, '--png', png, '--at', String(time)]);
+      execFileSync(vexmorine, ['render', '--script', scriptFile, '--png', png, '--at', String(time)], { stdio: 'pipe' });
       const drawn = await page.evaluate((text, at) => window.vexmorine.runScript(text, at), script, time);
       assert.equal(drawn, Math.floor(time * 4) + 1);
       const expected = await pngRgb(page, png);
@@ -158,7 +158,7 @@ describe('the stand-in drawn by the page at 30 frames a second', () => {
     test(`equals render --music --png at ${time} s`, async () => {
       const png = join(scratch, `music_${time}.png`);
       execFileSync(vexmorine, ['render', '--music', join(pageFolder, 'standin.ogg'), '--fps', '30', '--png', png,
-                               '--at', String(time)]);
+                               '--at', String(time)], { stdio: 'pipe' });
       const drawn = await page.evaluate((at) => window.vexmorine.runMusic(30, at), time);
       assert.equal(drawn, time * 30 + 1);
       const expected = await pngRgb(page, png);
