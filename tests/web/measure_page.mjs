@@ -60,6 +60,8 @@ try {
   if (shots) {
     mkdirSync(shots, { recursive: true });
     await page.setViewport({ width: 1366, height: 900 });
+    // The show ended with the segment above: a new one.
+    await page.evaluate(() => window.vexmorine.play(0));
     for (const time of [3, 70, 465]) {
       await page.evaluate((t) => window.vexmorine.seek(Math.max(0, t - 2)), time);
       await page.waitForFunction((t) => window.vexmorine.showTime() >= t, { timeout: 10000, polling: 20 }, time);
