@@ -60,7 +60,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "  --quality CRF|share\n"
     "                  x264 constant rate factor of --video, 0 (lossless) to 51\n"
     "                  (default 22, fast to encode; lower is more faithful and\n"
-    "                  larger), or share: a smaller file for size limits\n"
+    "                  larger), or share: a file about 30 times smaller for\n"
+    "                  size limits (scale 1, rate factor 40), less faithful\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
     "  --cell-width 1|2       terminal columns per cell in --ansi and\n"
@@ -235,7 +236,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (quality_given && options.video.empty()) {
     return usage_error("--quality goes with --video");
   }
-  if (!scale_given && !options.video.empty()) options.scale = default_video_scale;
+  if (!scale_given && !options.video.empty()) {
+    options.scale = options.video_preset == share_video_preset ? share_video_scale : default_video_scale;
+  }
   VideoContainer container{};
   if (!options.video.empty() && !video_container_for(options.video, container)) {
     return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));
