@@ -12,7 +12,7 @@ packages=(
   libvorbis-dev libsdl2-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux clang-format
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpng-dev zlib1g-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
   clang libclang-rt-14-dev
 )

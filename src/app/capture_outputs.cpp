@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "capture/asciicast.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
 
 namespace vexmorine {
 
-// The music of the rendered time range: decoded by the project's own Ogg
-// stream, starting `skip` samples in.
+// The music of the rendered time range: decoded by the one music stream the
+// show plays, starting `skip` samples in.
 class MusicTrack final : public AudioSource {
  public:
   bool open(const std::string& path, std::int64_t skip, std::string& error) {
@@ -34,7 +34,7 @@ class MusicTrack final : public AudioSource {
   }
 
  private:
-  OggStream stream_;
+  MusicStream stream_;
   std::int64_t skip_ = 0;
 };
 

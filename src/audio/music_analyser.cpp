@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 
 namespace vexmorine {
@@ -19,7 +19,7 @@ constexpr int decode_block = 1024;
 
 struct MusicAnalyser::State {
   std::string path;
-  OggStream stream;
+  MusicStream stream;
   SpectrumAnalyser analyser;
   Spectrum spectrum{};
   bool stream_ended = false;

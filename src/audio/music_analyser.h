@@ -16,8 +16,8 @@ class MusicAnalyser {
   MusicAnalyser(const MusicAnalyser&) = delete;
   MusicAnalyser& operator=(const MusicAnalyser&) = delete;
 
-  // Opens the file; false with the reason when it is not a readable Ogg Vorbis
-  // stream.
+  // Opens the file; false with the reason when it is not readable audio
+  // (music_stream.h).
   bool open(const std::string& path, std::string& reason);
 
   // The spectrum heard at `seconds` from the start of playback. Times must not

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 
@@ -33,7 +33,7 @@ void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
 struct MusicPlayer::State {
   // Used by the audio thread only while playing; by the owner otherwise.
-  OggStream stream;
+  MusicStream stream;
   bool stream_ended = false;
   // Silent samples sent to the tap since the end: after one window of them
   // the spectrum is zero and stays so without further writes.

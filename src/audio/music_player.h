@@ -1,5 +1,5 @@
 #pragma once
-// Live music: plays an Ogg Vorbis file through the audio device on the audio
+// Live music: plays a music file (any format music_stream.h opens) through the audio device on the audio
 // library's own thread and analyses what is being sent to the device.
 // start_music, read_spectrum and stop_music are the show's three operations.
 // Nothing here prints; failures are returned as text.
@@ -19,7 +19,7 @@ class MusicPlayer {
 
   // Opens the file and starts playback. When no audio device can be opened the
   // stream plays into a silent sink in real time. Returns false, with the
-  // reason in `reason`, when the file cannot be opened or is not Ogg Vorbis;
+  // reason in `reason`, when the file cannot be opened or is not audio;
   // the show then runs silently and read_spectrum gives zeros.
   //
   // The device is asked for 44100 Hz float stereo in buffers of 1024 frames;

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 
 namespace vexmorine {
@@ -76,10 +76,10 @@ double measured_gain_db(double band_level) {
 
 TrackLevel find_track_level(const std::string& path) {
   TrackLevel level;
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   if (!stream.open(path, reason)) return level;
-  if (const std::optional<std::string> tag = stream.comment("REPLAYGAIN_TRACK_GAIN")) {
+  if (const std::optional<std::string> tag = stream.tag("REPLAYGAIN_TRACK_GAIN")) {
     if (const std::optional<double> tag_db = parse_replaygain_db(*tag)) {
       level.source = TrackLevel::Source::replaygain;
       level.gain_db = std::clamp(replaygain_reference_gain_db + *tag_db, lowest_track_gain_db, highest_track_gain_db);

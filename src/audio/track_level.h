@@ -7,7 +7,8 @@
 // The show reads bins 3 to 10 (130 to 470 Hz) and was made for levels near
 // the top of 0..1 there; a mastered mix reads about 0.01 to 0.03 at gain 1.
 // The gain comes from the first of:
-//   1. the track's REPLAYGAIN_TRACK_GAIN Vorbis comment ("-7.5 dB", the gain
+//   1. the track's REPLAYGAIN_TRACK_GAIN tag (a Vorbis or Opus comment, an
+//      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
 //      that brings the track to the ReplayGain reference loudness):
 //        gain = replaygain_reference_gain x 10^(tag / 20);
 //   2. one decoding pass over the whole track, the band level: the spectrum
@@ -63,7 +64,7 @@ struct TrackLevel {
 // within lowest_user_gain_db..highest_user_gain_db, nothing else after it.
 bool parse_gain_db(const char* text, double& gain_db);
 
-// The value of a REPLAYGAIN_TRACK_GAIN comment in dB: a decimal number,
+// The value of a REPLAYGAIN_TRACK_GAIN tag in dB: a decimal number,
 // optionally signed, optionally followed by spaces and "dB" in any case.
 // Nothing for anything else.
 std::optional<double> parse_replaygain_db(std::string_view text);
@@ -85,7 +86,7 @@ class BandLevelMeter {
 // 0 for a silent track.
 double measured_gain_db(double band_level);
 
-// The level of the file at `path`: its ReplayGain comment when present,
+// The level of the file at `path`: its ReplayGain tag when present,
 // otherwise one decoding pass. A file that cannot be opened gives
 // Source::none and gain 0 dB.
 TrackLevel find_track_level(const std::string& path);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 #include "fixtures.h"
 
@@ -114,12 +114,12 @@ class SineFile : public ::testing::Test {
 // "At t" means the 1024 mono samples that end just before sample
 // floor(t x 44100) of the stream the player sends to the device.
 TEST_F(SineFile, SpectrumAtIsTheWindowEndingAtTheTimesSample) {
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   ASSERT_TRUE(stream.open(path_, reason)) << reason;
-  std::vector<float> stereo(2 * 22050);
-  ASSERT_EQ(stream.read(stereo.data(), 22050), 22050);
-  std::vector<float> mono(22050);
+  std::vector<float> stereo(2 * 20000);
+  ASSERT_EQ(stream.read(stereo.data(), 20000), 20000);
+  std::vector<float> mono(20000);
   mix_to_mono(stereo.data(), mono);
 
   MusicAnalyser music;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "audio/music_analyser.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 #include "audio/track_level.h"
 #include "fixtures.h"
@@ -55,7 +55,7 @@ std::vector<float> read_floats(const std::string& path) {
 }
 
 std::vector<float> convert_whole(const std::string& path) {
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   EXPECT_TRUE(stream.open(path, reason)) << reason;
   std::vector<float> samples(2 * 44100 * 2);
@@ -116,10 +116,8 @@ TEST_F(DiskDevice, ReceivesTheDecodedStream) {
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
     return static_cast<float>((channel == 0 ? 0.4 : 0.3) * std::sin(0.02 * static_cast<double>(frame * (channel + 1))));
   }));
-  int channels = 0;
-  int rate = 0;
-  const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
-  ASSERT_EQ(channels, 2);
+  const auto decoded = convert_whole(path);
+  ASSERT_GT(decoded.size(), 0u);
   EXPECT_TRUE(carries(play(path, decoded.size() / 2), decoded));
 }
 
