@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/music_choice.h"
+#include "app/music_list.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
 #include "platform/clock.h"
@@ -67,6 +68,7 @@ struct Outcome {
   bool clipped = false;
   int smallest_columns = 0, smallest_rows = 0;
   int picture_columns = 0;  // the columns the whole picture takes
+  std::vector<std::string> skipped_tracks;
 };
 
 std::string_view environment(const char* name) {
@@ -95,10 +97,11 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   MusicPlayer player;
   // One pass over the file, before the music starts, while the terminal shows
   // the black picture: the level is known from the first frame on.
-  player.set_spectrum_gain(spectrum_gain(find_track_level(music.path), options.gain_db));
+  const std::string first_track = music.tracks.empty() ? std::string() : music.tracks.front();
+  player.set_spectrum_gain(spectrum_gain(find_track_level(first_track), options.gain_db));
   std::string reason;
-  const bool playing = !music.path.empty() && player.start_music(music.path, reason);
-  if (music.path.empty()) reason = music.reason;
+  const bool playing = !music.tracks.empty() && player.start_music(music.tracks, reason);
+  if (music.tracks.empty()) reason = music.reason;
   signals_here.reset();
   if (!playing) {
     std::string text(music_failure_text);
@@ -107,14 +110,19 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
 
   LiveShowPlatform platform(terminal, player, options.max_fps);
-  if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
+  // With --loop the show starts again from its first frame, the music going
+  // on where it is.
+  while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(platform);
+    if (!options.loop || outcome.end != ShowEnd::finished) break;
   }
   // Esc leaves the music to the player's destructor, as the show's Esc ends
   // the program without stopping it; either way the device is closed before
   // the process ends.
   if (outcome.end == ShowEnd::finished) player.stop_music();
   terminal.restore();
+  player.stop_music();
+  outcome.skipped_tracks = player.skipped_tracks();
   outcome.signal_number = terminal.caught_signal();
   outcome.clipped = terminal.clipped();
   outcome.smallest_columns = terminal.smallest_columns();
@@ -146,7 +154,16 @@ int run_live_show(const LiveShowOptions& options) {
   setup.request_picture_size = true;
   setup.cell_width = options.cell_width;
 
-  const MusicChoice music = choose_music(options.music_path, program_path(), names_a_file);
+  // Music the user named is checked before the terminal is touched: what
+  // cannot play is said plainly, and the show does not start.
+  MusicList given;
+  std::string music_error;
+  if (!options.music_paths.empty() &&
+      (!expand_music_paths(options.music_paths, given, music_error) || !check_music_list(given, music_error))) {
+    std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
+    return 1;
+  }
+  const MusicChoice music = choose_music(given.tracks, program_path(), names_a_file);
   std::printf("%s\n", music.note.c_str());
   std::fflush(stdout);
   // A moment to read the line before the picture takes the terminal.
@@ -167,6 +184,9 @@ int run_live_show(const LiveShowOptions& options) {
                  outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
   }
   std::fputs(messages.c_str(), stderr);
+  for (const std::vector<std::string>* notes : {&given.notes, &outcome.skipped_tracks}) {
+    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
+  }
   if (!failure.empty()) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
     return 1;

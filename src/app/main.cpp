@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
+    if (option == "--loop") {
+      options.loop = true;
+      continue;
+    }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
         option != "--gain") {
       return usage_error("unknown option ", argv[i]);
@@ -102,7 +106,9 @@ int main(int argc, char** argv) {
     }
     const std::string value = argv[++i];
     if (option == "--music") {
-      options.music_path = value;
+      // One or more paths, up to the next option.
+      options.music_paths.push_back(value);
+      while (i + 1 < argc && argv[i + 1][0] != '-') options.music_paths.emplace_back(argv[++i]);
     } else if (option == "--gain") {
       if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
         return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);

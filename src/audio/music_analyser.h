@@ -4,6 +4,7 @@
 // byte. Used by `vexmorine render --music`.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "spectrum/spectrum.h"
 
@@ -19,6 +20,12 @@ class MusicAnalyser {
   // Opens the file; false with the reason when it is not readable audio
   // (music_stream.h).
   bool open(const std::string& path, std::string& reason);
+  // The same for a list of tracks played back to back and over again, as
+  // the live player plays it (music_sequence.h).
+  bool open(const std::vector<std::string>& tracks, std::string& reason);
+
+  // Notes on the tracks skipped so far, one line each.
+  const std::vector<std::string>& skipped_tracks() const;
 
   // The spectrum heard at `seconds` from the start of playback. Times must not
   // go backwards between calls (the stream is decoded forwards only). After

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/music_stream.h"
+#include "audio/music_sequence.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 
@@ -33,7 +33,9 @@ void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
 struct MusicPlayer::State {
   // Used by the audio thread only while playing; by the owner otherwise.
-  MusicStream stream;
+  MusicSequence stream;
+  // The sequence's notes, kept when it closes.
+  std::vector<std::string> skipped;
   bool stream_ended = false;
   // Silent samples sent to the tap since the end: after one window of them
   // the spectrum is zero and stays so without further writes.
@@ -98,9 +100,16 @@ MusicPlayer::MusicPlayer() : state_(std::make_unique<State>()) {}
 MusicPlayer::~MusicPlayer() { stop_music(); }
 
 bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
+  return start_music(std::vector<std::string>{path}, reason);
+}
+
+std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
+
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason) {
   stop_music();
   State& s = *state_;
-  if (!s.stream.open(path, reason)) return false;
+  s.skipped.clear();
+  if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   s.stream_ended = false;
   s.silence_sent = 0;
   s.tap.reset();
@@ -174,6 +183,7 @@ void MusicPlayer::stop_music() {
     s.sink_running.store(false, std::memory_order_release);
     s.sink.join();
   }
+  s.skipped = s.stream.notes();
   s.stream.close();
   s.playing = false;
   s.spectrum.fill(0.0f);

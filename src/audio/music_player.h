@@ -5,6 +5,7 @@
 // Nothing here prints; failures are returned as text.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "spectrum/spectrum.h"
 
@@ -27,6 +28,13 @@ class MusicPlayer {
   // environment variable chooses the driver as usual (tests use "disk" and
   // "dummy"). A music already playing is stopped first. `reason` is one line.
   bool start_music(const std::string& path, std::string& reason);
+  // The same for a list of tracks played back to back and over again
+  // (music_sequence.h): false when none of them plays.
+  bool start_music(const std::vector<std::string>& tracks, std::string& reason);
+
+  // Notes on the tracks skipped while playing, one line each; read after
+  // stop_music().
+  std::vector<std::string> skipped_tracks() const;
 
   // The spectrum of the sound being heard now; the reference stays valid until
   // the next call. Never blocks on the audio thread.

@@ -133,18 +133,27 @@ TEST_F(SineFile, SpectrumAtIsTheWindowEndingAtTheTimesSample) {
   }
 }
 
-TEST_F(SineFile, IsSilentBeforeTheStartAndAfterTheEnd) {
-  MusicAnalyser analyser;
+TEST_F(SineFile, IsSilentBeforeTheStartAndPlaysAgainAfterTheEnd) {
+  MusicStream stream;
   std::string reason;
+  ASSERT_TRUE(stream.open(path_, reason)) << reason;
+  std::vector<float> stereo(2 * 4096);
+  long length = 0;
+  while (const int frames = stream.read(stereo.data(), 4096)) length += frames;
+
+  MusicAnalyser analyser;
   ASSERT_TRUE(analyser.open(path_, reason)) << reason;
   EXPECT_TRUE(is_silent(analyser.spectrum_at(-1.0)));
   EXPECT_TRUE(is_silent(analyser.spectrum_at(0.0)));
   EXPECT_FALSE(is_silent(analyser.spectrum_at(0.01)));
-  // The window still overlaps the last samples just after the end...
-  EXPECT_FALSE(is_silent(analyser.spectrum_at(0.505)));
-  // ...and then holds only silence.
-  EXPECT_TRUE(is_silent(analyser.spectrum_at(0.53)));
-  EXPECT_TRUE(is_silent(analyser.spectrum_at(500.0)));
+  // The track starts again right after its end: a window after the joint is
+  // the window as far into the track; one across it is neither.
+  for (const long end : {1024L, 3000L, 17777L}) {
+    const Spectrum first = analyser.spectrum_at(time_of_sample(end));
+    const Spectrum again = analyser.spectrum_at(time_of_sample(length + end));
+    EXPECT_EQ(std::memcmp(first.data(), again.data(), sizeof first), 0) << "end " << end;
+  }
+  EXPECT_FALSE(is_silent(analyser.spectrum_at(time_of_sample(10 * length + 500))));
 }
 
 TEST_F(SineFile, GivesTheSameBytesEveryTimeEvenGoingBack) {

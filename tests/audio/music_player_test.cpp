@@ -89,9 +89,10 @@ class DiskDevice : public ::testing::Test {
     return read_floats(output_);
   }
 
-  // True when `received` is silence, then exactly `expected`, then silence,
-  // with the music starting on a buffer boundary (the device may run a few
-  // silent buffers before it is unpaused).
+  // True when `received` is silence, then exactly `expected` over and over
+  // (a track plays again after its end, without a gap), with the music
+  // starting on a buffer boundary (the device may run a few silent buffers
+  // before it is unpaused).
   static ::testing::AssertionResult carries(const std::vector<float>& received, const std::vector<float>& expected) {
     for (std::size_t start = 0; start + expected.size() <= received.size(); start += 2 * device_buffer) {
       bool silent_before = true;
@@ -99,7 +100,9 @@ class DiskDevice : public ::testing::Test {
       if (!silent_before) break;
       if (std::memcmp(received.data() + start, expected.data(), expected.size() * sizeof(float)) != 0) continue;
       for (std::size_t i = start + expected.size(); i < received.size(); ++i) {
-        if (received[i] != 0.0f) return ::testing::AssertionFailure() << "sound after the end, at " << i;
+        if (received[i] != expected[(i - start) % expected.size()]) {
+          return ::testing::AssertionFailure() << "not the music again after its end, at " << i;
+        }
       }
       return ::testing::AssertionSuccess();
     }
@@ -161,18 +164,21 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   std::string reason;
   ASSERT_TRUE(analyser.open(path, reason)) << reason;
   analyser.set_spectrum_gain(gain);
+  // The track (0.3 s) plays over and over: the offline spectra cover what
+  // the device takes in the second the live spectrum is read (4.6 times
+  // real time, so about 15 rounds of the track).
   std::vector<Spectrum> offline;
-  for (long end = 0; end <= 44100; end += device_buffer) {
+  for (long end = 0; end <= 8 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
   player.set_spectrum_gain(gain);
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
-  // Reads until the music has been heard and has ended.
   int reads = 0;
   int unmatched = 0;
   bool heard = false;
-  EXPECT_TRUE(eventually([&] {
+  const auto stop_reading = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < stop_reading) {
     const Spectrum live = player.read_spectrum();
     bool found = false;
     for (const Spectrum& candidate : offline)
@@ -180,21 +186,28 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
     ++reads;
     if (!found) ++unmatched;
     heard = heard || !is_silent(live);
-    return heard && is_silent(live);
-  }));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(heard);
   EXPECT_EQ(unmatched, 0) << "of " << reads << " reads";
 }
 
-TEST_F(DiskDevice, ShortMusicEndsInAZeroSpectrum) {
+// A track that can no longer be opened when its turn comes again is
+// skipped; with nothing left to play the spectrum falls to zero.
+TEST_F(DiskDevice, MusicThatCannotPlayAgainEndsInAZeroSpectrum) {
   const std::string path = directory_.file("short.ogg");
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.2, testing::sine_on_bin(6, 0.5f, 44100)));
   MusicPlayer player;
   std::string reason;
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  std::filesystem::remove(path);
   EXPECT_TRUE(eventually([&] { return player.read_spectrum()[6] > 0.4f; }));
   EXPECT_TRUE(eventually([&] { return is_silent(player.read_spectrum()); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(is_silent(player.read_spectrum()));
+  player.stop_music();
+  ASSERT_EQ(player.skipped_tracks().size(), 1u);
+  EXPECT_NE(player.skipped_tracks()[0].find("short.ogg"), std::string::npos);
 }
 
 // Real-time drivers: SDL's dummy driver, and no driver at all, when the
