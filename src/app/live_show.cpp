@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -76,7 +77,8 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TerminalSetup& setup) {
+Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
+                        const TerminalSetup& setup) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -95,10 +97,8 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // may be blocked writing a frame when one arrives.
   std::optional<BlockShowSignals> signals_here(std::in_place);
   MusicPlayer player;
-  // One pass over the file, before the music starts, while the terminal shows
-  // the black picture: the level is known from the first frame on.
-  const std::string first_track = music.tracks.empty() ? std::string() : music.tracks.front();
-  player.set_spectrum_gain(spectrum_gain(find_track_level(first_track), options.gain_db));
+  // The level is known from the first frame on.
+  player.set_spectrum_gain(spectrum_gain(level, options.gain_db));
   std::string reason;
   const bool playing = !music.tracks.empty() && player.start_music(music.tracks, reason);
   if (music.tracks.empty()) reason = music.reason;
@@ -167,13 +167,18 @@ int run_live_show(const LiveShowOptions& options) {
   std::printf("%s\n", music.note.c_str());
   std::fflush(stdout);
   // A moment to read the line before the picture takes the terminal.
+  // The level scan (bounded, track_level.h) runs meanwhile, on its own thread
+  // when one can be made.
+  std::future<TrackLevel> level = std::async(std::launch::async | std::launch::deferred, find_track_level,
+                                             music.tracks.empty() ? std::string() : music.tracks.front());
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  const TrackLevel track_level = level.get();
 
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, setup);
+    outcome = run_on_terminal(options, music, track_level, setup);
   } catch (const std::exception& error) {
     failure = error.what();
   }

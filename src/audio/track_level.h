@@ -11,10 +11,15 @@
 //      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
 //      that brings the track to the ReplayGain reference loudness):
 //        gain = replaygain_reference_gain x 10^(tag / 20);
-//   2. one decoding pass over the whole track, the band level: the spectrum
-//      of every successive (not overlapping) window of 1024 mono samples, as
-//      the show computes it, averaged over bins 3 to 10, then averaged over
-//      all windows:
+//   2. a bounded scan, the band level: the spectrum of every successive
+//      (not overlapping) window of 1024 mono samples, as the show computes
+//      it, averaged over bins 3 to 10, then averaged over all windows, of
+//      the whole track when it lasts at most scan_excerpts x
+//      scan_excerpt_seconds (or its length is unknown: then of that much of
+//      its start), else of scan_excerpts excerpts of scan_excerpt_seconds
+//      evenly spread from its start to its end (each where the container
+//      seeks to, the same on every run), so the scan takes the same time
+//      for a 4-minute track and a 10-hour one:
 //        gain = band_level_target / band level;
 //      a file at another rate than 44100 Hz is brought to it for this pass
 //      by linear interpolation rather than the player's windowed sinc: four
@@ -42,6 +47,9 @@ inline constexpr double band_level_target = 0.6;
 // median, over the same corpus, of the measured gain referred to that
 // loudness (from 25.5 to 32 dB).
 inline constexpr double replaygain_reference_gain_db = 29.0;
+// The scan's extent: 32 s of audio at most, about 0.1 s of decoding.
+inline constexpr int scan_excerpts = 8;
+inline constexpr double scan_excerpt_seconds = 4.0;
 // Bounds of the track's own gain, before the user's setting: a near-silent
 // track is not blown up into noise, and a track louder than full scale in
 // the bands is still turned down.
