@@ -150,30 +150,31 @@ INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
 
 // What read_spectrum gives is the spectrum of the last samples sent, the
 // same bytes the offline analyser gives at that position (a buffer
-// boundary).
+// boundary), across the joints of a list of two tracks played over again.
 TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
-  const std::string path = directory_.file("music.ogg");
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+  const std::vector<std::string> tracks = {directory_.file("music.ogg"), directory_.file("other.ogg")};
+  ASSERT_TRUE(testing::write_fixture(tracks[0], 44100, 2, 0.3, [](int channel, long frame) {
     return static_cast<float>(
         0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
   }));
-  // Both at the track's own level, as the show and the renderer set it.
-  const float gain = spectrum_gain(find_track_level(path), 0.0);
+  ASSERT_TRUE(testing::write_fixture(tracks[1], 48000, 1, 0.2, testing::sine_on_bin(7, 0.4f, 48000)));
+  // Both at the first track's level, as the show and the renderer set it.
+  const float gain = spectrum_gain(find_track_level(tracks[0]), 0.0);
   EXPECT_NE(gain, 1.0f);
   MusicAnalyser analyser;
   std::string reason;
-  ASSERT_TRUE(analyser.open(path, reason)) << reason;
+  ASSERT_TRUE(analyser.open(tracks, reason)) << reason;
   analyser.set_spectrum_gain(gain);
-  // The track (0.3 s) plays over and over: the offline spectra cover what
+  // The list (0.5 s) plays over and over: the offline spectra cover what
   // the device takes in the second the live spectrum is read (4.6 times
-  // real time, so about 15 rounds of the track).
+  // real time, about 9 rounds).
   std::vector<Spectrum> offline;
   for (long end = 0; end <= 8 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
   player.set_spectrum_gain(gain);
-  ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  ASSERT_TRUE(player.start_music(tracks, reason)) << reason;
   int reads = 0;
   int unmatched = 0;
   bool heard = false;
