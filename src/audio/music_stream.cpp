@@ -12,6 +12,7 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +261,11 @@ bool MusicStream::State::convert(const AVFrame& decoded) {
   if (converted < 0) return false;
   if (pending.size() < 2 * static_cast<std::size_t>(converted)) pending.resize(2 * static_cast<std::size_t>(converted));
   mix_to_stereo(plane_pointers.data(), speakers, converted, pending.data());
+  // A damaged float stream may hold infinities or NaNs; the analysis and
+  // the device get silence there instead.
+  for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(converted); ++i) {
+    if (!std::isfinite(pending[i])) pending[i] = 0.0f;
+  }
   pending_frames = converted;
   pending_offset = 0;
   pending_rate = rate;

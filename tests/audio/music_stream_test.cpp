@@ -249,3 +249,48 @@ INSTANTIATE_TEST_SUITE_P(Streams, Formats,
 
 }  // namespace
 }  // namespace vexmorine
+
+namespace vexmorine {
+namespace {
+
+// A file far larger than its audio (a pre-allocated download: the audio,
+// then zeros) ends where its audio ends, with the same frames as the audio
+// alone, without reading on through the zeros.
+TEST(MusicStream, FilePaddedWithZerosPlaysItsAudioOnly) {
+  TemporaryDirectory directory;
+  const std::string path = directory.file("music.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.0, testing::sine_on_bin(6, 0.5f, 44100)));
+  const std::string padded = directory.file("padded.ogg");
+  std::filesystem::copy_file(path, padded);
+  std::filesystem::resize_file(padded, std::uintmax_t{64} << 20);
+  MusicStream whole, zeros;
+  std::string reason;
+  ASSERT_TRUE(whole.open(path, reason)) << reason;
+  ASSERT_TRUE(zeros.open(padded, reason)) << reason;
+  const auto expected = read_all(whole, 4096);
+  const auto decoded = read_all(zeros, 4096);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size() * sizeof(float)), 0);
+}
+
+// cancel_music_decoding(), as a signal handler calls it, makes every open
+// fail at once; run in a child process, as it lasts for the process.
+TEST(MusicStream, CancelledOpenFailsSayingSo) {
+  TemporaryDirectory directory;
+  const std::string path = make_valid(directory);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cancel_music_decoding();
+    MusicStream stream;
+    std::string reason;
+    const bool opened = stream.open(path, reason);
+    _exit(!opened && reason.find("cancelled") != std::string::npos && !stream.is_open() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace vexmorine
