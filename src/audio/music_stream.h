@@ -17,8 +17,9 @@
 // unreadable file, a directory or other non-regular file, an empty file,
 // anything that is not audio FFmpeg can decode, a rate outside 1000 to
 // 768000 Hz, a file whose headers take more than `longest_open_seconds` to
-// read, and a tag header (the bytes before the first audio packet) larger
-// than `largest_header_bytes`. Only local files are opened (no protocol, no
+// read, and one that needs more than `largest_header_bytes` read to open
+// (its headers and tags, cover art included, and the first packets probed):
+// a 300 MB comment header is refused after 16 MB, in under 50 MB of memory. Only local files are opened (no protocol, no
 // demuxer that names other files). A stream damaged after its headers plays
 // up to the damage and around it.
 //
@@ -35,7 +36,7 @@
 namespace vexmorine {
 
 inline constexpr double longest_open_seconds = 5.0;
-inline constexpr std::int64_t largest_header_bytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t largest_header_bytes = std::int64_t{16} << 20;
 inline constexpr std::int64_t longest_gap_bytes = std::int64_t{4} << 20;
 
 // Makes every open() in progress or to come fail at once, and every read end
