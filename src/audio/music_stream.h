@@ -19,8 +19,9 @@
 // 768000 Hz, a file whose headers take more than `longest_open_seconds` to
 // read, and one that needs more than `largest_header_bytes` read to open
 // (its headers and tags, cover art included, and the first packets probed):
-// a 300 MB comment header is refused after 16 MB, in under 50 MB of memory. Only local files are opened (no protocol, no
-// demuxer that names other files). A stream damaged after its headers plays
+// a 300 MB comment header is refused after 16 MB, in under 50 MB of memory.
+// Only local files are opened (no protocol, no demuxer that names other
+// files). A stream damaged after its headers plays
 // up to the damage and around it.
 //
 // A file far larger than its audio (a pre-allocated download padded with
