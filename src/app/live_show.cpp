@@ -13,6 +13,7 @@
 #include "app/music_list.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
+#include "display/colour_table.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
@@ -169,9 +170,12 @@ int run_live_show(const LiveShowOptions& options) {
   // A moment to read the line before the picture takes the terminal.
   // The level scan (bounded, track_level.h) runs meanwhile, on its own thread
   // when one can be made.
+  const auto pause_end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   std::future<TrackLevel> level = std::async(std::launch::async | std::launch::deferred, find_track_level,
                                              music.tracks.empty() ? std::string() : music.tracks.front());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // So is the picture's start-up, the colour table, built once per process.
+  (void)colour_table();
+  std::this_thread::sleep_until(pause_end);
   const TrackLevel track_level = level.get();
 
   Outcome outcome;
