@@ -41,8 +41,8 @@ class MusicPlayer {
   //
   // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
   // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
-  // for the same stream position; after the end of the music it falls to
-  // zero. The device plays those samples within about one buffer (1024
+  // for the same stream position; once no track of the list plays any more
+  // it falls to zero. The device plays those samples within about one buffer (1024
   // frames, 23 ms) plus its own output latency. The transform runs again only
   // when new samples were sent since the previous call. Zeros before
   // start_music, after a failed start_music and after stop_music.

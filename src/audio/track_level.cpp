@@ -58,6 +58,13 @@ std::optional<double> parse_replaygain_db(std::string_view text) {
   return value;
 }
 
+std::optional<double> parse_r128_gain_db(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < -32768 || value > 32767) return std::nullopt;
+  return value / 256.0 + r128_to_replaygain_db;
+}
+
 void BandLevelMeter::add(const Spectrum& spectrum) {
   double sum = 0.0;
   for (int k = first_band_bin; k <= last_band_bin; ++k) sum += spectrum[k];
@@ -150,12 +157,15 @@ TrackLevel find_track_level(const std::string& path) {
   MusicStream stream;
   std::string reason;
   if (!stream.open(path, reason)) return level;
-  if (const std::optional<std::string> tag = stream.tag("REPLAYGAIN_TRACK_GAIN")) {
-    if (const std::optional<double> tag_db = parse_replaygain_db(*tag)) {
-      level.source = TrackLevel::Source::replaygain;
-      level.gain_db = std::clamp(replaygain_reference_gain_db + *tag_db, lowest_track_gain_db, highest_track_gain_db);
-      return level;
-    }
+  std::optional<double> tag_db;
+  if (const std::optional<std::string> tag = stream.tag("REPLAYGAIN_TRACK_GAIN")) tag_db = parse_replaygain_db(*tag);
+  if (!tag_db) {
+    if (const std::optional<std::string> tag = stream.tag("R128_TRACK_GAIN")) tag_db = parse_r128_gain_db(*tag);
+  }
+  if (tag_db) {
+    level.source = TrackLevel::Source::replaygain;
+    level.gain_db = std::clamp(replaygain_reference_gain_db + *tag_db, lowest_track_gain_db, highest_track_gain_db);
+    return level;
   }
 
   BandLevelScan scan;

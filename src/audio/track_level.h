@@ -9,7 +9,8 @@
 // The gain comes from the first of:
 //   1. the track's REPLAYGAIN_TRACK_GAIN tag (a Vorbis or Opus comment, an
 //      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
-//      that brings the track to the ReplayGain reference loudness):
+//      that brings the track to the ReplayGain reference loudness), else its
+//      Opus R128_TRACK_GAIN tag (parse_r128_gain_db):
 //        gain = replaygain_reference_gain x 10^(tag / 20);
 //   2. a bounded scan, the band level: the spectrum of every successive
 //      (not overlapping) window of 1024 mono samples, as the show computes
@@ -76,6 +77,13 @@ bool parse_gain_db(const char* text, double& gain_db);
 // optionally signed, optionally followed by spaces and "dB" in any case.
 // Nothing for anything else.
 std::optional<double> parse_replaygain_db(std::string_view text);
+
+// An Opus R128_TRACK_GAIN tag as a ReplayGain value in dB: a whole number of
+// 1/256 dB (Q7.8) that brings the track to -23 LUFS, plus the 5 dB from
+// there to the ReplayGain reference loudness (-18 LUFS). Nothing for
+// anything else.
+inline constexpr double r128_to_replaygain_db = 5.0;
+std::optional<double> parse_r128_gain_db(std::string_view text);
 
 // Accumulates the band level of successive spectra (computed at gain 1).
 class BandLevelMeter {
