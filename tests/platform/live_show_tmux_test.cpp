@@ -135,7 +135,8 @@ class LiveShowTest : public ::testing::Test {
     std::filesystem::create_directories(run_directory_);
     const std::string d = run_directory_.string();
     std::ofstream script(run_directory_ / "run.sh");
-    script << "export LANG=C.UTF-8\n"
+    script << "cd " << quoted(d) << "\n"
+           << "export LANG=C.UTF-8\n"
               // No sound card needed; no core file from SIGQUIT.
               "export SDL_AUDIODRIVER=dummy\n"
               "ulimit -c 0\n"
@@ -429,8 +430,25 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
+// Music the user named that cannot play is said on one line before the
+// terminal is touched, and the show does not start.
+TEST_F(LiveShowTest, NamedMusicThatCannotPlayIsAnErrorBeforeTheShow) {
+  // Wide enough for the line not to wrap.
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, start_timeout_seconds)) << screen();
+  EXPECT_EQ(exit_status(), 1);
+  EXPECT_NE(screen().find("no such music.ogg': No such file or directory"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("Music:"), std::string::npos) << screen();
+  expect_terminal_restored();
+}
+
+// The show's own music, there but unplayable, keeps the message box and the
+// silent show.
+TEST_F(LiveShowTest, UnplayableShowMusicShowsTheMessageThenTheShow) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(*directory_ / test->name());
+  std::ofstream(*directory_ / test->name() / "Vertige_des_pixels.ogg") << "not music";
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, ""));
   ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; },
                        start_timeout_seconds))
       << screen();
