@@ -17,7 +17,7 @@
 
 #include "audio/channel_mix.h"
 #include "audio/music_player.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -112,7 +112,7 @@ void BM_AudioBuffer(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int channels = static_cast<int>(state.range(1));
   const std::string path = make_music(rate, channels, 5.0);
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   if (!stream.open(path, reason)) {
     state.SkipWithError(reason.c_str());

@@ -12,13 +12,13 @@
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                              \
-  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                  \
-  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n" \
-  "                        OUTPUTS\n"                                                          \
-  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"             \
-  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                           \
-  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                    \
+#define VEXMORINE_RENDER_SYNOPSIS                                                                 \
+  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                     \
+  "       vexmorine render --music PATH... --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n" \
+  "                        OUTPUTS\n"                                                             \
+  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                \
+  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                              \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                       \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -31,10 +31,15 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  bytes. The script is read as it is rendered; '-' is\n"
     "                  standard input.\n"
     "  --gain DB       with --music: the spectrum's level, as for the show\n"
-    "  --music FILE --fps N\n"
+    "  --music PATH... --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
-    "                  --to choose which frames are written\n"
+    "                  --to choose which frames are written (default: the whole\n"
+    "                  show, 0 to 471 s). PATH: music files in any common format\n"
+    "                  (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their\n"
+    "                  audio files in natural name order) and .m3u/.m3u8\n"
+    "                  playlists; they play back to back, over again until the\n"
+    "                  end of the show\n"
     "  --cells OUT     per frame 4000 characters (code page 850), then 4000 16-bit\n"
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
@@ -152,7 +157,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
     if (option == "--script") {
       options.script = value;
     } else if (option == "--music") {
-      options.music = value;
+      // One or more paths, up to the next option.
+      options.music.emplace_back(value);
+      while (i + 1 < argc && argv[i + 1][0] != '-') options.music.emplace_back(argv[++i]);
     } else if (option == "--cells") {
       options.cells = value;
     } else if (option == "--ansi") {

@@ -19,6 +19,7 @@
 // Pure code: no I/O; the caller prints the messages.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cell_encoder.h"
 
@@ -52,7 +53,9 @@ inline constexpr const char* program_version = "vexmorine 1.0.0";
 extern const char* const render_usage;
 
 struct RenderOptions {
-  std::string script, music, cells, ansi;
+  std::string script, cells, ansi;
+  // --music: files, folders and playlists (app/music_list.h), in order.
+  std::vector<std::string> music;
   std::string video, png, asciicast;
   std::string font = "8x8";
   int scale = 1;

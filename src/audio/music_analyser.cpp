@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_sequence.h"
 #include "audio/spectrum_analyser.h"
 
 namespace vexmorine {
@@ -18,8 +18,8 @@ constexpr int decode_block = 1024;
 }  // namespace
 
 struct MusicAnalyser::State {
-  std::string path;
-  OggStream stream;
+  std::vector<std::string> tracks;
+  MusicSequence stream;
   SpectrumAnalyser analyser;
   Spectrum spectrum{};
   bool stream_ended = false;
@@ -38,7 +38,7 @@ struct MusicAnalyser::State {
     position = 0;
     stream_ended = false;
     analysed_position = -1;
-    return stream.open(path, reason);
+    return stream.open(tracks, reason);
   }
 
   void push(std::span<const float> samples) {
@@ -74,7 +74,13 @@ MusicAnalyser::MusicAnalyser() : state_(std::make_unique<State>()) {}
 MusicAnalyser::~MusicAnalyser() = default;
 
 bool MusicAnalyser::open(const std::string& path, std::string& reason) {
-  state_->path = path;
+  return open(std::vector<std::string>{path}, reason);
+}
+
+const std::vector<std::string>& MusicAnalyser::skipped_tracks() const { return state_->stream.notes(); }
+
+bool MusicAnalyser::open(const std::vector<std::string>& tracks, std::string& reason) {
+  state_->tracks = tracks;
   state_->spectrum.fill(0.0f);
   return state_->restart(reason);
 }

@@ -17,7 +17,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_sequence.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 
@@ -35,7 +35,9 @@ std::string seconds_text(std::chrono::milliseconds duration) { return std::to_st
 
 struct MusicPlayer::State {
   // Used by the audio thread only while playing; by the owner otherwise.
-  OggStream stream;
+  MusicSequence stream;
+  // The sequence's notes, kept when it closes.
+  std::vector<std::string> skipped;
   bool stream_ended = false;
   // Silent samples sent to the tap since the end: after one window of them
   // the spectrum is zero and stays so without further writes.
@@ -112,9 +114,16 @@ MusicPlayer::MusicPlayer() : state_(std::make_unique<State>()) {}
 MusicPlayer::~MusicPlayer() { stop_music(); }
 
 bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
+  return start_music(std::vector<std::string>{path}, reason);
+}
+
+std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
+
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason) {
   stop_music();
   State& s = *state_;
-  if (!s.stream.open(path, reason)) return false;
+  s.skipped.clear();
+  if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   s.stream_ended = false;
   s.silence_sent = 0;
   s.tap.reset();
@@ -190,6 +199,7 @@ void MusicPlayer::stop_music() {
     s.sink_wake.notify_one();
     s.sink.join();
   }
+  s.skipped = s.stream.notes();
   s.stream.close();
   s.playing = false;
   s.paused = false;

@@ -7,13 +7,20 @@
 // The show reads bins 3 to 10 (130 to 470 Hz) and was made for levels near
 // the top of 0..1 there; a mastered mix reads about 0.01 to 0.03 at gain 1.
 // The gain comes from the first of:
-//   1. the track's REPLAYGAIN_TRACK_GAIN Vorbis comment ("-7.5 dB", the gain
-//      that brings the track to the ReplayGain reference loudness):
+//   1. the track's REPLAYGAIN_TRACK_GAIN tag (a Vorbis or Opus comment, an
+//      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
+//      that brings the track to the ReplayGain reference loudness), else its
+//      Opus R128_TRACK_GAIN tag (parse_r128_gain_db):
 //        gain = replaygain_reference_gain x 10^(tag / 20);
-//   2. one decoding pass over the whole track, the band level: the spectrum
-//      of every successive (not overlapping) window of 1024 mono samples, as
-//      the show computes it, averaged over bins 3 to 10, then averaged over
-//      all windows:
+//   2. a bounded scan, the band level: the spectrum of every successive
+//      (not overlapping) window of 1024 mono samples, as the show computes
+//      it, averaged over bins 3 to 10, then averaged over all windows, of
+//      the whole track when it lasts at most scan_excerpts x
+//      scan_excerpt_seconds (or its length is unknown: then of that much of
+//      its start), else of scan_excerpts excerpts of scan_excerpt_seconds
+//      evenly spread from its start to its end (each where the container
+//      seeks to, the same on every run), so the scan takes the same time
+//      for a 4-minute track and a 10-hour one:
 //        gain = band_level_target / band level;
 //      a file at another rate than 44100 Hz is brought to it for this pass
 //      by linear interpolation rather than the player's windowed sinc: four
@@ -41,6 +48,9 @@ inline constexpr double band_level_target = 0.6;
 // median, over the same corpus, of the measured gain referred to that
 // loudness (from 25.5 to 32 dB).
 inline constexpr double replaygain_reference_gain_db = 29.0;
+// The scan's extent: 32 s of audio at most, about 0.1 s of decoding.
+inline constexpr int scan_excerpts = 8;
+inline constexpr double scan_excerpt_seconds = 4.0;
 // Bounds of the track's own gain, before the user's setting: a near-silent
 // track is not blown up into noise, and a track louder than full scale in
 // the bands is still turned down.
@@ -63,10 +73,17 @@ struct TrackLevel {
 // within lowest_user_gain_db..highest_user_gain_db, nothing else after it.
 bool parse_gain_db(const char* text, double& gain_db);
 
-// The value of a REPLAYGAIN_TRACK_GAIN comment in dB: a decimal number,
+// The value of a REPLAYGAIN_TRACK_GAIN tag in dB: a decimal number,
 // optionally signed, optionally followed by spaces and "dB" in any case.
 // Nothing for anything else.
 std::optional<double> parse_replaygain_db(std::string_view text);
+
+// An Opus R128_TRACK_GAIN tag as a ReplayGain value in dB: a whole number of
+// 1/256 dB (Q7.8) that brings the track to -23 LUFS, plus the 5 dB from
+// there to the ReplayGain reference loudness (-18 LUFS). Nothing for
+// anything else.
+inline constexpr double r128_to_replaygain_db = 5.0;
+std::optional<double> parse_r128_gain_db(std::string_view text);
 
 // Accumulates the band level of successive spectra (computed at gain 1).
 class BandLevelMeter {
@@ -85,7 +102,7 @@ class BandLevelMeter {
 // 0 for a silent track.
 double measured_gain_db(double band_level);
 
-// The level of the file at `path`: its ReplayGain comment when present,
+// The level of the file at `path`: its ReplayGain tag when present,
 // otherwise one decoding pass. A file that cannot be opened gives
 // Source::none and gain 0 dB.
 TrackLevel find_track_level(const std::string& path);

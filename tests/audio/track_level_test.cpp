@@ -63,6 +63,23 @@ TEST(TrackLevel, ReadsReplayGainValues) {
   }
 }
 
+// Opus gains: Q7.8 dB towards -23 LUFS, 5 dB below the ReplayGain reference.
+TEST(TrackLevel, ReadsR128GainValues) {
+  const ReplayGainText cases[] = {
+      {"-1280", 0.0},
+      {"0", 5.0},
+      {"512", 7.0},
+      {"-32768", -123.0},
+      {"32768", std::nullopt},
+      {"1.5", std::nullopt},
+      {"", std::nullopt},
+      {"-7 dB", std::nullopt},
+  };
+  for (const auto& [text, decibels] : cases) {
+    EXPECT_EQ(parse_r128_gain_db(text), decibels) << '"' << text << '"';
+  }
+}
+
 TEST(TrackLevel, UserGainIsANumberWithinBounds) {
   const struct {
     const char* text;
