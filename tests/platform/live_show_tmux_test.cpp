@@ -565,18 +565,37 @@ TEST_F(LiveShowTest, TermWhileStoppedEndsTheShowOnceContinued) {
   expect_terminal_restored();
 }
 
-// The music's start blocks for good (a FIFO that no one writes to): TERM
-// still ends the program, with the terminal restored.
-TEST_F(LiveShowTest, TermDuringAStartThatNeverEndsEndsTheShow) {
-  const std::filesystem::path fifo = *directory_ / "never-written.ogg";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
+// The music's start waits on a sound server that does not answer (frozen
+// with SIGSTOP): TERM during that wait ends the program at once, with the
+// terminal restored.
+TEST_F(LiveShowTest, TermDuringAStartThatWaitsEndsTheShow) {
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment.clear();
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  server.freeze();
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
   ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }, start_timeout_seconds));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
   kill(show_pid(), SIGTERM);
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
   EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  expect_terminal_restored();
+}
+
+// A FIFO named as the music is refused before the terminal is taken: the
+// decoder reads regular files only.
+TEST_F(LiveShowTest, AFifoAsMusicIsRefusedBeforeTheShow) {
+  const std::filesystem::path fifo = *directory_ / "never-written.ogg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 1);
+  EXPECT_NE(screen().find("never-written.ogg' is not a regular"), std::string::npos) << screen();
   expect_terminal_restored();
 }
 
