@@ -95,7 +95,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   MusicPlayer player;
   // One pass over the file, before the music starts, while the terminal shows
   // the black picture: the level is known from the first frame on.
-  player.set_spectrum_gain(spectrum_gain(find_track_level(music.path), options.gain_db));
+  player.set_level({find_track_level(music.path).gain_db, options.level});
   std::string reason;
   const bool playing = !music.path.empty() && player.start_music(music.path, reason);
   if (music.path.empty()) reason = music.reason;

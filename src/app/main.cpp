@@ -5,12 +5,12 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
-#include "audio/track_level.h"
+#include "audio/auto_level.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--gain DB] [--colors 16|truecolor]\n"
+    "usage: vexmorine [--music PATH] [--level N] [--colors 16|truecolor]\n"
     "                 [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine render (--script FILE | --music FILE --fps N) OUTPUTS...\n"
     "\n"
@@ -23,12 +23,12 @@ constexpr const char* usage =
     "names it before the show starts.\n"
     "\n"
     "  --music PATH         the music to play\n"
-    "  --gain DB            sensitivity of the picture to the music, in dB (-60 to\n"
-    "                       60, default 0), added to the track's own level: the\n"
-    "                       file's REPLAYGAIN_TRACK_GAIN, or else a level measured\n"
-    "                       in one pass over the file before the show starts.\n"
-    "                       Above 0 lights a quiet track more, below 0 calms a\n"
-    "                       loud one\n"
+    "  --level N            how much light the music gives the picture, 1 to 10\n"
+    "                       (default 8): each step up lights it more, never less;\n"
+    "                       10 is the brightest the colours allow, 1 the calmest.\n"
+    "                       The level follows the music: quiet passages come up\n"
+    "                       within about 3 s, loud ones come down within 1 s, and\n"
+    "                       silence (below -60 dBFS) stays black\n"
     "  --colors 16|truecolor\n"
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
@@ -52,7 +52,7 @@ constexpr const char* usage =
     "  --music FILE --fps N frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                       spectrum of the music as heard at that moment; --from\n"
     "                       and --to choose which frames are written (earlier ones\n"
-    "                       are still rendered); --gain DB as for the show\n"
+    "                       are still rendered); --level N as for the show\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
     "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
-        option != "--gain") {
+        option != "--level") {
       return usage_error("unknown option ", argv[i]);
     }
     if (i + 1 >= argc) {
@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (option == "--music") {
       options.music_path = value;
-    } else if (option == "--gain") {
-      if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
-        return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);
+    } else if (option == "--level") {
+      if (!vexmorine::parse_level_knob(argv[i], options.level)) {
+        return usage_error("--level takes a whole number from 1 to 10, not ", argv[i]);
       }
     } else if (option == "--cell-width") {
       if (value != "1" && value != "2" && value != "auto")

@@ -138,11 +138,11 @@ int run_render_command(int argc, char** argv) {
     script_feed = reader.get();
     feed = std::move(reader);
   } else {
+    // The same level as the live show gives the same file.
+    analyser.set_level({find_track_level(options.music).gain_db, options.level.value_or(default_level_knob)});
     if (!analyser.open(options.music, error)) {
       return fail(shown_path(options.music) + ": cannot play: " + error);
     }
-    // The same level as the live show gives the same file.
-    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
   }
 

@@ -46,8 +46,9 @@ struct RenderOptions {
   int quality = default_video_quality;
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi
-  std::optional<double> fps, from, to, at, gain_db;
-  bool timings = false;  // print where the time went
+  std::optional<double> fps, from, to, at;
+  std::optional<int> level;  // the knob of the automatic level (audio/auto_level.h)
+  bool timings = false;      // print where the time went
 };
 
 struct RenderRequest {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/auto_level.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -40,11 +41,12 @@ class MusicPlayer {
   // start_music, after a failed start_music and after stop_music.
   const Spectrum& read_spectrum();
 
-  // The level of the spectrum (spectrum_analyser.h), normally
-  // spectrum_gain(find_track_level(path), user setting) from track_level.h,
-  // the same as MusicAnalyser is given for the same file; 1 until set. Kept
-  // across start_music(); call from the thread that reads the spectrum.
-  void set_spectrum_gain(float gain);
+  // Where the automatic level of the spectrum (auto_level.h) starts and what
+  // it aims for: normally the track's gain from find_track_level(path)
+  // (track_level.h) and the user's knob, the same as MusicAnalyser is given
+  // for the same file; until set, no level: gain 1. Takes effect at the
+  // next start_music(); the level follows the samples sent to the device.
+  void set_level(const LevelStart& start);
 
   // Stops analysis and playback, closes the stream and the audio device.
   // Safe to call at any time, and more than once.

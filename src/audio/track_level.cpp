@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
 #include "audio/channel_mix.h"
@@ -25,21 +23,7 @@ constexpr int scan_block = 4096;
 // Below this band level a track counts as silent: nothing to measure.
 constexpr double silent_band_level = 1e-7;
 
-double decibels_to_factor(double decibels) { return std::pow(10.0, decibels / 20.0); }
-
 }  // namespace
-
-bool parse_gain_db(const char* text, double& gain_db) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < lowest_user_gain_db ||
-      value > highest_user_gain_db) {
-    return false;
-  }
-  gain_db = value;
-  return true;
-}
 
 std::optional<double> parse_replaygain_db(std::string_view text) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
@@ -142,12 +126,6 @@ TrackLevel find_track_level(const std::string& path) {
     level.gain_db = measured_gain_db(level.band_level);
   }
   return level;
-}
-
-float spectrum_gain(const TrackLevel& level, double user_gain_db) {
-  const double user =
-      std::isfinite(user_gain_db) ? std::clamp(user_gain_db, lowest_user_gain_db, highest_user_gain_db) : 0.0;
-  return static_cast<float>(decibels_to_factor(level.gain_db + user));
 }
 
 }  // namespace vexmorine

@@ -20,10 +20,10 @@
 //      times quicker on a 48 kHz file, and the same level within 0.1 dB, as
 //      bins 3 to 10 lie far below the rates involved;
 //   3. a silent track, or one that cannot be read: gain 1.
-// The gain is then clamped to lowest_track_gain_db..highest_track_gain_db,
-// and the user's setting (in dB, like a sensitivity knob) multiplies it.
-// Every step is deterministic: the same file gives the same gain to the bit,
-// for the live player and for the offline renderer alike.
+// The gain is then clamped to lowest_track_gain_db..highest_track_gain_db.
+// It is where the automatic level (auto_level.h) starts, which then follows
+// the music. Every step is deterministic: the same file gives the same gain
+// to the bit, for the live player and for the offline renderer alike.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,22 +46,15 @@ inline constexpr double replaygain_reference_gain_db = 29.0;
 // the bands is still turned down.
 inline constexpr double lowest_track_gain_db = -20.0;
 inline constexpr double highest_track_gain_db = 60.0;
-// Bounds accepted for the user's setting.
-inline constexpr double lowest_user_gain_db = -60.0;
-inline constexpr double highest_user_gain_db = 60.0;
 
 struct TrackLevel {
   enum class Source { replaygain, measured, none };
   Source source = Source::none;
-  // The track's own gain in dB (before the user's setting), already clamped.
+  // The track's own gain in dB, already clamped.
   double gain_db = 0.0;
   // The band level the measurement found (0 unless measured).
   double band_level = 0.0;
 };
-
-// The user's setting as given on the command line: a decimal number of dB
-// within lowest_user_gain_db..highest_user_gain_db, nothing else after it.
-bool parse_gain_db(const char* text, double& gain_db);
 
 // The value of a REPLAYGAIN_TRACK_GAIN comment in dB: a decimal number,
 // optionally signed, optionally followed by spaces and "dB" in any case.
@@ -89,10 +82,5 @@ double measured_gain_db(double band_level);
 // otherwise one decoding pass. A file that cannot be opened gives
 // Source::none and gain 0 dB.
 TrackLevel find_track_level(const std::string& path);
-
-// The factor that every bin is multiplied by: the track's gain plus the
-// user's setting (clamped to the accepted bounds), as a float so that every
-// user of it multiplies by the very same number.
-float spectrum_gain(const TrackLevel& level, double user_gain_db);
 
 }  // namespace vexmorine

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -247,9 +248,9 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
 
   // The same frames as a script, with the spectrum that the analyser gives.
   MusicAnalyser analyser;
+  analyser.set_level({find_track_level(music.string()).gain_db, default_level_knob});
   std::string reason;
   ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
-  analyser.set_spectrum_gain(spectrum_gain(find_track_level(music.string()), 0.0));
   const fs::path script = scratch("music.txt");
   {
     std::ofstream out(script);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/ogg_stream.h"
 #include "audio/spectrum_analyser.h"
@@ -149,26 +150,28 @@ INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
 
 // What read_spectrum gives is the spectrum of the last samples sent, the
 // same bytes the offline analyser gives at that position (a buffer
-// boundary).
+// boundary), under the automatic level: the music steps down by 20 dB
+// halfway, and the level follows it alike in both.
 TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   const std::string path = directory_.file("music.ogg");
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.2, [](int channel, long frame) {
+    const double scale = frame < 26000 ? 0.5 : 0.05;
     return static_cast<float>(
-        0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
+        scale * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) +
+        0.1 * scale * channel);
   }));
-  // Both at the track's own level, as the show and the renderer set it.
-  const float gain = spectrum_gain(find_track_level(path), 0.0);
-  EXPECT_NE(gain, 1.0f);
+  // Both from the track's own level, as the show and the renderer set it.
+  const LevelStart start{find_track_level(path).gain_db, default_level_knob};
   MusicAnalyser analyser;
+  analyser.set_level(start);
   std::string reason;
   ASSERT_TRUE(analyser.open(path, reason)) << reason;
-  analyser.set_spectrum_gain(gain);
   std::vector<Spectrum> offline;
-  for (long end = 0; end <= 44100; end += device_buffer) {
+  for (long end = 0; end <= 2 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
-  player.set_spectrum_gain(gain);
+  player.set_level(start);
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
   // Reads until the music has been heard and has ended.
   int reads = 0;
