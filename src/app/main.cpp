@@ -24,7 +24,7 @@ constexpr const char* usage =
     "\n"
     "  --music PATH         the music to play\n"
     "  --level N            how much light the music gives the picture, 1 to 10\n"
-    "                       (default 8): each step up lights it more, never less;\n"
+    "                       (default 10): each step up lights it more, never less;\n"
     "                       10 is the brightest the colours allow, 1 the calmest.\n"
     "                       The level follows the music: quiet passages come up\n"
     "                       within about 3 s, loud ones come down within 1 s, and\n"

@@ -31,7 +31,7 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  spectrum values are clamped to 0..1; lines are at most 4096\n"
     "                  bytes. The script is read as it is rendered.\n"
     "  --level N       with --music: how much light the music gives the picture,\n"
-    "                  1 to 10 (default 8), as for the show\n"
+    "                  1 to 10 (default 10), as for the show\n"
     "  --music FILE --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"

@@ -8,9 +8,6 @@
 namespace vexmorine {
 namespace {
 
-// The bins the show reads, as track_level.h measures them.
-constexpr int first_band_bin = 3;
-constexpr int last_band_bin = 10;
 constexpr double block_seconds = static_cast<double>(level_block) / analysis_rate;
 
 // The share of the way a follower with time constant `seconds` moves in one
@@ -88,9 +85,7 @@ void AutoLevel::finish_block() {
   }
   Spectrum spectrum{};
   analyser_.compute(block_, spectrum);
-  double band_sum = 0.0;
-  for (int k = first_band_bin; k <= last_band_bin; ++k) band_sum += spectrum[k];
-  const double band = band_sum / (last_band_bin - first_band_bin + 1);
+  const double band = band_level(spectrum);
 
   loudness_ += (band - loudness_) * step_share(loudness_seconds);
   // A band with nothing in it but sound elsewhere: the level holds.

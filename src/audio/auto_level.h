@@ -16,9 +16,9 @@
 //   - silence: the block's RMS is below silence_floor_dbfs (-60 dBFS). The
 //     gain is 0, so the picture is black, and the followers hold: the music
 //     that comes next starts from the level before the silence;
-//   - otherwise its band level b: the spectrum of the block at gain 1 (Hann
-//     window, as the show takes it) averaged over bins 3 to 10 (130 to
-//     470 Hz), the statistic track_level.h measures;
+//   - otherwise its band level b (track_level.h): the spectrum of the block
+//     at gain 1 (Hann window, as the show takes it), the mean of bins 7, 9
+//     and 10, whose (1 - S[k]) factors in the tint darken the picture;
 //   - a loudness E follows b, smoothed over the beats: E += (b - E) x
 //     (1 - exp(-block / loudness_seconds));
 //   - the level L, in dB, follows 20 log10 E: towards a louder E with time
@@ -59,14 +59,19 @@ inline constexpr double lowest_auto_gain_db = -20.0;
 inline constexpr double highest_auto_gain_db = 60.0;
 
 // The knob, `--level N`: how much light the music gives the picture, from
-// lowest_level_knob (calm) to highest_level_knob (the brightest the tint
-// allows). Each step raises the target band level by level_step_db.
+// lowest_level_knob (calm) to highest_level_knob, the default. Each step
+// raises the target band level by level_step_db. The top is where, on a
+// corpus of 13 mastered tracks, the picture is brightest or nearly so:
+// a band level of -6 dB gives about the same mean brightness, -2 dB a
+// darker picture on most tracks, as bins 7, 9 and 10 reach the clamp and
+// their (1 - S[k]) factors put out the colours. Below the top, every step
+// up gives a picture at least as bright.
 inline constexpr int lowest_level_knob = 1;
 inline constexpr int highest_level_knob = 10;
-inline constexpr int default_level_knob = 8;
-inline constexpr double level_step_db = 1.5;
+inline constexpr int default_level_knob = 10;
+inline constexpr double level_step_db = 2.0;
 // The band level, in dB, that the knob's top step brings the music to.
-inline constexpr double highest_level_target_db = -3.0;
+inline constexpr double highest_level_target_db = -8.0;
 
 // The band level in dB that `knob` (clamped to the knob's range) aims for.
 double level_target_db(int knob);

@@ -15,9 +15,6 @@
 namespace vexmorine {
 namespace {
 
-// The bins the show reads.
-constexpr int first_band_bin = 3;
-constexpr int last_band_bin = 10;
 // Frames decoded at a time by the scan.
 constexpr int scan_block = 4096;
 // Below this band level a track counts as silent: nothing to measure.
@@ -42,11 +39,12 @@ std::optional<double> parse_replaygain_db(std::string_view text) {
   return value;
 }
 
+double band_level(const Spectrum& spectrum) {
+  return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0;
+}
+
 void BandLevelMeter::add(const Spectrum& spectrum) {
-  double sum = 0.0;
-  for (int k = first_band_bin; k <= last_band_bin; ++k) sum += spectrum[k];
-  const double band = sum / (last_band_bin - first_band_bin + 1);
-  sum_ += band;
+  sum_ += band_level(spectrum);
   ++windows_;
 }
 

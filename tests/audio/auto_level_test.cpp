@@ -32,6 +32,15 @@ std::vector<float> joined(std::vector<float> first, const std::vector<float>& se
   return first;
 }
 
+// The mean of the last two seconds: four pulses of the chord, over which the
+// gain sways a little.
+double settled_db(const std::vector<double>& gains) {
+  const std::size_t span = 2 * analysis_rate;
+  double sum = 0.0;
+  for (std::size_t i = gains.size() - span; i < gains.size(); ++i) sum += gains[i];
+  return sum / static_cast<double>(span);
+}
+
 // The gain in dB after every sample.
 std::vector<double> gains_db(AutoLevel& level, const std::vector<float>& samples) {
   std::vector<float> gains(samples.size());
@@ -60,9 +69,9 @@ TEST_P(LevelStep, FollowsWithinItsStatedTime) {
   const std::vector<double> before = gains_db(level, music(-20.0, 8.0));
   const long step_at = static_cast<long>(before.size());
   const std::vector<double> after = gains_db(level, music(-20.0 + step_db, 12.0, step_at));
-  const double settled = after.back();
+  const double settled = settled_db(after);
   // The level is proportional: the new gain makes up for the step.
-  EXPECT_NEAR(settled - before.back(), -step_db, 0.5);
+  EXPECT_NEAR(settled - settled_db(before), -step_db, 0.5);
   const auto within = static_cast<std::size_t>(within_seconds * analysis_rate);
   for (std::size_t i = within; i < after.size(); ++i) {
     ASSERT_NEAR(after[i], settled, 1.0) << static_cast<double>(i) / analysis_rate << " s after the step";
@@ -88,7 +97,7 @@ TEST(AutoLevel, StartsWithoutOvershoot) {
   for (const double dbfs : {-50.0, -35.0, -20.0, -6.0}) {
     AutoLevel level;
     const std::vector<double> gains = gains_db(level, music(dbfs, 10.0));
-    const double settled = gains.back();
+    const double settled = settled_db(gains);
     const double start = gains.front();
     for (const double gain : gains) {
       ASSERT_LE(gain, std::max(start, settled) + 0.5) << dbfs << " dBFS";

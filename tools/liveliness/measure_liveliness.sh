@@ -14,13 +14,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build"
 fps=10
-level=8
+level=()
 music=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" 2>/dev/null && pwd || echo "$2"); shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
-    --level) level="$2"; shift 2 ;;
+    --level) level=(--level "$2"); shift 2 ;;
     -*) echo "usage: $0 [MUSIC.ogg] [--build DIR] [--fps N] [--level N]" >&2; exit 2 ;;
     *) music=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift ;;
   esac
@@ -37,5 +37,5 @@ cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 cells=$(mktemp --suffix=.cells)
 trap 'rm -f "$cells"' EXIT
 echo "Rendering the show with $music at $fps frames a second..." >&2
-"$build/src/app/vexmorine" render --music "$music" --fps "$fps" --level "$level" --cells "$cells"
-"$build/tools/liveliness/vexmorine_liveliness" --music "$music" --cells "$cells" --fps "$fps" --level "$level"
+"$build/src/app/vexmorine" render --music "$music" --fps "$fps" "${level[@]}" --cells "$cells"
+"$build/tools/liveliness/vexmorine_liveliness" --music "$music" --cells "$cells" --fps "$fps" "${level[@]}"

@@ -13,13 +13,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build"
 fps=2
-level=8
+level=()
 tracks=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" 2>/dev/null && pwd || echo "$2"); shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
-    --level) level="$2"; shift 2 ;;
+    --level) level=(--level "$2"); shift 2 ;;
     -*) echo "usage: $0 [--build DIR] [--fps N] [--level N] MUSIC.ogg..." >&2; exit 2 ;;
     *) tracks+=("$1"); shift ;;
   esac
@@ -51,9 +51,9 @@ echo "| track | seconds | lit | solid | lum | 10-s windows under 15 % lit |"
 echo "|---|---|---|---|---|---|"
 for track in "${tracks[@]}"; do
   seconds=$(ogg_seconds "$track")
-  "$build/src/app/vexmorine" render --music "$track" --fps "$fps" --to "$seconds" --level "$level" --cells "$cells"
+  "$build/src/app/vexmorine" render --music "$track" --fps "$fps" --to "$seconds" "${level[@]}" --cells "$cells"
   report=$("$build/tools/liveliness/vexmorine_liveliness" --music "$track" --cells "$cells" --fps "$fps" \
-    --level "$level" || true)
+    "${level[@]}" || true)
   whole=$(grep '^All ' <<<"$report" | sed -E 's/.*lit ([0-9]+) %, solid ([0-9]+) %, lum ([0-9.]+)\./\1 % | \2 % | \3/')
   dark=$(grep '^Whole ' <<<"$report" | sed -E 's/.*lit: ([0-9]+ of [0-9]+ \([0-9.]+ %\)).*/\1/')
   echo "| $(basename "$track") | $seconds | $whole | $dark |"
