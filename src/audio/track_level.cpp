@@ -39,9 +39,7 @@ std::optional<double> parse_replaygain_db(std::string_view text) {
   return value;
 }
 
-double band_level(const Spectrum& spectrum) {
-  return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0;
-}
+double band_level(const Spectrum& spectrum) { return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0; }
 
 void BandLevelMeter::add(const Spectrum& spectrum) {
   sum_ += band_level(spectrum);
