@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/music_choice.h"
+#include "audio/auto_level.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
 #include "platform/clock.h"
@@ -95,7 +96,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   MusicPlayer player;
   // One pass over the file, before the music starts, while the terminal shows
   // the black picture: the level is known from the first frame on.
-  player.set_level({find_track_level(music.path).gain_db, options.level});
+  player.set_level(level_start_for(find_track_level(music.path), options.level));
   std::string reason;
   const bool playing = !music.path.empty() && player.start_music(music.path, reason);
   if (music.path.empty()) reason = music.reason;

@@ -21,6 +21,7 @@
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "show/show.h"
@@ -139,7 +140,7 @@ int run_render_command(int argc, char** argv) {
     feed = std::move(reader);
   } else {
     // The same level as the live show gives the same file.
-    analyser.set_level({find_track_level(options.music).gain_db, options.level.value_or(default_level_knob)});
+    analyser.set_level(level_start_for(find_track_level(options.music), options.level.value_or(default_level_knob)));
     if (!analyser.open(options.music, error)) {
       return fail(shown_path(options.music) + ": cannot play: " + error);
     }

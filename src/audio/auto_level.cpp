@@ -38,6 +38,11 @@ bool parse_level_knob(const char* text, int& knob) {
   return true;
 }
 
+LevelStart level_start_for(const TrackLevel& track, int knob) {
+  if (track.source == TrackLevel::Source::none) return {replaygain_reference_gain_db, knob};
+  return {track.gain_db, knob};
+}
+
 AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
 
 void AutoLevel::restart(const LevelStart& start) {

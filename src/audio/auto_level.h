@@ -88,6 +88,10 @@ struct LevelStart {
   int knob = default_level_knob;
 };
 
+// Where the level starts for a track (find_track_level): its own gain, or
+// the typical gain of mastered music when its level is unknown.
+LevelStart level_start_for(const TrackLevel& track, int knob);
+
 class AutoLevel {
  public:
   explicit AutoLevel(const LevelStart& start = {});

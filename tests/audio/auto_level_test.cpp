@@ -198,6 +198,17 @@ TEST(AutoLevel, KnobIsAWholeNumberAndEachStepAimsHigher) {
   }
 }
 
+// A track's own gain is where its level starts; a track of unknown level
+// starts from the typical gain of mastered music.
+TEST(AutoLevel, StartsFromTheTracksGainWhenKnown) {
+  TrackLevel measured;
+  measured.source = TrackLevel::Source::measured;
+  measured.gain_db = 12.5;
+  EXPECT_EQ(level_start_for(measured, 3).gain_db, 12.5);
+  EXPECT_EQ(level_start_for(measured, 3).knob, 3);
+  EXPECT_EQ(level_start_for(TrackLevel{}, 7).gain_db, replaygain_reference_gain_db);
+}
+
 // Through the offline analyser: a file whose music stops stays black, to the
 // last bin, from one block after the music.
 TEST(AutoLevel, AnalysedSilenceAfterMusicIsZero) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   }
 
   vexmorine::MusicAnalyser analyser;
-  analyser.set_level({vexmorine::find_track_level(music).gain_db, level});
+  analyser.set_level(vexmorine::level_start_for(vexmorine::find_track_level(music), level));
   std::string reason;
   if (!analyser.open(music, reason)) {
     std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
