@@ -13,6 +13,7 @@
 
 #include "app/music_choice.h"
 #include "app/music_list.h"
+#include "audio/auto_level.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
 #include "display/colour_table.h"
@@ -92,7 +93,7 @@ struct MusicStart {
   bool playing = false;
 };
 
-std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, float gain,
+std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, LevelStart level,
                                               std::future<void>& started) {
   auto start = std::make_shared<MusicStart>();
   std::promise<void> done;
@@ -100,10 +101,10 @@ std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tr
   // The start's thread, and the audio library's threads it creates, leave
   // the signals to the main thread.
   BlockShowSignals signals_elsewhere;
-  std::thread([start, tracks, gain, done = std::move(done)]() mutable {
+  std::thread([start, tracks, level, done = std::move(done)]() mutable {
     try {
       // The level is known from the first frame on.
-      start->player.set_spectrum_gain(gain);
+      start->player.set_level(level);
       start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason);
       // The main thread keeps the last reference: the player ends there.
       start.reset();
@@ -161,7 +162,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
 
   std::future<void> started;
   const std::shared_ptr<MusicStart> start =
-      start_music_aside(music.tracks, spectrum_gain(level, options.gain_db), started);
+      start_music_aside(music.tracks, level_start_for(level, options.level), started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
     outcome.signal_number = terminal.caught_signal();

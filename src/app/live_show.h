@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
+
 namespace vexmorine {
 
 struct LiveShowOptions {
   std::vector<std::string> music_paths;  // --music (app/music_list.h); none: as app/music_choice.h chooses
   std::string colors;                    // "" = choose from COLORTERM, or "16" / "truecolor"
-  double gain_db = 0;                    // added to the track's own level (audio/track_level.h)
+  int level = default_level_knob;        // the knob of the automatic level (audio/auto_level.h)
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc

@@ -5,13 +5,13 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
-#include "audio/track_level.h"
+#include "audio/auto_level.h"
 #include "show/visible_text.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH...] [--loop] [--gain DB]\n"
+    "usage: vexmorine [--music PATH...] [--loop] [--level N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine render (--script FILE | --music PATH... --fps N) OUTPUTS...\n"
     "\n"
@@ -34,12 +34,12 @@ constexpr const char* usage =
     "                       skipped, with a note after the show\n"
     "  --loop               play the show again from its start after 471 s, the\n"
     "                       music going on, until Esc\n"
-    "  --gain DB            sensitivity of the picture to the music, in dB (-60 to\n"
-    "                       60, default 0), added to the track's own level: the\n"
-    "                       first track's REPLAYGAIN_TRACK_GAIN tag, or else a\n"
-    "                       level measured over it (eight excerpts of a long one).\n"
-    "                       Above 0 lights a quiet track more, below 0 calms a\n"
-    "                       loud one\n"
+    "  --level N            how much light the music gives the picture, 1 to 10\n"
+    "                       (default 10): each step up gives a picture at least as\n"
+    "                       bright; 10 is the brightest the colours allow, 1 the\n"
+    "                       calmest. The level follows the music: quiet passages\n"
+    "                       come up within about 3 s, loud ones come down within\n"
+    "                       1.5 s, and silence (below -60 dBFS) stays black\n"
     "  --colors 16|truecolor\n"
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
@@ -65,7 +65,7 @@ constexpr const char* usage =
     "                       spectrum of the music (as for the show) as heard at\n"
     "                       that moment; --from and --to choose which frames are\n"
     "                       written (default: all, to the show's end at 471 s;\n"
-    "                       earlier ones are still rendered); --gain DB as for\n"
+    "                       earlier ones are still rendered); --level N as for\n"
     "                       the show\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
-        option != "--gain") {
+        option != "--level") {
       std::string quoted = "'";
       quoted += vexmorine::visible_text(option);
       quoted += '\'';
@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
       // One or more paths, up to the next option.
       options.music_paths.push_back(value);
       while (i + 1 < argc && argv[i + 1][0] != '-') options.music_paths.emplace_back(argv[++i]);
-    } else if (option == "--gain") {
-      if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
-        return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);
+    } else if (option == "--level") {
+      if (!vexmorine::parse_level_knob(argv[i], options.level)) {
+        return usage_error("--level takes a whole number from 1 to 10, not ", argv[i]);
       }
     } else if (option == "--cell-width") {
       if (value != "1" && value != "2" && value != "auto")

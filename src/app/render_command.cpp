@@ -23,6 +23,7 @@
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "show/frame_script.h"
@@ -185,11 +186,12 @@ int run_render_command(int argc, char** argv) {
     script_feed = reader.get();
     feed = std::move(reader);
   } else {
+    // The same level as the live show gives the same music.
+    analyser.set_level(
+        level_start_for(find_track_level(music.tracks.front()), options.level.value_or(default_level_knob)));
     if (!analyser.open(music.tracks, error)) {
       return fail("cannot play: " + error);
     }
-    // The same level as the live show gives the same music.
-    analyser.set_spectrum_gain(spectrum_gain(find_track_level(music.tracks.front()), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
   }
 

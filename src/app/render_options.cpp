@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio/track_level.h"
+#include "audio/auto_level.h"
 #include "capture/video_writer.h"
 #include "show/visible_text.h"
 
@@ -14,7 +14,7 @@ namespace vexmorine {
 
 #define VEXMORINE_RENDER_SYNOPSIS                                                                 \
   "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                     \
-  "       vexmorine render --music PATH... --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n" \
+  "       vexmorine render --music PATH... --fps N [--from SECONDS] [--to SECONDS] [--level N]\n" \
   "                        OUTPUTS\n"                                                             \
   "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                \
   "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                              \
@@ -30,7 +30,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  spectrum values are clamped to 0..1; lines are at most 4096\n"
     "                  bytes. The script is read as it is rendered; '-' is\n"
     "                  standard input.\n"
-    "  --gain DB       with --music: the spectrum's level, as for the show\n"
+    "  --level N       with --music: how much light the music gives the picture,\n"
+    "                  1 to 10 (default 10), as for the show\n"
     "  --music PATH... --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
@@ -142,7 +143,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       continue;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--cell-width" || option == "--gain" || option == "--fps" ||
+                       option == "--colors" || option == "--cell-width" || option == "--level" || option == "--fps" ||
                        option == "--from" || option == "--to" || option == "--video" || option == "--png" ||
                        option == "--asciicast" || option == "--font" || option == "--scale" || option == "--quality" ||
                        option == "--at";
@@ -201,12 +202,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
       colours_given = true;
-    } else if (option == "--gain") {
-      double gain_db = 0;
-      if (!parse_gain_db(value, gain_db)) {
-        return usage_error("--gain takes a number of dB from -60 to 60, not " + quoted(value));
+    } else if (option == "--level") {
+      int level = 0;
+      if (!parse_level_knob(value, level)) {
+        return usage_error("--level takes a whole number from 1 to 10, not " + quoted(value));
       }
-      options.gain_db = gain_db;
+      options.level = level;
     } else if (option == "--cell-width") {
       if (text != "1" && text != "2") {
         return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
@@ -261,8 +262,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       return usage_error("--at must lie within the show, from 0 to below 471 seconds");
     }
   }
-  if (!options.script.empty() && (options.from || options.to || options.gain_db)) {
-    return usage_error("--from, --to and --gain go with --music");
+  if (!options.script.empty() && (options.from || options.to || options.level)) {
+    return usage_error("--from, --to and --level go with --music");
   }
   if (!options.script.empty() && options.fps && options.video.empty()) {
     return usage_error("with --script, --fps sets the frame rate of --video; give --video too");

@@ -63,9 +63,10 @@ struct RenderOptions {
   std::string video_preset = default_video_preset;  // x264's speed preset
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
-  std::optional<double> fps, from, to, at, gain_db;
-  bool timings = false;  // print where the time went
-  bool force = false;    // replace read-only outputs
+  std::optional<double> fps, from, to, at;
+  std::optional<int> level;  // the knob of the automatic level (audio/auto_level.h)
+  bool timings = false;      // print where the time went
+  bool force = false;        // replace read-only outputs
 };
 
 struct RenderRequest {

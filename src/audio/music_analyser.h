@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -44,10 +45,10 @@ class MusicAnalyser {
   // open() the spectrum is zero.
   const Spectrum& spectrum_at(double seconds);
 
-  // The level of the spectrum (spectrum_analyser.h), normally
-  // spectrum_gain(find_track_level(path), user setting) from track_level.h;
-  // 1 until set. Kept across open().
-  void set_spectrum_gain(float gain);
+  // Where the automatic level of the spectrum (auto_level.h) starts and what
+  // it aims for, as MusicPlayer::set_level; until set, no level: gain 1.
+  // Kept across open(); the stream is analysed again from its start.
+  void set_level(const LevelStart& start);
 
  private:
   struct State;

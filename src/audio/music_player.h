@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -49,11 +50,12 @@ class MusicPlayer {
   // start_music, after a failed start_music and after stop_music.
   const Spectrum& read_spectrum();
 
-  // The level of the spectrum (spectrum_analyser.h), normally
-  // spectrum_gain(find_track_level(path), user setting) from track_level.h,
-  // the same as MusicAnalyser is given for the same file; 1 until set. Kept
-  // across start_music(); call from the thread that reads the spectrum.
-  void set_spectrum_gain(float gain);
+  // Where the automatic level of the spectrum (auto_level.h) starts and what
+  // it aims for: normally the track's gain from find_track_level(path)
+  // (track_level.h) and the user's knob, the same as MusicAnalyser is given
+  // for the same file; until set, no level: gain 1. Takes effect at the
+  // next start_music(); the level follows the samples sent to the device.
+  void set_level(const LevelStart& start);
 
   // Holds or resumes the music where it is: nothing more is sent to the
   // device (which plays silence) or consumed by the silent sink, and the

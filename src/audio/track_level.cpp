@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
 #include "audio/channel_mix.h"
@@ -17,29 +15,12 @@
 namespace vexmorine {
 namespace {
 
-// The bins the show reads.
-constexpr int first_band_bin = 3;
-constexpr int last_band_bin = 10;
 // Frames decoded at a time by the scan.
 constexpr int scan_block = 4096;
 // Below this band level a track counts as silent: nothing to measure.
 constexpr double silent_band_level = 1e-7;
 
-double decibels_to_factor(double decibels) { return std::pow(10.0, decibels / 20.0); }
-
 }  // namespace
-
-bool parse_gain_db(const char* text, double& gain_db) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < lowest_user_gain_db ||
-      value > highest_user_gain_db) {
-    return false;
-  }
-  gain_db = value;
-  return true;
-}
 
 std::optional<double> parse_replaygain_db(std::string_view text) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
@@ -65,11 +46,10 @@ std::optional<double> parse_r128_gain_db(std::string_view text) {
   return value / 256.0 + r128_to_replaygain_db;
 }
 
+double band_level(const Spectrum& spectrum) { return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0; }
+
 void BandLevelMeter::add(const Spectrum& spectrum) {
-  double sum = 0.0;
-  for (int k = first_band_bin; k <= last_band_bin; ++k) sum += spectrum[k];
-  const double band = sum / (last_band_bin - first_band_bin + 1);
-  sum_ += band;
+  sum_ += band_level(spectrum);
   ++windows_;
 }
 
@@ -188,12 +168,6 @@ TrackLevel find_track_level(const std::string& path) {
     level.gain_db = measured_gain_db(level.band_level);
   }
   return level;
-}
-
-float spectrum_gain(const TrackLevel& level, double user_gain_db) {
-  const double user =
-      std::isfinite(user_gain_db) ? std::clamp(user_gain_db, lowest_user_gain_db, highest_user_gain_db) : 0.0;
-  return static_cast<float>(decibels_to_factor(level.gain_db + user));
 }
 
 }  // namespace vexmorine

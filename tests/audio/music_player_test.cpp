@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
@@ -207,30 +208,33 @@ INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
 
 // What read_spectrum gives is the spectrum of the last samples sent, the
 // same bytes the offline analyser gives at that position (a buffer
-// boundary), across the joints of a list of two tracks played over again.
+// boundary), across the joints of a list of two tracks played over again,
+// under the automatic level: the first track steps down by 20 dB halfway,
+// and the level follows it alike in both.
 TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   const std::vector<std::string> tracks = {directory_.file("music.ogg"), directory_.file("other.ogg")};
-  ASSERT_TRUE(testing::write_fixture(tracks[0], 44100, 2, 0.3, [](int channel, long frame) {
+  ASSERT_TRUE(testing::write_fixture(tracks[0], 44100, 2, 1.2, [](int channel, long frame) {
+    const double scale = frame < 26000 ? 0.5 : 0.05;
     return static_cast<float>(
-        0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
+        scale * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) +
+        0.1 * scale * channel);
   }));
   ASSERT_TRUE(testing::write_fixture(tracks[1], 48000, 1, 0.2, testing::sine_on_bin(7, 0.4f, 48000)));
-  // Both at the first track's level, as the show and the renderer set it.
-  const float gain = spectrum_gain(find_track_level(tracks[0]), 0.0);
-  EXPECT_NE(gain, 1.0f);
+  // Both from the first track's level, as the show and the renderer set it.
+  const LevelStart start{find_track_level(tracks[0]).gain_db, default_level_knob};
   MusicAnalyser analyser;
+  analyser.set_level(start);
   std::string reason;
   ASSERT_TRUE(analyser.open(tracks, reason)) << reason;
-  analyser.set_spectrum_gain(gain);
-  // The list (0.5 s) plays over and over: the offline spectra cover what
+  // The list (1.4 s) plays over and over: the offline spectra cover what
   // the device takes in the second the live spectrum is read (4.6 times
-  // real time, about 9 rounds).
+  // real time, about 3 rounds).
   std::vector<Spectrum> offline;
   for (long end = 0; end <= 8 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
-  player.set_spectrum_gain(gain);
+  player.set_level(start);
   ASSERT_TRUE(player.start_music(tracks, reason)) << reason;
   int reads = 0;
   int unmatched = 0;
