@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/music_stream.h"
 #include "audio/track_level.h"
@@ -88,13 +89,14 @@ TEST_P(EncodedFormats, GiveTheSpectrumOfTheSameMusic) {
   const std::string path = write_format(directory, GetParam());
   const std::string reference = directory.file("reference.wav");
   ASSERT_TRUE(testing::write_encoded_fixture(reference, "pcm_s16le", 44100, 2, fixture_seconds, music(44100)));
-  const float gain = spectrum_gain(find_track_level(reference), 0.0);
+  // Both from the reference's level, then each following its own samples.
+  const LevelStart start = level_start_for(find_track_level(reference), default_level_knob);
   MusicAnalyser encoded, lossless;
+  encoded.set_level(start);
+  lossless.set_level(start);
   std::string reason;
   ASSERT_TRUE(encoded.open(path, reason)) << reason;
   ASSERT_TRUE(lossless.open(reference, reason)) << reason;
-  encoded.set_spectrum_gain(gain);
-  lossless.set_spectrum_gain(gain);
   float largest_difference = 0.0f;
   float largest_value = 0.0f;
   double difference_sum = 0.0;
