@@ -17,7 +17,7 @@
 
 #include "audio/channel_mix.h"
 #include "audio/music_player.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -77,12 +77,14 @@ void BM_ReadSpectrumFresh(benchmark::State& state) {
   auto tap = std::make_unique<SampleTap>();
   tap->reset();
   std::vector<float> samples(4096, 0.25f);
-  tap->write(samples);
+  const std::vector<float> gains(samples.size(), 1.0f);
+  tap->write(samples, gains);
   SpectrumAnalyser analyser;
   std::array<float, analysis_window> window{};
   Spectrum spectrum{};
+  float gain = 0.0f;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tap->read_latest(window));
+    benchmark::DoNotOptimize(tap->read_latest(window, gain));
     analyser.compute(window, spectrum);
     benchmark::DoNotOptimize(spectrum);
   }
@@ -112,7 +114,7 @@ void BM_AudioBuffer(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int channels = static_cast<int>(state.range(1));
   const std::string path = make_music(rate, channels, 5.0);
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   if (!stream.open(path, reason)) {
     state.SkipWithError(reason.c_str());
@@ -122,6 +124,7 @@ void BM_AudioBuffer(benchmark::State& state) {
   tap->reset();
   std::vector<float> stereo(2 * 1024);
   std::vector<float> mono(1024);
+  const std::vector<float> gains(mono.size(), 1.0f);
   for (auto _ : state) {
     if (stream.read(stereo.data(), 1024) < 1024) {
       state.PauseTiming();
@@ -129,7 +132,7 @@ void BM_AudioBuffer(benchmark::State& state) {
       state.ResumeTiming();
     }
     mix_to_mono(stereo.data(), mono);
-    tap->write(mono);
+    tap->write(mono, gains);
   }
   // Seconds of work per second of music.
   state.counters["cpu_share"] =

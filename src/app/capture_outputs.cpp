@@ -9,20 +9,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/ogg_stream.h"
+#include "audio/music_sequence.h"
 #include "capture/asciicast.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
 
 namespace vexmorine {
 
-// The music of the rendered time range: decoded by the project's own Ogg
-// stream, starting `skip` samples in.
+// The music of the rendered time range: the list of tracks decoded as the
+// show plays it (back to back, over again), starting `skip` samples in.
 class MusicTrack final : public AudioSource {
  public:
-  bool open(const std::string& path, std::int64_t skip, std::string& error) {
+  bool open(const std::vector<std::string>& tracks, std::int64_t skip, std::string& error) {
     skip_ = skip;
-    return stream_.open(path, error);
+    return stream_.open(tracks, error);
   }
   int read(float* stereo, int frames) override {
     while (skip_ > 0) {
@@ -34,7 +34,7 @@ class MusicTrack final : public AudioSource {
   }
 
  private:
-  OggStream stream_;
+  MusicSequence stream_;
   std::int64_t skip_ = 0;
 };
 
@@ -99,7 +99,7 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
       const double first = std::ceil(static_cast<double>(settings.from) * settings.video_fps - 1e-6);
       const auto skip = static_cast<std::int64_t>(std::llround(first / settings.video_fps * 44100));
       if (!music_->open(settings.music, skip, error)) {
-        error = shown_path(settings.music) + ": cannot play: " + error;
+        error = "cannot play the music: " + error;
         discard();
         return false;
       }

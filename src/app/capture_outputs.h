@@ -59,7 +59,7 @@ struct CaptureSettings {
   double video_fps = 30;
   // True for a render from music: one video frame per written frame.
   bool video_follows_frames = false;
-  std::string music;  // the audio track of the video, "" for none
+  std::vector<std::string> music;  // the tracks of the video's sound, none for no sound
   std::optional<float> at;
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in the asciicast

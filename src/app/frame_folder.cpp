@@ -15,10 +15,6 @@ namespace vexmorine {
 
 namespace {
 
-std::string failure(const std::string& path, const char* what, int error_number) {
-  return shown_path(path) + ": " + what + ": " + std::strerror(error_number);
-}
-
 // Async-signal-safe decimal digits of `value`, at least `width` of them,
 // followed by a NUL; returns the end.
 char* write_decimal(std::uint64_t value, int width, char* out) {
@@ -92,13 +88,13 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
   if (::mkdir(path.c_str(), 0777) == 0) {
     created_folder_ = true;
   } else if (errno != EEXIST) {
-    error = failure(path, "cannot create the folder", errno);
+    error = path_failure(path, "cannot create the folder", errno);
     return false;
   }
   folder_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
     error = errno == ENOTDIR ? shown_path(path) + ": not a folder (--png FILE goes with --at SECONDS)"
-                             : failure(path, "cannot open the folder", errno);
+                             : path_failure(path, "cannot open the folder", errno);
     discard();
     return false;
   }
@@ -113,14 +109,14 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
     write_decimal(static_cast<std::uint64_t>(attempt), 1, end);
     if (::mkdirat(folder_, staging_name_, 0700) != 0) {
       if (errno == EEXIST) continue;
-      error = failure(path, "cannot write in the folder", errno);
+      error = path_failure(path, "cannot write in the folder", errno);
       staging_name_[0] = '\0';
       discard();
       return false;
     }
     staging_ = ::openat(folder_, staging_name_, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (staging_ < 0) {
-      error = failure(path, "cannot open a folder it just made", errno);
+      error = path_failure(path, "cannot open a folder it just made", errno);
       discard();
       return false;
     }
@@ -143,7 +139,7 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
 bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_files, std::string& error) const {
   struct stat folder_status {};
   if (::fstat(folder_, &folder_status) != 0) {
-    error = failure(path_, "cannot look at the folder", errno);
+    error = path_failure(path_, "cannot look at the folder", errno);
     return false;
   }
   // The other files as they are now: existing ones by device and inode, new
@@ -172,7 +168,7 @@ bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_fi
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (entries == nullptr) {
     if (listing >= 0) ::close(listing);
-    error = failure(path_, "cannot read the folder", errno);
+    error = path_failure(path_, "cannot read the folder", errno);
     return false;
   }
   bool fine = true;
@@ -181,7 +177,7 @@ bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_fi
     const dirent* entry = ::readdir(entries);
     if (entry == nullptr) {
       if (errno != 0) {
-        error = failure(path_, "cannot read the folder", errno);
+        error = path_failure(path_, "cannot read the folder", errno);
         fine = false;
       }
       break;
@@ -191,7 +187,7 @@ bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_fi
     EntryFacts facts;
     int error_number = 0;
     if (!look_at_entry(folder_, entry->d_name, facts, error_number)) {
-      error = failure(shown, "cannot look at it", error_number);
+      error = path_failure(shown, "cannot look at it", error_number);
       fine = false;
     } else if (!facts.exists) {
       continue;
@@ -218,29 +214,23 @@ bool FrameFolder::write(std::uint64_t number, const void* data, std::size_t size
   if (count_ == 0) first_ = number;
   char name[frame_name_size];
   format_frame_name(number, name);
-  const std::string shown = path_ + "/" + name;
   const int file = ::openat(staging_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file < 0) {
-    error = failure(shown, "cannot create", errno);
+    error = path_failure(path_ + "/" + name, "cannot create", errno);
     return false;
   }
   // Counted from its creation on, so that a signal removes it too.
   std::atomic_signal_fence(std::memory_order_release);
   count_ = count_ + 1;
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(file, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = failure(shown, "cannot write", errno);
-      ::close(file);
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+  const bool written = write_whole(file, data, size);
+  const int write_error = errno;
+  if (!written) {
+    ::close(file);
+    error = path_failure(path_ + "/" + name, "cannot write", write_error);
+    return false;
   }
   if (::close(file) != 0 && errno != EINTR) {
-    error = failure(shown, "cannot write", errno);
+    error = path_failure(path_ + "/" + name, "cannot write", errno);
     return false;
   }
   return true;
@@ -255,7 +245,7 @@ bool FrameFolder::prepare_to_replace(std::uint64_t number, std::string& error) c
   EntryFacts facts;
   int error_number = 0;
   if (!look_at_entry(folder_, name, facts, error_number)) {
-    error = failure(shown, "cannot look at it", error_number);
+    error = path_failure(shown, "cannot look at it", error_number);
     return false;
   }
   if (!facts.exists) return true;
@@ -269,7 +259,7 @@ bool FrameFolder::prepare_to_replace(std::uint64_t number, std::string& error) c
   }
   const int file = ::openat(staging_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (file < 0) {
-    error = failure(shown, "cannot open the new frame", errno);
+    error = path_failure(shown, "cannot open the new frame", errno);
     return false;
   }
   take_over_mode(file, facts.status);
@@ -292,7 +282,7 @@ bool FrameFolder::commit(std::string& error) {
     char name[frame_name_size];
     format_frame_name(first_ + i, name);
     if (::renameat(staging_, name, folder_, name) != 0) {
-      error = failure(path_ + "/" + name, "cannot move the frame into the folder", errno);
+      error = path_failure(path_ + "/" + name, "cannot move the frame into the folder", errno);
       discard();
       return false;
     }

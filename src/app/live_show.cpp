@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "app/music_choice.h"
+#include "app/music_list.h"
+#include "audio/auto_level.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
+#include "display/colour_table.h"
 #include "platform/clock.h"
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
@@ -80,29 +83,29 @@ class LiveShowPlatform final : public ShowPlatform {
   std::optional<FramePacer> pacer_;
 };
 
-// The music's start: the level scan, opening the file and the audio device.
-// Each may take long (a huge file, a sound server that does not answer), so
-// it runs on a thread of its own while the main thread keeps answering
-// signals; a terminating signal ends the program without waiting for it.
+// The music's start: opening the first track and the audio device. Either
+// may take long (a slow disk, a sound server that does not answer), so it
+// runs on a thread of its own while the main thread keeps answering signals;
+// a terminating signal ends the program without waiting for it.
 struct MusicStart {
   MusicPlayer player;
   std::string reason;
   bool playing = false;
 };
 
-std::shared_ptr<MusicStart> start_music_aside(const std::string& path, double gain_db, std::future<void>& started) {
+std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, LevelStart level,
+                                              std::future<void>& started) {
   auto start = std::make_shared<MusicStart>();
   std::promise<void> done;
   started = done.get_future();
   // The start's thread, and the audio library's threads it creates, leave
   // the signals to the main thread.
   BlockShowSignals signals_elsewhere;
-  std::thread([start, path, gain_db, done = std::move(done)]() mutable {
+  std::thread([start, tracks, level, done = std::move(done)]() mutable {
     try {
-      // One pass over the file, before the music starts, while the terminal
-      // shows the black picture: the level is known from the first frame on.
-      start->player.set_spectrum_gain(spectrum_gain(find_track_level(path), gain_db));
-      start->playing = !path.empty() && start->player.start_music(path, start->reason);
+      // The level is known from the first frame on.
+      start->player.set_level(level);
+      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason);
       // The main thread keeps the last reference: the player ends there.
       start.reset();
       done.set_value();
@@ -133,6 +136,7 @@ struct Outcome {
   int picture_columns = 0;  // the columns the whole picture takes
   std::vector<std::string> device_notes;
   bool device_left_open = false;
+  std::vector<std::string> skipped_tracks;
 };
 
 std::string_view environment(const char* name) {
@@ -140,7 +144,8 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TerminalSetup& setup) {
+Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
+                        const TerminalSetup& setup) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -156,14 +161,15 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   Show show;
 
   std::future<void> started;
-  const std::shared_ptr<MusicStart> start = start_music_aside(music.path, options.gain_db, started);
+  const std::shared_ptr<MusicStart> start =
+      start_music_aside(music.tracks, level_start_for(level, options.level), started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
     outcome.signal_number = terminal.caught_signal();
     return outcome;
   }
   MusicPlayer& player = start->player;
-  std::string reason = music.path.empty() ? music.reason : start->reason;
+  std::string reason = music.tracks.empty() ? music.reason : start->reason;
   if (!start->playing) {
     std::string text(music_failure_text);
     if (!reason.empty()) text += "\n" + reason;
@@ -171,13 +177,17 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
 
   LiveShowPlatform platform(terminal, player, options.max_fps);
-  if (terminal.caught_signal() == 0 && !terminal.output_closed()) {
+  // With --loop the show starts again from its first frame, the music going
+  // on where it is.
+  while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(platform);
+    if (!options.loop || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the
   // show's Esc ends the program without stopping it.
   terminal.restore();
   player.stop_music();
+  outcome.skipped_tracks = player.skipped_tracks();
   outcome.signal_number = terminal.caught_signal();
   outcome.clipped = terminal.clipped();
   outcome.smallest_columns = terminal.smallest_columns();
@@ -221,17 +231,34 @@ int run_live_show(const LiveShowOptions& options) {
   setup.request_picture_size = true;
   setup.cell_width = options.cell_width;
 
-  const MusicChoice music = choose_music(options.music_path, program_path(), names_a_file);
+  // Music the user named is checked before the terminal is touched: what
+  // cannot play is said plainly, and the show does not start.
+  MusicList given;
+  std::string music_error;
+  if (!options.music_paths.empty() &&
+      (!expand_music_paths(options.music_paths, given, music_error) || !check_music_list(given, music_error))) {
+    std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
+    return 1;
+  }
+  const MusicChoice music = choose_music(given.tracks, program_path(), names_a_file);
   std::printf("%s\n", music.note.c_str());
   std::fflush(stdout);
   // A moment to read the line before the picture takes the terminal.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The level scan (bounded, track_level.h) runs meanwhile, on its own thread
+  // when one can be made.
+  const auto pause_end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::future<TrackLevel> level = std::async(std::launch::async | std::launch::deferred, find_track_level,
+                                             music.tracks.empty() ? std::string() : music.tracks.front());
+  // So is the picture's start-up, the colour table, built once per process.
+  (void)colour_table();
+  std::this_thread::sleep_until(pause_end);
+  const TrackLevel track_level = level.get();
 
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, setup);
+    outcome = run_on_terminal(options, music, track_level, setup);
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -243,6 +270,9 @@ int run_live_show(const LiveShowOptions& options) {
                  outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
   }
   std::fputs(messages.c_str(), stderr);
+  for (const std::vector<std::string>* notes : {&given.notes, &outcome.skipped_tracks}) {
+    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
+  }
   if (!failure.empty()) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
     return finish(1, outcome.device_left_open);

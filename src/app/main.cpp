@@ -5,31 +5,41 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
-#include "audio/track_level.h"
+#include "audio/auto_level.h"
 #include "show/visible_text.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH] [--gain DB] [--colors 16|truecolor]\n"
-    "                 [--cell-width 1|2|auto] [--max-fps N]\n"
-    "       vexmorine render (--script FILE | --music FILE --fps N) OUTPUTS...\n"
+    "usage: vexmorine [--music PATH...] [--loop] [--level N]\n"
+    "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
+    "       vexmorine render (--script FILE | --music PATH... --fps N) OUTPUTS...\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
     "driven by the music, 80 by 50 cells; Esc ends it. A terminal smaller than\n"
     "the picture is told so first: Enter starts the show anyway, Esc quits, and\n"
-    "the show starts by itself once the terminal fits. The music (Ogg Vorbis) is\n"
-    "the file given with --music, else Vertige_des_pixels.ogg in the working\n"
-    "directory, else the stand-in soundtrack that comes with the program; a line\n"
-    "names it before the show starts.\n"
+    "the show starts by itself once the terminal fits. The music is what\n"
+    "--music names, else Vertige_des_pixels.ogg in the working directory, else\n"
+    "the stand-in soundtrack that comes with the program; a line names it\n"
+    "before the show starts.\n"
     "\n"
-    "  --music PATH         the music to play\n"
-    "  --gain DB            sensitivity of the picture to the music, in dB (-60 to\n"
-    "                       60, default 0), added to the track's own level: the\n"
-    "                       file's REPLAYGAIN_TRACK_GAIN, or else a level measured\n"
-    "                       in one pass over the file before the show starts.\n"
-    "                       Above 0 lights a quiet track more, below 0 calms a\n"
-    "                       loud one\n"
+    "  --music PATH...      the music to play: one or more files in any common\n"
+    "                       format (Ogg Vorbis, Opus, MP3, FLAC, WAV, AAC/M4A...),\n"
+    "                       folders (their audio files in natural name order)\n"
+    "                       and .m3u/.m3u8 playlists (entries relative to the\n"
+    "                       list's folder). They play back to back, and over\n"
+    "                       again until the show ends. A path that is missing,\n"
+    "                       unreadable or not audio is an error before the show;\n"
+    "                       a folder's or playlist's track that cannot play is\n"
+    "                       skipped, with a note after the show\n"
+    "  --loop               play the show again from its start after 471 s, the\n"
+    "                       music going on, until Esc\n"
+    "  --level N            how much light the music gives the picture, 1 to 10\n"
+    "                       (default 10): each step up gives a picture at least as\n"
+    "                       bright; 10 is the brightest the colours allow, 1 the\n"
+    "                       calmest. The level follows the music: quiet passages\n"
+    "                       come up within about 3 s, loud ones come down within\n"
+    "                       1.5 s, and silence (below -60 dBFS) stays black\n"
     "  --colors 16|truecolor\n"
     "                       the 16 ANSI colours, or 24-bit colour with the classic\n"
     "                       console palette (default: truecolor when COLORTERM says\n"
@@ -50,10 +60,13 @@ constexpr const char* usage =
     "                       of bins 0 to 10; blank lines and '#' lines are skipped;\n"
     "                       times start at 0 and never go back (a negative time is\n"
     "                       an error); spectrum values are clamped to 0..1\n"
-    "  --music FILE --fps N frames at k / N seconds (N from 0.01 to 1000), with the\n"
-    "                       spectrum of the music as heard at that moment; --from\n"
-    "                       and --to choose which frames are written (earlier ones\n"
-    "                       are still rendered); --gain DB as for the show\n"
+    "  --music PATH... --fps N\n"
+    "                       frames at k / N seconds (N from 0.01 to 1000), with the\n"
+    "                       spectrum of the music (as for the show) as heard at\n"
+    "                       that moment; --from and --to choose which frames are\n"
+    "                       written (default: all, to the show's end at 471 s;\n"
+    "                       earlier ones are still rendered); --level N as for\n"
+    "                       the show\n"
     "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
     "                       16-bit little-endian console attributes\n"
     "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
@@ -95,8 +108,12 @@ int main(int argc, char** argv) {
       std::puts("vexmorine 1.0.0");
       return 0;
     }
+    if (option == "--loop") {
+      options.loop = true;
+      continue;
+    }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
-        option != "--gain") {
+        option != "--level") {
       std::string quoted = "'";
       quoted += vexmorine::visible_text(option);
       quoted += '\'';
@@ -107,10 +124,12 @@ int main(int argc, char** argv) {
     }
     const std::string value = argv[++i];
     if (option == "--music") {
-      options.music_path = value;
-    } else if (option == "--gain") {
-      if (!vexmorine::parse_gain_db(argv[i], options.gain_db)) {
-        return usage_error("--gain takes a number of dB from -60 to 60, not ", argv[i]);
+      // One or more paths, up to the next option.
+      options.music_paths.push_back(value);
+      while (i + 1 < argc && argv[i + 1][0] != '-') options.music_paths.emplace_back(argv[++i]);
+    } else if (option == "--level") {
+      if (!vexmorine::parse_level_knob(argv[i], options.level)) {
+        return usage_error("--level takes a whole number from 1 to 10, not ", argv[i]);
       }
     } else if (option == "--cell-width") {
       if (value != "1" && value != "2" && value != "auto")

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/music_list.h"
+
 namespace vexmorine {
 namespace {
 
@@ -26,19 +28,19 @@ std::vector<std::string> standin_places(std::string_view program_path) {
 
 }  // namespace
 
-MusicChoice choose_music(const std::optional<std::string>& given_path, std::string_view program_path,
+MusicChoice choose_music(const std::vector<std::string>& given_tracks, std::string_view program_path,
                          const std::function<bool(const std::string&)>& file_exists) {
-  if (given_path) {
-    return {*given_path, "Music: " + *given_path + " (given with --music).", ""};
+  if (!given_tracks.empty()) {
+    return {given_tracks, "Music: " + describe_tracks(given_tracks) + " (given with --music).", ""};
   }
   const std::string show_music(show_music_name);
   if (file_exists(show_music)) {
-    return {show_music, "Music: " + show_music + " from the working directory.", ""};
+    return {{show_music}, "Music: " + show_music + " from the working directory.", ""};
   }
   const std::vector<std::string> places = standin_places(program_path);
   for (const std::string& place : places) {
     if (file_exists(place)) {
-      return {place,
+      return {{place},
               "Music: the stand-in soundtrack, " + place + " (for the show's own music, put " + show_music +
                   " in the working directory).",
               ""};

@@ -77,10 +77,6 @@ void release_slot(int& slot) {
   slot = -1;
 }
 
-std::string failure(const std::string& path, const char* what, int error_number) {
-  return shown_path(path) + ": " + what + ": " + std::strerror(error_number);
-}
-
 // What a path names, following symlinks; how it would be written.
 struct PathFacts {
   bool exists = false;
@@ -129,20 +125,20 @@ bool look_at(const std::string& path, PathFacts& facts, std::string& error) {
   struct stat link_status {};
   if (::lstat(path.c_str(), &link_status) != 0) {
     if (errno == ENOENT) return true;
-    error = failure(path, "cannot look at the output", errno);
+    error = path_failure(path, "cannot look at the output", errno);
     return false;
   }
   facts.exists = true;
   facts.status = link_status;
   if (S_ISLNK(link_status.st_mode)) {
     if (::stat(path.c_str(), &facts.status) != 0) {
-      error = failure(path, "cannot follow the symbolic link", errno);
+      error = path_failure(path, "cannot follow the symbolic link", errno);
       return false;
     }
     if (S_ISREG(facts.status.st_mode)) {
       char resolved[PATH_MAX];
       if (::realpath(path.c_str(), resolved) == nullptr) {
-        error = failure(path, "cannot resolve the symbolic link", errno);
+        error = path_failure(path, "cannot resolve the symbolic link", errno);
         return false;
       }
       facts.target = resolved;
@@ -187,7 +183,7 @@ std::optional<Identity> output_identity(const std::string& path, std::string& er
   }
   struct stat directory {};
   if (::stat(directory_of(path).c_str(), &directory) != 0) {
-    error = failure(path, "cannot use the directory of the output", errno);
+    error = path_failure(path, "cannot use the directory of the output", errno);
     return std::nullopt;
   }
   const std::size_t slash = path.rfind('/');
@@ -197,6 +193,24 @@ std::optional<Identity> output_identity(const std::string& path, std::string& er
 }  // namespace
 
 std::string shown_path(const std::string& path) { return visible_text(path, 1024); }
+
+std::string path_failure(const std::string& path, const char* what, int error_number) {
+  return shown_path(path) + ": " + what + ": " + std::strerror(error_number);
+}
+
+bool write_whole(int descriptor, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
 
 bool OutputFile::open(const std::string& path, std::string& error, bool replace_read_only) {
   discard();
@@ -216,7 +230,7 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
     // A device, FIFO or socket: written where it is, never replaced.
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor_ < 0) {
-      error = failure(path, "cannot open the output", errno);
+      error = path_failure(path, "cannot open the output", errno);
       return false;
     }
     owns_descriptor_ = true;
@@ -249,7 +263,7 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
       break;
     }
     if (errno != EEXIST) {
-      error = failure(path, ("cannot create " + shown_path(name)).c_str(), errno);
+      error = path_failure(path, ("cannot create " + shown_path(name)).c_str(), errno);
       return false;
     }
   }
@@ -269,16 +283,9 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
 }
 
 bool OutputFile::write(const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(descriptor_, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = failure(path_, "cannot write", errno);
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+  if (!write_whole(descriptor_, data, size)) {
+    error_ = path_failure(path_, "cannot write", errno);
+    return false;
   }
   return true;
 }
@@ -288,7 +295,7 @@ bool OutputFile::finish(std::string& error) {
   finished_ = true;
   if (temporary_.empty()) {
     if (owns_descriptor_ && ::close(descriptor_) != 0 && errno != EINTR) {
-      error = failure(path_, "cannot write", errno);
+      error = path_failure(path_, "cannot write", errno);
       descriptor_ = -1;
       return false;
     }
@@ -298,7 +305,7 @@ bool OutputFile::finish(std::string& error) {
   const int closed = ::close(descriptor_);
   descriptor_ = -1;
   if (closed != 0) {
-    error = failure(path_, "cannot write", errno);
+    error = path_failure(path_, "cannot write", errno);
     discard();
     return false;
   }
@@ -309,7 +316,7 @@ bool OutputFile::commit(std::string& error) {
   if (!finish(error)) return false;
   if (temporary_.empty()) return true;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = failure(path_, "cannot replace the output", errno);
+    error = path_failure(path_, "cannot replace the output", errno);
     discard();
     return false;
   }

@@ -114,6 +114,13 @@ bool is_read_only_file(int directory, const char* name, mode_t mode);
 // process may, then its permission bits (set-id and sticky bits left out).
 void take_over_mode(int descriptor, const struct stat& replaced);
 
+// Writes all of `size` bytes to `descriptor`, again after EINTR. False with
+// errno set on failure.
+bool write_whole(int descriptor, const void* data, std::size_t size);
+
+// "PATH: what: reason", the path as shown_path shows it.
+std::string path_failure(const std::string& path, const char* what, int error_number);
+
 // A path as shown in messages.
 std::string shown_path(const std::string& path);
 

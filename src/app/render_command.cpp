@@ -19,9 +19,11 @@
 #include "app/capture_outputs.h"
 #include "app/frame_outputs.h"
 #include "app/headless_platform.h"
+#include "app/music_list.h"
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "show/frame_script.h"
@@ -138,15 +140,21 @@ int run_render_command(int argc, char** argv) {
     case RenderRequest::Action::render: break;
   }
   const RenderOptions& options = request.options;
-  const std::string& input = options.script.empty() ? options.music : options.script;
-
   std::string error;
+  // The music's tracks are known, and the first one checked, before any
+  // output is made.
+  MusicList music;
+  if (!options.music.empty() && (!expand_music_paths(options.music, music, error) || !check_music_list(music, error))) {
+    return fail(error);
+  }
+  const std::vector<std::string> inputs = options.script.empty() ? music.tracks : std::vector{options.script};
+
   std::vector<std::string> outputs;
   for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast}) {
     if (!output->empty()) outputs.push_back(*output);
   }
   if (options.at) outputs.push_back(options.png);
-  if (!check_distinct_files({input}, outputs, error)) {
+  if (!check_distinct_files(inputs, outputs, error)) {
     return fail(error);
   }
   for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast, &options.png}) {
@@ -178,11 +186,12 @@ int run_render_command(int argc, char** argv) {
     script_feed = reader.get();
     feed = std::move(reader);
   } else {
-    if (!analyser.open(options.music, error)) {
-      return fail(shown_path(options.music) + ": cannot play: " + error);
+    // The same level as the live show gives the same music.
+    analyser.set_level(
+        level_start_for(find_track_level(music.tracks.front()), options.level.value_or(default_level_knob)));
+    if (!analyser.open(music.tracks, error)) {
+      return fail("cannot play: " + error);
     }
-    // The same level as the live show gives the same file.
-    analyser.set_spectrum_gain(spectrum_gain(find_track_level(options.music), options.gain_db.value_or(0)));
     feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
   }
 
@@ -200,13 +209,13 @@ int run_render_command(int argc, char** argv) {
   capture_settings.preset = options.video_preset;
   capture_settings.video_follows_frames = !options.music.empty();
   capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
-  capture_settings.music = options.music;
+  capture_settings.music = music.tracks;
   if (options.at) capture_settings.at = static_cast<float>(*options.at);
   capture_settings.colours = options.colours;
   capture_settings.cell_width = options.cell_width;
   capture_settings.from = frames.from;
   capture_settings.other_files = outputs;
-  capture_settings.other_files.push_back(input);
+  capture_settings.other_files.insert(capture_settings.other_files.end(), inputs.begin(), inputs.end());
   capture_settings.replace_read_only = options.force;
   CaptureOutputs capture;
   if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error, options.force)) {
@@ -271,6 +280,10 @@ int run_render_command(int argc, char** argv) {
                  "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
                  "%.2f s encoding\n",
                  total, total - drawing - encoding, drawing, encoding);
+  }
+  for (const std::vector<std::string>* notes :
+       {static_cast<const std::vector<std::string>*>(&music.notes), &analyser.skipped_tracks()}) {
+    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
   }
   if (options.at) {
     std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),

@@ -6,19 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "audio/track_level.h"
+#include "audio/auto_level.h"
 #include "capture/video_writer.h"
 #include "show/visible_text.h"
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                              \
-  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                  \
-  "       vexmorine render --music FILE --fps N [--from SECONDS] [--to SECONDS] [--gain DB]\n" \
-  "                        OUTPUTS\n"                                                          \
-  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"             \
-  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                           \
-  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                    \
+#define VEXMORINE_RENDER_SYNOPSIS                                                                 \
+  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                     \
+  "       vexmorine render --music PATH... --fps N [--from SECONDS] [--to SECONDS] [--level N]\n" \
+  "                        OUTPUTS\n"                                                             \
+  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                \
+  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                              \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                       \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -30,11 +30,17 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  spectrum values are clamped to 0..1; lines are at most 4096\n"
     "                  bytes. The script is read as it is rendered; '-' is\n"
     "                  standard input.\n"
-    "  --gain DB       with --music: the spectrum's level, as for the show\n"
-    "  --music FILE --fps N\n"
+    "  --level N       with --music: how much light the music gives the picture,\n"
+    "                  1 to 10 (default 10), as for the show\n"
+    "  --music PATH... --fps N\n"
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
-    "                  --to choose which frames are written\n"
+    "                  --to choose which frames are written (default: the whole\n"
+    "                  show, 0 to 471 s). PATH: music files in any common format\n"
+    "                  (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their\n"
+    "                  audio files in natural name order) and .m3u/.m3u8\n"
+    "                  playlists; they play back to back, over again until the\n"
+    "                  end of the show\n"
     "  --cells OUT     per frame 4000 characters (code page 850), then 4000 16-bit\n"
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
@@ -60,7 +66,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "  --quality CRF|share\n"
     "                  x264 constant rate factor of --video, 0 (lossless) to 51\n"
     "                  (default 22, fast to encode; lower is more faithful and\n"
-    "                  larger), or share: a smaller file for size limits\n"
+    "                  larger), or share: a file about 30 times smaller for\n"
+    "                  size limits (scale 1, rate factor 40), less faithful\n"
     "  --colors 16|truecolor  the colours of --ansi and --asciicast (default\n"
     "                  truecolor)\n"
     "  --cell-width 1|2       terminal columns per cell in --ansi and\n"
@@ -136,7 +143,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       continue;
     }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--cell-width" || option == "--gain" || option == "--fps" ||
+                       option == "--colors" || option == "--cell-width" || option == "--level" || option == "--fps" ||
                        option == "--from" || option == "--to" || option == "--video" || option == "--png" ||
                        option == "--asciicast" || option == "--font" || option == "--scale" || option == "--quality" ||
                        option == "--at";
@@ -151,7 +158,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
     if (option == "--script") {
       options.script = value;
     } else if (option == "--music") {
-      options.music = value;
+      // One or more paths, up to the next option.
+      options.music.emplace_back(value);
+      while (i + 1 < argc && argv[i + 1][0] != '-') options.music.emplace_back(argv[++i]);
     } else if (option == "--cells") {
       options.cells = value;
     } else if (option == "--ansi") {
@@ -193,12 +202,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
       colours_given = true;
-    } else if (option == "--gain") {
-      double gain_db = 0;
-      if (!parse_gain_db(value, gain_db)) {
-        return usage_error("--gain takes a number of dB from -60 to 60, not " + quoted(value));
+    } else if (option == "--level") {
+      int level = 0;
+      if (!parse_level_knob(value, level)) {
+        return usage_error("--level takes a whole number from 1 to 10, not " + quoted(value));
       }
-      options.gain_db = gain_db;
+      options.level = level;
     } else if (option == "--cell-width") {
       if (text != "1" && text != "2") {
         return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
@@ -235,7 +244,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   if (quality_given && options.video.empty()) {
     return usage_error("--quality goes with --video");
   }
-  if (!scale_given && !options.video.empty()) options.scale = default_video_scale;
+  if (!scale_given && !options.video.empty()) {
+    options.scale = options.video_preset == share_video_preset ? share_video_scale : default_video_scale;
+  }
   VideoContainer container{};
   if (!options.video.empty() && !video_container_for(options.video, container)) {
     return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));
@@ -251,8 +262,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       return usage_error("--at must lie within the show, from 0 to below 471 seconds");
     }
   }
-  if (!options.script.empty() && (options.from || options.to || options.gain_db)) {
-    return usage_error("--from, --to and --gain go with --music");
+  if (!options.script.empty() && (options.from || options.to || options.level)) {
+    return usage_error("--from, --to and --level go with --music");
   }
   if (!options.script.empty() && options.fps && options.video.empty()) {
     return usage_error("with --script, --fps sets the frame rate of --video; give --video too");

@@ -9,8 +9,8 @@
 //              --asciicast (a recording has no terminal to measure, so no
 //              auto)
 //   --at       0 to 471 s (the show), only with --png, not with --from/--to
-//   --scale    1 to 8 (default 2 with --video, else 1); --quality 0 to 51
-//              or "share"; --font and --scale only with --video or --png;
+//   --scale    1 to 8 (default 2 with --video, else 1; 1 with --quality
+//              share); --quality 0 to 51 or "share"; --font and --scale only with --video or --png;
 //              --fps with --script only with --video
 //   --png      not "-": pictures go to a folder or a file
 // Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
@@ -19,6 +19,7 @@
 // Pure code: no I/O; the caller prints the messages.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cell_encoder.h"
 
@@ -38,9 +39,10 @@ inline constexpr int max_picture_scale = 8;
 inline constexpr int default_video_scale = 2;
 inline constexpr int default_video_quality = 22;
 inline constexpr const char* default_video_preset = "ultrafast";
-// --quality share: a smaller file for places with size limits, at the same
-// scale, less faithful.
-inline constexpr int share_video_quality = 34;
+// --quality share: a file about 30 times smaller, for places with size
+// limits, at the cost of the smear of scale 1.
+inline constexpr int share_video_scale = 1;
+inline constexpr int share_video_quality = 40;
 inline constexpr const char* share_video_preset = "veryfast";
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
@@ -51,7 +53,9 @@ inline constexpr const char* program_version = "vexmorine 1.0.0";
 extern const char* const render_usage;
 
 struct RenderOptions {
-  std::string script, music, cells, ansi;
+  std::string script, cells, ansi;
+  // --music: files, folders and playlists (app/music_list.h), in order.
+  std::vector<std::string> music;
   std::string video, png, asciicast;
   std::string font = "8x8";
   int scale = 1;
@@ -59,9 +63,10 @@ struct RenderOptions {
   std::string video_preset = default_video_preset;  // x264's speed preset
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
-  std::optional<double> fps, from, to, at, gain_db;
-  bool timings = false;  // print where the time went
-  bool force = false;    // replace read-only outputs
+  std::optional<double> fps, from, to, at;
+  std::optional<int> level;  // the knob of the automatic level (audio/auto_level.h)
+  bool timings = false;      // print where the time went
+  bool force = false;        // replace read-only outputs
 };
 
 struct RenderRequest {

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_sequence.h"
 #include "audio/spectrum_analyser.h"
 
 namespace vexmorine {
@@ -18,9 +20,12 @@ constexpr int decode_block = 1024;
 }  // namespace
 
 struct MusicAnalyser::State {
-  std::string path;
-  OggStream stream;
+  std::vector<std::string> tracks;
+  MusicSequence stream;
   SpectrumAnalyser analyser;
+  // Follows every sample pushed, as the player's does every sample sent.
+  std::optional<LevelStart> level_start;
+  AutoLevel level;
   Spectrum spectrum{};
   bool stream_ended = false;
   // The latest analysis_window mono samples decoded, ending at `position`
@@ -38,10 +43,12 @@ struct MusicAnalyser::State {
     position = 0;
     stream_ended = false;
     analysed_position = -1;
-    return stream.open(path, reason);
+    level.restart(level_start.value_or(LevelStart{}));
+    return stream.open(tracks, reason);
   }
 
   void push(std::span<const float> samples) {
+    level.add(samples);
     for (const float sample : samples) {
       history[position % analysis_window] = sample;
       ++position;
@@ -54,6 +61,7 @@ struct MusicAnalyser::State {
       if (stream_ended) {
         // Silence after the end: no need to push more than one window of it.
         const std::int64_t silence = std::min<std::int64_t>(target - position, analysis_window);
+        level.add_silence(target - silence - position);
         position = target - silence;
         std::fill(mono.begin(), mono.end(), 0.0f);
         while (position < target) {
@@ -74,14 +82,21 @@ MusicAnalyser::MusicAnalyser() : state_(std::make_unique<State>()) {}
 MusicAnalyser::~MusicAnalyser() = default;
 
 bool MusicAnalyser::open(const std::string& path, std::string& reason) {
-  state_->path = path;
+  return open(std::vector<std::string>{path}, reason);
+}
+
+const std::vector<std::string>& MusicAnalyser::skipped_tracks() const { return state_->stream.notes(); }
+
+bool MusicAnalyser::open(const std::vector<std::string>& tracks, std::string& reason) {
+  state_->tracks = tracks;
   state_->spectrum.fill(0.0f);
   return state_->restart(reason);
 }
 
-void MusicAnalyser::set_spectrum_gain(float gain) {
-  state_->analyser.set_gain(gain);
-  state_->analysed_position = -1;
+void MusicAnalyser::set_level(const LevelStart& start) {
+  state_->level_start = start;
+  std::string reason;
+  if (state_->stream.is_open()) state_->restart(reason);
 }
 
 const Spectrum& MusicAnalyser::spectrum_at(double seconds) {
@@ -105,6 +120,7 @@ const Spectrum& MusicAnalyser::spectrum_at(double seconds) {
   for (int i = 0; i < analysis_window; ++i) {
     s.window[i] = s.history[(s.position + i) % analysis_window];
   }
+  if (s.level_start) s.analyser.set_gain(s.level.gain());
   s.analyser.compute(s.window, s.spectrum);
   s.analysed_position = target;
   return s.spectrum;

@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/auto_level.h"
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_sequence.h"
 #include "audio/sample_tap.h"
 #include "audio/spectrum_analyser.h"
 
@@ -35,17 +37,24 @@ std::string seconds_text(std::chrono::milliseconds duration) { return std::to_st
 
 struct MusicPlayer::State {
   // Used by the audio thread only while playing; by the owner otherwise.
-  OggStream stream;
+  MusicSequence stream;
+  // The sequence's notes, kept when it closes.
+  std::vector<std::string> skipped;
   bool stream_ended = false;
   // Silent samples sent to the tap since the end: after one window of them
   // the spectrum is zero and stays so without further writes.
   int silence_sent = 0;
   std::array<float, buffer_frames> mono{};
+  // Follows the samples as they are sent; gains[i] is the gain for a window
+  // ending with mono[i].
+  AutoLevel level;
+  std::array<float, buffer_frames> gains{};
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
 
   // The owner's.
+  std::optional<LevelStart> level_start;
   SpectrumAnalyser analyser;
   Spectrum spectrum{};
   std::array<float, analysis_window> window{};
@@ -78,7 +87,9 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     const int count = std::min(buffer_frames, frames - offset);
     const std::span<float> piece(mono.data(), static_cast<std::size_t>(count));
     mix_to_mono(stereo + 2 * offset, piece);
-    tap.write(piece);
+    const std::span<float> piece_gains(gains.data(), piece.size());
+    level.add(piece, piece_gains);
+    tap.write(piece, piece_gains);
     if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
   }
 }
@@ -112,11 +123,19 @@ MusicPlayer::MusicPlayer() : state_(std::make_unique<State>()) {}
 MusicPlayer::~MusicPlayer() { stop_music(); }
 
 bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
+  return start_music(std::vector<std::string>{path}, reason);
+}
+
+std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
+
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason) {
   stop_music();
   State& s = *state_;
-  if (!s.stream.open(path, reason)) return false;
+  s.skipped.clear();
+  if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   s.stream_ended = false;
   s.silence_sent = 0;
+  s.level.restart(s.level_start.value_or(LevelStart{}));
   s.tap.reset();
 
   s.paused = false;
@@ -149,15 +168,14 @@ const Spectrum& MusicPlayer::read_spectrum() {
   State& s = *state_;
   if (!s.playing) return s.spectrum;
   if (s.tap.position() == s.analysed_position) return s.spectrum;
-  s.analysed_position = s.tap.read_latest(s.window);
+  float gain = 0.0f;
+  s.analysed_position = s.tap.read_latest(s.window, gain);
+  if (s.level_start) s.analyser.set_gain(gain);
   s.analyser.compute(s.window, s.spectrum);
   return s.spectrum;
 }
 
-void MusicPlayer::set_spectrum_gain(float gain) {
-  state_->analyser.set_gain(gain);
-  state_->analysed_position = never_analysed;
-}
+void MusicPlayer::set_level(const LevelStart& start) { state_->level_start = start; }
 
 void MusicPlayer::set_paused(bool paused) {
   State& s = *state_;
@@ -190,6 +208,7 @@ void MusicPlayer::stop_music() {
     s.sink_wake.notify_one();
     s.sink.join();
   }
+  s.skipped = s.stream.notes();
   s.stream.close();
   s.playing = false;
   s.paused = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Live music: plays an Ogg Vorbis file through the audio device on the audio
+// Live music: plays a music file (any format music_stream.h opens) through the audio device on the audio
 // library's own thread and analyses what is being sent to the device.
 // start_music, read_spectrum and stop_music are the show's three operations.
 // Nothing here prints; failures are returned as text.
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -21,7 +22,7 @@ class MusicPlayer {
   // Opens the file and starts playback. When no audio device can be opened,
   // or none answers within audio_open_deadline (audio_device.h), the stream
   // plays into a silent sink in real time. Returns false, with the
-  // reason in `reason`, when the file cannot be opened or is not Ogg Vorbis;
+  // reason in `reason`, when the file cannot be opened or is not audio;
   // the show then runs silently and read_spectrum gives zeros.
   //
   // The device is asked for 44100 Hz float stereo in buffers of 1024 frames;
@@ -29,24 +30,32 @@ class MusicPlayer {
   // environment variable chooses the driver as usual (tests use "disk" and
   // "dummy"). A music already playing is stopped first. `reason` is one line.
   bool start_music(const std::string& path, std::string& reason);
+  // The same for a list of tracks played back to back and over again
+  // (music_sequence.h): false when none of them plays.
+  bool start_music(const std::vector<std::string>& tracks, std::string& reason);
+
+  // Notes on the tracks skipped while playing, one line each; read after
+  // stop_music().
+  std::vector<std::string> skipped_tracks() const;
 
   // The spectrum of the sound being heard now; the reference stays valid until
   // the next call. Never blocks on the audio thread.
   //
   // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
   // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
-  // for the same stream position; after the end of the music it falls to
-  // zero. The device plays those samples within about one buffer (1024
+  // for the same stream position; once no track of the list plays any more
+  // it falls to zero. The device plays those samples within about one buffer (1024
   // frames, 23 ms) plus its own output latency. The transform runs again only
   // when new samples were sent since the previous call. Zeros before
   // start_music, after a failed start_music and after stop_music.
   const Spectrum& read_spectrum();
 
-  // The level of the spectrum (spectrum_analyser.h), normally
-  // spectrum_gain(find_track_level(path), user setting) from track_level.h,
-  // the same as MusicAnalyser is given for the same file; 1 until set. Kept
-  // across start_music(); call from the thread that reads the spectrum.
-  void set_spectrum_gain(float gain);
+  // Where the automatic level of the spectrum (auto_level.h) starts and what
+  // it aims for: normally the track's gain from find_track_level(path)
+  // (track_level.h) and the user's knob, the same as MusicAnalyser is given
+  // for the same file; until set, no level: gain 1. Takes effect at the
+  // next start_music(); the level follows the samples sent to the device.
+  void set_level(const LevelStart& start);
 
   // Holds or resumes the music where it is: nothing more is sent to the
   // device (which plays silence) or consumed by the silent sink, and the

@@ -3,43 +3,24 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 
 namespace vexmorine {
 namespace {
 
-// The bins the show reads.
-constexpr int first_band_bin = 3;
-constexpr int last_band_bin = 10;
 // Frames decoded at a time by the scan.
 constexpr int scan_block = 4096;
 // Below this band level a track counts as silent: nothing to measure.
 constexpr double silent_band_level = 1e-7;
 
-double decibels_to_factor(double decibels) { return std::pow(10.0, decibels / 20.0); }
-
 }  // namespace
-
-bool parse_gain_db(const char* text, double& gain_db) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < lowest_user_gain_db ||
-      value > highest_user_gain_db) {
-    return false;
-  }
-  gain_db = value;
-  return true;
-}
 
 std::optional<double> parse_replaygain_db(std::string_view text) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
@@ -58,11 +39,17 @@ std::optional<double> parse_replaygain_db(std::string_view text) {
   return value;
 }
 
+std::optional<double> parse_r128_gain_db(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < -32768 || value > 32767) return std::nullopt;
+  return value / 256.0 + r128_to_replaygain_db;
+}
+
+double band_level(const Spectrum& spectrum) { return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0; }
+
 void BandLevelMeter::add(const Spectrum& spectrum) {
-  double sum = 0.0;
-  for (int k = first_band_bin; k <= last_band_bin; ++k) sum += spectrum[k];
-  const double band = sum / (last_band_bin - first_band_bin + 1);
-  sum_ += band;
+  sum_ += band_level(spectrum);
   ++windows_;
 }
 
@@ -74,80 +61,113 @@ double measured_gain_db(double band_level) {
   return std::clamp(gain_db, lowest_track_gain_db, highest_track_gain_db);
 }
 
+namespace {
+
+// The band level of decoded stretches of a track, each brought to 44100 Hz
+// by linear interpolation and cut into whole windows (a last piece shorter
+// than a window is left out).
+class BandLevelScan {
+ public:
+  // Reads up to `seconds` of the stream from where it is.
+  void take_from(MusicStream& stream, double seconds) {
+    filled_ = 0;
+    int rate = 0;
+    int link_rate = 0;
+    std::int64_t next_output = 0;  // of the current stretch, at 44100 Hz
+    std::int64_t input_seen = 0;   // frames of the current stretch before `mono_`
+    float last_input = 0.0f;       // frame input_seen - 1
+    double taken = 0.0;
+    while (taken < seconds) {
+      const int frames = stream.read_unconverted(stereo_.data(), scan_block, rate);
+      if (frames == 0) break;
+      taken += static_cast<double>(frames) / rate;
+      mix_to_mono(stereo_.data(), std::span<float>(mono_.data(), static_cast<std::size_t>(frames)));
+      if (rate == analysis_rate) {
+        for (int i = 0; i < frames; ++i) take(mono_[static_cast<std::size_t>(i)]);
+        continue;
+      }
+      if (rate != link_rate) {
+        link_rate = rate;
+        next_output = 0;
+        input_seen = 0;
+        last_input = 0.0f;
+      }
+      // Output frame n lies at input position n x rate / 44100, between input
+      // frames i and i + 1: interpolated once both are decoded.
+      for (;;) {
+        const std::int64_t position = next_output * rate;
+        const std::int64_t i = position / analysis_rate;
+        if (i + 1 >= input_seen + frames) break;
+        const double fraction = static_cast<double>(position % analysis_rate) / analysis_rate;
+        const double before = i < input_seen ? last_input : mono_[static_cast<std::size_t>(i - input_seen)];
+        const double after = mono_[static_cast<std::size_t>(i + 1 - input_seen)];
+        take(static_cast<float>(before + (after - before) * fraction));
+        ++next_output;
+      }
+      last_input = mono_[static_cast<std::size_t>(frames - 1)];
+      input_seen += frames;
+    }
+  }
+
+  const BandLevelMeter& meter() const { return meter_; }
+
+ private:
+  void take(float sample) {
+    window_[static_cast<std::size_t>(filled_++)] = sample;
+    if (filled_ == analysis_window) {
+      analyser_.compute(window_, spectrum_);
+      meter_.add(spectrum_);
+      filled_ = 0;
+    }
+  }
+
+  SpectrumAnalyser analyser_;
+  BandLevelMeter meter_;
+  Spectrum spectrum_{};
+  std::array<float, analysis_window> window_{};
+  int filled_ = 0;
+  std::array<float, 2 * scan_block> stereo_{};
+  std::array<float, scan_block> mono_{};
+};
+
+}  // namespace
+
 TrackLevel find_track_level(const std::string& path) {
   TrackLevel level;
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   if (!stream.open(path, reason)) return level;
-  if (const std::optional<std::string> tag = stream.comment("REPLAYGAIN_TRACK_GAIN")) {
-    if (const std::optional<double> tag_db = parse_replaygain_db(*tag)) {
-      level.source = TrackLevel::Source::replaygain;
-      level.gain_db = std::clamp(replaygain_reference_gain_db + *tag_db, lowest_track_gain_db, highest_track_gain_db);
-      return level;
-    }
+  std::optional<double> tag_db;
+  if (const std::optional<std::string> tag = stream.tag("REPLAYGAIN_TRACK_GAIN")) tag_db = parse_replaygain_db(*tag);
+  if (!tag_db) {
+    if (const std::optional<std::string> tag = stream.tag("R128_TRACK_GAIN")) tag_db = parse_r128_gain_db(*tag);
+  }
+  if (tag_db) {
+    level.source = TrackLevel::Source::replaygain;
+    level.gain_db = std::clamp(replaygain_reference_gain_db + *tag_db, lowest_track_gain_db, highest_track_gain_db);
+    return level;
   }
 
-  // Whole windows only: a last piece shorter than a window is left out.
-  SpectrumAnalyser analyser;
-  BandLevelMeter meter;
-  Spectrum spectrum{};
-  std::array<float, analysis_window> window{};
-  int filled = 0;
-  const auto take = [&](float sample) {
-    window[filled++] = sample;
-    if (filled == analysis_window) {
-      analyser.compute(window, spectrum);
-      meter.add(spectrum);
-      filled = 0;
+  BandLevelScan scan;
+  const double duration = stream.duration_seconds();
+  if (duration > scan_excerpts * scan_excerpt_seconds) {
+    // A long track: excerpts evenly spread from its start to its end, so the
+    // time the scan takes does not grow with the track.
+    for (int excerpt = 0; excerpt < scan_excerpts; ++excerpt) {
+      const double start = (duration - scan_excerpt_seconds) * excerpt / (scan_excerpts - 1);
+      if (excerpt > 0 && !stream.seek_unconverted(start)) break;
+      scan.take_from(stream, scan_excerpt_seconds);
     }
-  };
-
-  std::array<float, 2 * scan_block> stereo{};
-  std::array<float, scan_block> mono{};
-  int rate = 0;
-  int link_rate = 0;
-  std::int64_t next_output = 0;  // of the current link, at 44100 Hz
-  std::int64_t input_seen = 0;   // frames of the current link before `mono`
-  float last_input = 0.0f;       // frame input_seen - 1
-  while (const int frames = stream.read_unconverted(stereo.data(), scan_block, rate)) {
-    mix_to_mono(stereo.data(), std::span<float>(mono.data(), static_cast<std::size_t>(frames)));
-    if (rate == analysis_rate) {
-      for (int i = 0; i < frames; ++i) take(mono[i]);
-      continue;
-    }
-    if (rate != link_rate) {
-      link_rate = rate;
-      next_output = 0;
-      input_seen = 0;
-      last_input = 0.0f;
-    }
-    // Output frame n lies at input position n x rate / 44100, between input
-    // frames i and i + 1: interpolated once both are decoded.
-    for (;;) {
-      const std::int64_t position = next_output * rate;
-      const std::int64_t i = position / analysis_rate;
-      if (i + 1 >= input_seen + frames) break;
-      const double fraction = static_cast<double>(position % analysis_rate) / analysis_rate;
-      const double before = i < input_seen ? last_input : mono[static_cast<std::size_t>(i - input_seen)];
-      const double after = mono[static_cast<std::size_t>(i + 1 - input_seen)];
-      take(static_cast<float>(before + (after - before) * fraction));
-      ++next_output;
-    }
-    last_input = mono[static_cast<std::size_t>(frames - 1)];
-    input_seen += frames;
+  } else {
+    scan.take_from(stream, scan_excerpts * scan_excerpt_seconds);
   }
+  const BandLevelMeter& meter = scan.meter();
   level.band_level = meter.level();
   if (level.band_level > silent_band_level) {
     level.source = TrackLevel::Source::measured;
     level.gain_db = measured_gain_db(level.band_level);
   }
   return level;
-}
-
-float spectrum_gain(const TrackLevel& level, double user_gain_db) {
-  const double user =
-      std::isfinite(user_gain_db) ? std::clamp(user_gain_db, lowest_user_gain_db, highest_user_gain_db) : 0.0;
-  return static_cast<float>(decibels_to_factor(level.gain_db + user));
 }
 
 }  // namespace vexmorine

@@ -4,26 +4,38 @@
 // not an equaliser), so that the colours follow the music's timbre whatever
 // the loudness it was mastered at. Pure: decoding and arithmetic only.
 //
-// The show reads bins 3 to 10 (130 to 470 Hz) and was made for levels near
-// the top of 0..1 there; a mastered mix reads about 0.01 to 0.03 at gain 1.
+// The show reads bins 3 to 10 (130 to 470 Hz). Its tint multiplies each
+// colour by (1 - S[k + 1]) x S[k] (bins 7 and 6, 9 and 5, 10 and 4): the
+// picture brightens with the level until bins 7, 9 and 10 near the clamp,
+// then darkens. So the band level is measured on those three bins, the
+// mean of S[7], S[9] and S[10]: whatever the tilt of the music's spectrum,
+// the picture is brightest at about the same band level. A mastered mix
+// reads about 0.005 to 0.02 there at gain 1.
 // The gain comes from the first of:
-//   1. the track's REPLAYGAIN_TRACK_GAIN Vorbis comment ("-7.5 dB", the gain
-//      that brings the track to the ReplayGain reference loudness):
+//   1. the track's REPLAYGAIN_TRACK_GAIN tag (a Vorbis or Opus comment, an
+//      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
+//      that brings the track to the ReplayGain reference loudness), else its
+//      Opus R128_TRACK_GAIN tag (parse_r128_gain_db):
 //        gain = replaygain_reference_gain x 10^(tag / 20);
-//   2. one decoding pass over the whole track, the band level: the spectrum
-//      of every successive (not overlapping) window of 1024 mono samples, as
-//      the show computes it, averaged over bins 3 to 10, then averaged over
-//      all windows:
+//   2. a bounded scan, the band level: the spectrum of every successive
+//      (not overlapping) window of 1024 mono samples, as the show computes
+//      it, its band level (band_level below), averaged over all windows, of
+//      the whole track when it lasts at most scan_excerpts x
+//      scan_excerpt_seconds (or its length is unknown: then of that much of
+//      its start), else of scan_excerpts excerpts of scan_excerpt_seconds
+//      evenly spread from its start to its end (each where the container
+//      seeks to, the same on every run), so the scan takes the same time
+//      for a 4-minute track and a 10-hour one:
 //        gain = band_level_target / band level;
 //      a file at another rate than 44100 Hz is brought to it for this pass
 //      by linear interpolation rather than the player's windowed sinc: four
 //      times quicker on a 48 kHz file, and the same level within 0.1 dB, as
-//      bins 3 to 10 lie far below the rates involved;
+//      bins 7 to 10 lie far below the rates involved;
 //   3. a silent track, or one that cannot be read: gain 1.
-// The gain is then clamped to lowest_track_gain_db..highest_track_gain_db,
-// and the user's setting (in dB, like a sensitivity knob) multiplies it.
-// Every step is deterministic: the same file gives the same gain to the bit,
-// for the live player and for the offline renderer alike.
+// The gain is then clamped to lowest_track_gain_db..highest_track_gain_db.
+// It is where the automatic level (auto_level.h) starts, which then follows
+// the music. Every step is deterministic: the same file gives the same gain
+// to the bit, for the live player and for the offline renderer alike.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,41 +44,45 @@
 
 namespace vexmorine {
 
-// The band level that the gain brings a track to. On a corpus of mastered
-// tracks the picture is most alive, and most evenly so, from about 0.5 to
-// 0.7: below, the tint leaves most cells black; above, bins 7, 9 and 10
-// reach the clamp and their (1 - S[k]) factors darken the picture again.
+// The band level that a track's own gain brings it to: the reference point
+// from which the automatic level starts (auto_level.h), whose knob then
+// chooses the band level aimed for.
 inline constexpr double band_level_target = 0.6;
 // The gain of a track at the ReplayGain reference loudness (-18 LUFS): the
-// median, over the same corpus, of the measured gain referred to that
-// loudness (from 25.5 to 32 dB).
-inline constexpr double replaygain_reference_gain_db = 29.0;
+// median, over a corpus of 13 mastered tracks, of the measured gain referred
+// to that loudness (from 26.6 to 34.6 dB).
+inline constexpr double replaygain_reference_gain_db = 32.0;
+// The scan's extent: 32 s of audio at most, about 0.1 s of decoding.
+inline constexpr int scan_excerpts = 8;
+inline constexpr double scan_excerpt_seconds = 4.0;
 // Bounds of the track's own gain, before the user's setting: a near-silent
 // track is not blown up into noise, and a track louder than full scale in
 // the bands is still turned down.
 inline constexpr double lowest_track_gain_db = -20.0;
 inline constexpr double highest_track_gain_db = 60.0;
-// Bounds accepted for the user's setting.
-inline constexpr double lowest_user_gain_db = -60.0;
-inline constexpr double highest_user_gain_db = 60.0;
 
 struct TrackLevel {
   enum class Source { replaygain, measured, none };
   Source source = Source::none;
-  // The track's own gain in dB (before the user's setting), already clamped.
+  // The track's own gain in dB, already clamped.
   double gain_db = 0.0;
   // The band level the measurement found (0 unless measured).
   double band_level = 0.0;
 };
 
-// The user's setting as given on the command line: a decimal number of dB
-// within lowest_user_gain_db..highest_user_gain_db, nothing else after it.
-bool parse_gain_db(const char* text, double& gain_db);
-
-// The value of a REPLAYGAIN_TRACK_GAIN comment in dB: a decimal number,
+// The value of a REPLAYGAIN_TRACK_GAIN tag in dB: a decimal number,
 // optionally signed, optionally followed by spaces and "dB" in any case.
 // Nothing for anything else.
 std::optional<double> parse_replaygain_db(std::string_view text);
+
+// An Opus R128_TRACK_GAIN tag as a ReplayGain value in dB: a whole number of
+// 1/256 dB (Q7.8) that brings the track to -23 LUFS, plus the 5 dB from
+// there to the ReplayGain reference loudness (-18 LUFS). Nothing for
+// anything else.
+inline constexpr double r128_to_replaygain_db = 5.0;
+std::optional<double> parse_r128_gain_db(std::string_view text);
+// The band level of one spectrum: the mean of bins 7, 9 and 10.
+double band_level(const Spectrum& spectrum);
 
 // Accumulates the band level of successive spectra (computed at gain 1).
 class BandLevelMeter {
@@ -85,14 +101,9 @@ class BandLevelMeter {
 // 0 for a silent track.
 double measured_gain_db(double band_level);
 
-// The level of the file at `path`: its ReplayGain comment when present,
+// The level of the file at `path`: its ReplayGain tag when present,
 // otherwise one decoding pass. A file that cannot be opened gives
 // Source::none and gain 0 dB.
 TrackLevel find_track_level(const std::string& path);
-
-// The factor that every bin is multiplied by: the track's gain plus the
-// user's setting (clamped to the accepted bounds), as a float so that every
-// user of it multiplies by the very same number.
-float spectrum_gain(const TrackLevel& level, double user_gain_db);
 
 }  // namespace vexmorine

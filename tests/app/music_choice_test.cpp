@@ -14,7 +14,7 @@ namespace {
 
 struct ChoiceCase {
   const char* name;
-  std::optional<std::string> given;
+  std::vector<std::string> given;  // the tracks given with --music
   std::string program;
   std::set<std::string> files;  // what exists
   std::string chosen;           // "" = none
@@ -22,48 +22,44 @@ struct ChoiceCase {
 
 const std::vector<ChoiceCase> choice_cases = {
     {"given_wins_over_everything",
-     "my music.ogg",
+     {"my music.ogg"},
      "/usr/bin/vexmorine",
      {"Vertige_des_pixels.ogg", "/usr/share/vexmorine/standin.ogg"},
      "my music.ogg"},
-    {"given_is_kept_even_when_missing",
-     "/nowhere/x.ogg",
+    {"given_list_is_named_by_count_and_first",
+     {"/music/a.ogg", "/music/b.mp3"},
      "/usr/bin/vexmorine",
      {"Vertige_des_pixels.ogg"},
-     "/nowhere/x.ogg"},
+     "2 tracks, first /music/a.ogg"},
     {"show_music_in_working_directory",
-     std::nullopt,
+     {},
      "/usr/bin/vexmorine",
      {"Vertige_des_pixels.ogg", "/usr/share/vexmorine/standin.ogg"},
      "Vertige_des_pixels.ogg"},
     {"build_tree_standin_beside_program",
-     std::nullopt,
+     {},
      "/src/build/src/app/vexmorine",
      {"/src/build/src/app/standin.ogg"},
      "/src/build/src/app/standin.ogg"},
     {"beside_program_before_prefix",
-     std::nullopt,
+     {},
      "/opt/v/bin/vexmorine",
      {"/opt/v/bin/standin.ogg", "/opt/v/share/vexmorine/standin.ogg"},
      "/opt/v/bin/standin.ogg"},
     {"installed_prefix",
-     std::nullopt,
+     {},
      "/usr/bin/vexmorine",
      {"/usr/share/vexmorine/standin.ogg"},
      "/usr/share/vexmorine/standin.ogg"},
     {"moved_prefix",
-     std::nullopt,
+     {},
      "/tmp/moved here/bin/vexmorine",
      {"/tmp/moved here/share/vexmorine/standin.ogg"},
      "/tmp/moved here/share/vexmorine/standin.ogg"},
-    {"program_at_the_root",
-     std::nullopt,
-     "/vexmorine",
-     {"/share/vexmorine/standin.ogg"},
-     "/share/vexmorine/standin.ogg"},
-    {"other_prefixes_are_not_searched", std::nullopt, "/opt/v/bin/vexmorine", {"/usr/share/vexmorine/standin.ogg"}, ""},
-    {"unknown_program_path", std::nullopt, "", {"/usr/share/vexmorine/standin.ogg", "standin.ogg"}, ""},
-    {"nothing_anywhere", std::nullopt, "/usr/bin/vexmorine", {}, ""},
+    {"program_at_the_root", {}, "/vexmorine", {"/share/vexmorine/standin.ogg"}, "/share/vexmorine/standin.ogg"},
+    {"other_prefixes_are_not_searched", {}, "/opt/v/bin/vexmorine", {"/usr/share/vexmorine/standin.ogg"}, ""},
+    {"unknown_program_path", {}, "", {"/usr/share/vexmorine/standin.ogg", "standin.ogg"}, ""},
+    {"nothing_anywhere", {}, "/usr/bin/vexmorine", {}, ""},
 };
 
 class MusicChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -75,7 +71,8 @@ TEST_P(MusicChoiceTest, ChoosesInOrder) {
     asked.push_back(path);
     return c.files.count(path) > 0;
   });
-  EXPECT_EQ(choice.path, c.chosen);
+  const std::string chosen = choice.tracks.empty() ? "" : choice.tracks.front();
+  EXPECT_EQ(chosen, c.given.size() > 1 ? c.given.front() : c.chosen);
   // One line, always starting the same way, naming the file chosen.
   EXPECT_EQ(choice.note.rfind("Music: ", 0), 0u) << choice.note;
   EXPECT_EQ(choice.note.find('\n'), std::string::npos) << choice.note;
@@ -87,7 +84,7 @@ TEST_P(MusicChoiceTest, ChoosesInOrder) {
   } else {
     EXPECT_EQ(choice.reason, "");
   }
-  if (c.given) {
+  if (!c.given.empty()) {
     EXPECT_TRUE(asked.empty());
   }
 }
@@ -98,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MusicChoiceTest, ::testing::ValuesIn(choice_case
                          });
 
 TEST(MusicChoice, ReasonNamesThePlacesLooked) {
-  const MusicChoice choice =
-      choose_music(std::nullopt, "/opt/v/bin/vexmorine", [](const std::string&) { return false; });
+  const MusicChoice choice = choose_music({}, "/opt/v/bin/vexmorine", [](const std::string&) { return false; });
   EXPECT_EQ(choice.reason,
             "No Vertige_des_pixels.ogg in the working directory,\n"
             "no /opt/v/bin/standin.ogg,\n"

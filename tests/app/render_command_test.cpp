@@ -7,17 +7,21 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/headless_platform.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "liveliness/liveliness.h"
 
 namespace vexmorine {
 namespace {
@@ -308,6 +312,62 @@ fs::path write_music_fixture() {
   return path;
 }
 
+// The perceived brightness summed over all frames (liveliness.h).
+double brightness(const std::vector<unsigned char>& frames) {
+  double sum = 0.0;
+  std::vector<std::uint16_t> attributes(4000);
+  for (std::size_t frame = 0; frame + frame_bytes <= frames.size(); frame += frame_bytes) {
+    for (std::size_t cell = 0; cell < 4000; ++cell) {
+      attributes[cell] = static_cast<std::uint16_t>(frames[frame + 4000 + 2 * cell]);
+    }
+    sum += liveliness::look_of_frame(std::span(frames).subspan(frame, 4000), attributes).lum;
+  }
+  return sum;
+}
+
+// Each step of --level gives a picture at least as bright as the step
+// below, over a dense mix like a mastered one: 48 partials spread over the
+// bins the show reads, weaker with frequency, each swelling at its own pace.
+TEST(RenderCommand, EachLevelStepIsAtLeastAsBright) {
+  const fs::path music = scratch("partials.ogg");
+  const int rate = 44100;
+  std::vector<float> samples(2 * 4 * rate);
+  std::uint32_t seed = 1;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  struct Partial {
+    double frequency, phase, swell_rate, swell_phase;
+  };
+  std::vector<Partial> partials(48);
+  for (Partial& partial : partials) partial = {120.0 + 360.0 * next(), 6.3 * next(), 0.3 + 2.0 * next(), 6.3 * next()};
+  for (int i = 0; i < 4 * rate; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    double sum = 0.0;
+    for (const Partial& p : partials) {
+      const double swell = 0.5 + 0.5 * std::sin(2 * 3.141592653589793 * p.swell_rate * t + p.swell_phase);
+      sum += 0.02 * swell * (150.0 / p.frequency) * std::sin(2 * 3.141592653589793 * p.frequency * t + p.phase);
+    }
+    samples[2 * i] = samples[2 * i + 1] = static_cast<float>(sum);
+  }
+  std::string reason;
+  ASSERT_TRUE(composer::write_ogg_vorbis_file(music.string(), rate, 2, samples, reason)) << reason;
+  double previous = -1.0;
+  double lowest = 0.0;
+  for (int level = lowest_level_knob; level <= highest_level_knob; ++level) {
+    const fs::path cells = scratch("level.bin");
+    ASSERT_EQ(render({"--music", music.string(), "--fps", "20", "--to", "3.9", "--level", std::to_string(level),
+                      "--cells", cells.string()}),
+              0);
+    const double bright = brightness(read_bytes(cells));
+    EXPECT_GE(bright, previous) << "--level " << level;
+    if (level == lowest_level_knob) lowest = bright;
+    previous = bright;
+  }
+  EXPECT_GT(previous, lowest);
+}
+
 TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   const fs::path music = write_music_fixture();
   const fs::path from_music = scratch("music.bin");
@@ -315,9 +375,9 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
 
   // The same frames as a script, with the spectrum that the analyser gives.
   MusicAnalyser analyser;
+  analyser.set_level({find_track_level(music.string()).gain_db, default_level_knob});
   std::string reason;
   ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
-  analyser.set_spectrum_gain(spectrum_gain(find_track_level(music.string()), 0.0));
   const fs::path script = scratch("music.txt");
   {
     std::ofstream out(script);

@@ -8,20 +8,23 @@
 namespace vexmorine {
 namespace {
 
-// Left and right outputs for a unit sample on one channel and silence on the
-// others.
-std::pair<float, float> fold_one(int channel_count, int active) {
-  std::vector<std::vector<float>> planes(channel_count, std::vector<float>(1, 0.0f));
-  planes[active][0] = 1.0f;
+using enum Speaker;
+
+// Left and right outputs for a unit sample on channel `active` of `speakers`
+// and silence on the others.
+std::pair<float, float> fold_one(const std::vector<Speaker>& speakers, int active) {
+  std::vector<std::vector<float>> planes(speakers.size(), std::vector<float>(1, 0.0f));
+  planes[static_cast<std::size_t>(active)][0] = 1.0f;
   std::vector<const float*> pointers;
   for (const auto& plane : planes) pointers.push_back(plane.data());
   float stereo[2] = {};
-  mix_to_stereo(pointers.data(), channel_count, 1, stereo);
+  mix_to_stereo(pointers.data(), speakers, 1, stereo);
   return {stereo[0], stereo[1]};
 }
 
 struct FoldCase {
-  int channel_count;
+  const char* name;
+  std::vector<Speaker> speakers;
   int channel;
   float left;
   float right;
@@ -31,54 +34,58 @@ class StereoFold : public ::testing::TestWithParam<FoldCase> {};
 
 constexpr float side = 0.70710678f;
 
-TEST_P(StereoFold, PutsEachVorbisChannelOnItsSide) {
-  const FoldCase c = GetParam();
-  const auto [left, right] = fold_one(c.channel_count, c.channel);
+TEST_P(StereoFold, PutsEachChannelOnItsSide) {
+  const FoldCase& c = GetParam();
+  const auto [left, right] = fold_one(c.speakers, c.channel);
   EXPECT_NEAR(left, c.left, 1e-6);
   EXPECT_NEAR(right, c.right, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StereoFold,
-                         ::testing::Values(FoldCase{1, 0, 1, 1}, FoldCase{2, 0, 1, 0}, FoldCase{2, 1, 0, 1},
-                                           // L C R
-                                           FoldCase{3, 1, side / (1 + side), side / (1 + side)},
-                                           FoldCase{3, 2, 0, 1 / (1 + side)},
-                                           // FL FR RL RR
-                                           FoldCase{4, 1, 0, 1 / (1 + side)}, FoldCase{4, 2, side / (1 + side), 0},
-                                           // FL C FR RL RR LFE
-                                           FoldCase{6, 0, 1 / (1 + 2 * side), 0},
-                                           FoldCase{6, 1, side / (1 + 2 * side), side / (1 + 2 * side)},
-                                           FoldCase{6, 2, 0, 1 / (1 + 2 * side)},
-                                           FoldCase{6, 4, 0, side / (1 + 2 * side)}, FoldCase{6, 5, 0, 0},
-                                           // FL C FR SL SR RC LFE
-                                           FoldCase{7, 5, side / (1 + 3 * side), side / (1 + 3 * side)},
-                                           FoldCase{7, 6, 0, 0},
-                                           // FL C FR SL SR RL RR LFE
-                                           FoldCase{8, 3, side / (1 + 3 * side), 0},
-                                           FoldCase{8, 6, 0, side / (1 + 3 * side)}, FoldCase{8, 7, 0, 0},
-                                           // No defined order: an average
-                                           FoldCase{10, 7, 0.1f, 0.1f}));
+const std::vector<Speaker> five_one = {front_left, front_right, centre, low_frequency, surround_left, surround_right};
+const std::vector<Speaker> seven_one = {front_left,    front_right,    centre,        low_frequency,
+                                        surround_left, surround_right, surround_left, surround_right};
 
-class FullScale : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StereoFold,
+    ::testing::Values(
+        FoldCase{"mono", {centre}, 0, 1, 1}, FoldCase{"stereo_left", {front_left, front_right}, 0, 1, 0},
+        FoldCase{"stereo_right", {front_left, front_right}, 1, 0, 1},
+        FoldCase{"three_centre", {front_left, front_right, centre}, 2, side / (1 + side), side / (1 + side)},
+        FoldCase{"three_right", {front_left, front_right, centre}, 1, 0, 1 / (1 + side)},
+        FoldCase{"quad_right", {front_left, front_right, surround_left, surround_right}, 1, 0, 1 / (1 + side)},
+        FoldCase{"quad_rear_left", {front_left, front_right, surround_left, surround_right}, 2, side / (1 + side), 0},
+        FoldCase{"five_one_left", five_one, 0, 1 / (1 + 2 * side), 0},
+        FoldCase{"five_one_centre", five_one, 2, side / (1 + 2 * side), side / (1 + 2 * side)},
+        FoldCase{"five_one_rear_right", five_one, 5, 0, side / (1 + 2 * side)},
+        FoldCase{"five_one_lfe", five_one, 3, 0, 0},
+        FoldCase{"seven_one_side_left", seven_one, 6, side / (1 + 3 * side), 0},
+        FoldCase{"seven_one_lfe", seven_one, 3, 0, 0}, FoldCase{"front_left_alone", {front_left}, 0, 1, 0},
+        FoldCase{"unknown_places_averaged", std::vector<Speaker>(10, unknown), 7, 0.1f, 0.1f}),
+    [](const ::testing::TestParamInfo<FoldCase>& param_info) { return std::string(param_info.param.name); });
+
+class FullScale : public ::testing::TestWithParam<std::vector<Speaker>> {};
 
 // The same full-scale sample on every channel stays full scale on both sides.
 TEST_P(FullScale, StaysFullScale) {
-  const int channel_count = GetParam();
+  const std::vector<Speaker>& speakers = GetParam();
   std::vector<float> plane(3, 1.0f);
-  std::vector<const float*> pointers(channel_count, plane.data());
+  std::vector<const float*> pointers(speakers.size(), plane.data());
   float stereo[6] = {};
-  mix_to_stereo(pointers.data(), channel_count, 3, stereo);
+  mix_to_stereo(pointers.data(), speakers, 3, stereo);
   for (const float value : stereo) EXPECT_NEAR(value, 1.0f, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FullScale, ::testing::Range(1, 12));
+INSTANTIATE_TEST_SUITE_P(Layouts, FullScale,
+                         ::testing::Values(std::vector<Speaker>{centre}, std::vector<Speaker>{front_left, front_right},
+                                           five_one, seven_one, std::vector<Speaker>(11, unknown)));
 
 TEST(StereoFold, StereoIsCopiedExactly) {
   const float left[3] = {0.1f, -0.7f, 0.333f};
   const float right[3] = {-1.0f, 0.25f, 1e-7f};
   const float* planes[2] = {left, right};
+  const Speaker speakers[2] = {front_left, front_right};
   float stereo[6] = {};
-  mix_to_stereo(planes, 2, 3, stereo);
+  mix_to_stereo(planes, speakers, 3, stereo);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(stereo[2 * i], left[i]);
     EXPECT_EQ(stereo[2 * i + 1], right[i]);

@@ -36,6 +36,11 @@ bool write_fixture(const std::string& path, int rate, int channels, double secon
 // A sine of `amplitude` centred on spectrum bin `bin`, sampled at `rate`.
 Signal sine_on_bin(int bin, float amplitude, int rate);
 
+// A bar of music around the bins the show reads, on every channel: a bass
+// note on bin 4, a chord on bins 6 and 9 pulsing twice a second, a little air
+// at 3 kHz. Its RMS over whole pulses is `scale`.
+Signal band_music(double scale, int rate);
+
 // The whole file decoded by vorbisfile directly, as interleaved frames of its
 // own channel count (no conversion).
 std::vector<float> decode_with_vorbisfile(const std::string& path, int& channels, int& rate);

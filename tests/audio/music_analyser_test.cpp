@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 #include "fixtures.h"
 
@@ -114,12 +114,12 @@ class SineFile : public ::testing::Test {
 // "At t" means the 1024 mono samples that end just before sample
 // floor(t x 44100) of the stream the player sends to the device.
 TEST_F(SineFile, SpectrumAtIsTheWindowEndingAtTheTimesSample) {
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   ASSERT_TRUE(stream.open(path_, reason)) << reason;
-  std::vector<float> stereo(2 * 22050);
-  ASSERT_EQ(stream.read(stereo.data(), 22050), 22050);
-  std::vector<float> mono(22050);
+  std::vector<float> stereo(2 * 20000);
+  ASSERT_EQ(stream.read(stereo.data(), 20000), 20000);
+  std::vector<float> mono(20000);
   mix_to_mono(stereo.data(), mono);
 
   MusicAnalyser music;
@@ -133,18 +133,27 @@ TEST_F(SineFile, SpectrumAtIsTheWindowEndingAtTheTimesSample) {
   }
 }
 
-TEST_F(SineFile, IsSilentBeforeTheStartAndAfterTheEnd) {
-  MusicAnalyser analyser;
+TEST_F(SineFile, IsSilentBeforeTheStartAndPlaysAgainAfterTheEnd) {
+  MusicStream stream;
   std::string reason;
+  ASSERT_TRUE(stream.open(path_, reason)) << reason;
+  std::vector<float> stereo(2 * 4096);
+  long length = 0;
+  while (const int frames = stream.read(stereo.data(), 4096)) length += frames;
+
+  MusicAnalyser analyser;
   ASSERT_TRUE(analyser.open(path_, reason)) << reason;
   EXPECT_TRUE(is_silent(analyser.spectrum_at(-1.0)));
   EXPECT_TRUE(is_silent(analyser.spectrum_at(0.0)));
   EXPECT_FALSE(is_silent(analyser.spectrum_at(0.01)));
-  // The window still overlaps the last samples just after the end...
-  EXPECT_FALSE(is_silent(analyser.spectrum_at(0.505)));
-  // ...and then holds only silence.
-  EXPECT_TRUE(is_silent(analyser.spectrum_at(0.53)));
-  EXPECT_TRUE(is_silent(analyser.spectrum_at(500.0)));
+  // The track starts again right after its end: a window after the joint is
+  // the window as far into the track; one across it is neither.
+  for (const long end : {1024L, 3000L, 17777L}) {
+    const Spectrum first = analyser.spectrum_at(time_of_sample(end));
+    const Spectrum again = analyser.spectrum_at(time_of_sample(length + end));
+    EXPECT_EQ(std::memcmp(first.data(), again.data(), sizeof first), 0) << "end " << end;
+  }
+  EXPECT_FALSE(is_silent(analyser.spectrum_at(time_of_sample(10 * length + 500))));
 }
 
 TEST_F(SineFile, GivesTheSameBytesEveryTimeEvenGoingBack) {

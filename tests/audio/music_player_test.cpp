@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 #include "audio/spectrum_analyser.h"
 #include "audio/track_level.h"
 #include "fixtures.h"
@@ -61,7 +62,7 @@ std::vector<float> read_floats(const std::string& path) {
 }
 
 std::vector<float> convert_whole(const std::string& path) {
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   EXPECT_TRUE(stream.open(path, reason)) << reason;
   std::vector<float> samples(2 * 44100 * 2);
@@ -120,9 +121,10 @@ class DiskDevice : public ::testing::Test {
     return read_floats(output_);
   }
 
-  // True when `received` is silence, then exactly `expected`, then silence,
-  // with the music starting on a buffer boundary (the device may run a few
-  // silent buffers before it is unpaused).
+  // True when `received` is silence, then exactly `expected` over and over
+  // (a track plays again after its end, without a gap), with the music
+  // starting on a buffer boundary (the device may run a few silent buffers
+  // before it is unpaused).
   static ::testing::AssertionResult carries(const std::vector<float>& received, const std::vector<float>& expected) {
     for (std::size_t start = 0; start + expected.size() <= received.size(); start += 2 * device_buffer) {
       bool silent_before = true;
@@ -130,7 +132,9 @@ class DiskDevice : public ::testing::Test {
       if (!silent_before) break;
       if (std::memcmp(received.data() + start, expected.data(), expected.size() * sizeof(float)) != 0) continue;
       for (std::size_t i = start + expected.size(); i < received.size(); ++i) {
-        if (received[i] != 0.0f) return ::testing::AssertionFailure() << "sound after the end, at " << i;
+        if (received[i] != expected[(i - start) % expected.size()]) {
+          return ::testing::AssertionFailure() << "not the music again after its end, at " << i;
+        }
       }
       return ::testing::AssertionSuccess();
     }
@@ -147,10 +151,8 @@ TEST_F(DiskDevice, ReceivesTheDecodedStream) {
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
     return static_cast<float>((channel == 0 ? 0.4 : 0.3) * std::sin(0.02 * static_cast<double>(frame * (channel + 1))));
   }));
-  int channels = 0;
-  int rate = 0;
-  const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
-  ASSERT_EQ(channels, 2);
+  const auto decoded = convert_whole(path);
+  ASSERT_GT(decoded.size(), 0u);
   EXPECT_TRUE(carries(play(path, decoded.size() / 2), decoded));
 }
 
@@ -163,9 +165,7 @@ TEST_F(DiskDevice, APauseHoldsTheMusicWhereItIs) {
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.0, [](int channel, long frame) {
     return static_cast<float>(0.2 + 0.3 * std::sin(0.01 * static_cast<double>(frame * (channel + 1))));
   }));
-  int channels = 0;
-  int rate = 0;
-  const auto decoded = testing::decode_with_vorbisfile(path, channels, rate);
+  const auto decoded = convert_whole(path);
   const std::vector<float> received = play_with_a_pause(path, decoded.size() / 2);
   const std::size_t buffer_floats = 2 * device_buffer;
   std::vector<float> heard;
@@ -208,32 +208,39 @@ INSTANTIATE_TEST_SUITE_P(Streams, DiskDeviceFormats,
 
 // What read_spectrum gives is the spectrum of the last samples sent, the
 // same bytes the offline analyser gives at that position (a buffer
-// boundary).
+// boundary), across the joints of a list of two tracks played over again,
+// under the automatic level: the first track steps down by 20 dB halfway,
+// and the level follows it alike in both.
 TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
-  const std::string path = directory_.file("music.ogg");
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+  const std::vector<std::string> tracks = {directory_.file("music.ogg"), directory_.file("other.ogg")};
+  ASSERT_TRUE(testing::write_fixture(tracks[0], 44100, 2, 1.2, [](int channel, long frame) {
+    const double scale = frame < 26000 ? 0.5 : 0.05;
     return static_cast<float>(
-        0.5 * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) + 0.1 * channel);
+        scale * std::sin(0.03 * static_cast<double>(frame) * (1.0 + 1e-4 * static_cast<double>(frame))) +
+        0.1 * scale * channel);
   }));
-  // Both at the track's own level, as the show and the renderer set it.
-  const float gain = spectrum_gain(find_track_level(path), 0.0);
-  EXPECT_NE(gain, 1.0f);
+  ASSERT_TRUE(testing::write_fixture(tracks[1], 48000, 1, 0.2, testing::sine_on_bin(7, 0.4f, 48000)));
+  // Both from the first track's level, as the show and the renderer set it.
+  const LevelStart start{find_track_level(tracks[0]).gain_db, default_level_knob};
   MusicAnalyser analyser;
+  analyser.set_level(start);
   std::string reason;
-  ASSERT_TRUE(analyser.open(path, reason)) << reason;
-  analyser.set_spectrum_gain(gain);
+  ASSERT_TRUE(analyser.open(tracks, reason)) << reason;
+  // The list (1.4 s) plays over and over: the offline spectra cover what
+  // the device takes in the second the live spectrum is read (4.6 times
+  // real time, about 3 rounds).
   std::vector<Spectrum> offline;
-  for (long end = 0; end <= 44100; end += device_buffer) {
+  for (long end = 0; end <= 8 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
   }
   MusicPlayer player;
-  player.set_spectrum_gain(gain);
-  ASSERT_TRUE(player.start_music(path, reason)) << reason;
-  // Reads until the music has been heard and has ended.
+  player.set_level(start);
+  ASSERT_TRUE(player.start_music(tracks, reason)) << reason;
   int reads = 0;
   int unmatched = 0;
   bool heard = false;
-  EXPECT_TRUE(eventually([&] {
+  const auto stop_reading = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < stop_reading) {
     const Spectrum live = player.read_spectrum();
     bool found = false;
     for (const Spectrum& candidate : offline)
@@ -241,21 +248,28 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
     ++reads;
     if (!found) ++unmatched;
     heard = heard || !is_silent(live);
-    return heard && is_silent(live);
-  }));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(heard);
   EXPECT_EQ(unmatched, 0) << "of " << reads << " reads";
 }
 
-TEST_F(DiskDevice, ShortMusicEndsInAZeroSpectrum) {
+// A track that can no longer be opened when its turn comes again is
+// skipped; with nothing left to play the spectrum falls to zero.
+TEST_F(DiskDevice, MusicThatCannotPlayAgainEndsInAZeroSpectrum) {
   const std::string path = directory_.file("short.ogg");
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.2, testing::sine_on_bin(6, 0.5f, 44100)));
   MusicPlayer player;
   std::string reason;
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
+  std::filesystem::remove(path);
   EXPECT_TRUE(eventually([&] { return player.read_spectrum()[6] > 0.4f; }));
   EXPECT_TRUE(eventually([&] { return is_silent(player.read_spectrum()); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(is_silent(player.read_spectrum()));
+  player.stop_music();
+  ASSERT_EQ(player.skipped_tracks().size(), 1u);
+  EXPECT_NE(player.skipped_tracks()[0].find("short.ogg"), std::string::npos);
 }
 
 // Real-time drivers: SDL's dummy driver, and no driver at all, when the

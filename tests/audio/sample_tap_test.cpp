@@ -18,6 +18,18 @@ std::vector<float> ramp_block(std::uint64_t start, std::size_t count) {
   return block;
 }
 
+// The gain stored with the sample at `position`: another exact ramp.
+float gain_at(std::uint64_t position) { return 0.5f * ramp(position); }
+
+std::vector<float> gain_block(std::uint64_t start, std::size_t count) {
+  std::vector<float> block(count);
+  for (std::size_t i = 0; i < count; ++i) block[i] = gain_at(start + i);
+  return block;
+}
+
+// The gain read with the window that ends at `end`: that of its last sample.
+float gain_ending_at(std::uint64_t end) { return end == 0 ? 0.0f : gain_at(end - 1); }
+
 // Window holds the samples that end at `end`, silence before position 0.
 ::testing::AssertionResult holds_ramp_ending_at(const std::array<float, analysis_window>& window, std::uint64_t end) {
   for (std::size_t i = 0; i < window.size(); ++i) {
@@ -43,11 +55,13 @@ TEST_P(SampleTapWrites, LatestWindowIsTheLastSamplesWritten) {
   auto tap = std::make_unique<SampleTap>();
   tap->reset();
   for (std::size_t done = 0; done < total; done += block) {
-    const auto samples = ramp_block(done, std::min(block, total - done));
-    tap->write(samples);
+    const std::size_t count = std::min(block, total - done);
+    tap->write(ramp_block(done, count), gain_block(done, count));
   }
   std::array<float, analysis_window> window{};
-  EXPECT_EQ(tap->read_latest(window), total);
+  float gain = -1.0f;
+  EXPECT_EQ(tap->read_latest(window, gain), total);
+  EXPECT_EQ(gain, gain_ending_at(total));
   EXPECT_EQ(tap->position(), total);
   EXPECT_TRUE(holds_ramp_ending_at(window, total));
 }
@@ -61,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SampleTapWrites,
                          });
 
 // The audio thread writes while the frame loop reads: every window read is a
-// whole run of consecutive samples. Run under ThreadSanitizer as well.
+// whole run of consecutive samples with the gain of its last one. Run under ThreadSanitizer as well.
 TEST(SampleTap, ReaderSeesWholeWindowsWhileTheWriterRuns) {
   auto tap = std::make_unique<SampleTap>();
   tap->reset();
@@ -70,19 +84,20 @@ TEST(SampleTap, ReaderSeesWholeWindowsWhileTheWriterRuns) {
     std::uint64_t done = 0;
     std::size_t block = 1;
     while (done < total) {
-      const auto samples = ramp_block(done, block);
-      tap->write(samples);
+      tap->write(ramp_block(done, block), gain_block(done, block));
       done += block;
       block = block % 3000 + 97;
     }
   });
   std::array<float, analysis_window> window{};
+  float gain = 0.0f;
   std::uint64_t last = 0;
   int reads = 0;
   while (last < total - 3000) {
-    const std::uint64_t end = tap->read_latest(window);
+    const std::uint64_t end = tap->read_latest(window, gain);
     ASSERT_GE(end, last);
     ASSERT_TRUE(holds_ramp_ending_at(window, end));
+    ASSERT_EQ(gain, gain_ending_at(end)) << "end " << end;
     last = end;
     ++reads;
   }

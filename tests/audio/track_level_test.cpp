@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/spectrum_analyser.h"
 #include "fixtures.h"
@@ -16,24 +17,7 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-constexpr double pi = 3.141592653589793;
-
-// A bar of music around the bins the show reads: a bass note on bin 4, a
-// pulsing chord on bins 6 and 9, a little air at 3 kHz. Its RMS over whole
-// pulses is 1 before `scale`.
-testing::Signal music_at(double scale, int rate = analysis_rate) {
-  return [scale, rate](int, long frame) {
-    const double t = static_cast<double>(frame) / rate;
-    const double pulse = 0.5 + 0.5 * std::cos(2 * pi * 2 * t);
-    const double bass = std::sin(2 * pi * testing::bin_frequency(4) * t);
-    const double chord = pulse * (std::sin(2 * pi * testing::bin_frequency(6) * t) +
-                                  0.7 * std::sin(2 * pi * testing::bin_frequency(9) * t));
-    const double air = 0.2 * std::sin(2 * pi * 3000.0 * t);
-    // Mean squares: bass 1/2, chord (3/8) x (1 + 0.49) / 2, air 0.02.
-    const double rms = std::sqrt(0.5 + 0.375 * 1.49 / 2 + 0.02);
-    return static_cast<float>(scale * (bass + chord + air) / rms);
-  };
-}
+testing::Signal music_at(double scale, int rate = analysis_rate) { return testing::band_music(scale, rate); }
 
 double decibels_to_factor(double decibels) { return std::pow(10.0, decibels / 20.0); }
 
@@ -63,20 +47,20 @@ TEST(TrackLevel, ReadsReplayGainValues) {
   }
 }
 
-TEST(TrackLevel, UserGainIsANumberWithinBounds) {
-  const struct {
-    const char* text;
-    bool accepted;
-    double decibels;
-  } cases[] = {{"0", true, 0.0},     {"-6", true, -6.0},  {"12.5", true, 12.5}, {"60", true, 60.0},
-               {"-60", true, -60.0}, {"61", false, 0.0},  {"6dB", false, 0.0},  {"", false, 0.0},
-               {"nan", false, 0.0},  {"inf", false, 0.0}, {"1e400", false, 0.0}};
-  for (const auto& c : cases) {
-    double decibels = 0.0;
-    EXPECT_EQ(parse_gain_db(c.text, decibels), c.accepted) << c.text;
-    if (c.accepted) {
-      EXPECT_EQ(decibels, c.decibels) << c.text;
-    }
+// Opus gains: Q7.8 dB towards -23 LUFS, 5 dB below the ReplayGain reference.
+TEST(TrackLevel, ReadsR128GainValues) {
+  const ReplayGainText cases[] = {
+      {"-1280", 0.0},
+      {"0", 5.0},
+      {"512", 7.0},
+      {"-32768", -123.0},
+      {"32768", std::nullopt},
+      {"1.5", std::nullopt},
+      {"", std::nullopt},
+      {"-7 dB", std::nullopt},
+  };
+  for (const auto& [text, decibels] : cases) {
+    EXPECT_EQ(parse_r128_gain_db(text), decibels) << '"' << text << '"';
   }
 }
 
@@ -90,16 +74,6 @@ TEST(TrackLevel, MeasuredGainMeetsTheTargetWithinBounds) {
   EXPECT_EQ(measured_gain_db(100.0), lowest_track_gain_db);
   EXPECT_EQ(measured_gain_db(0.0), 0.0);
   EXPECT_EQ(measured_gain_db(std::nan("")), 0.0);
-}
-
-TEST(TrackLevel, UserGainAddsToTheTracksGain) {
-  TrackLevel level;
-  level.gain_db = 20.0;
-  EXPECT_FLOAT_EQ(spectrum_gain(level, 0.0), 10.0f);
-  EXPECT_FLOAT_EQ(spectrum_gain(level, -20.0), 1.0f);
-  EXPECT_FLOAT_EQ(spectrum_gain(level, 6.0), static_cast<float>(decibels_to_factor(26.0)));
-  // Out-of-range settings are held at the bounds.
-  EXPECT_FLOAT_EQ(spectrum_gain(level, -500.0), static_cast<float>(decibels_to_factor(20.0 + lowest_user_gain_db)));
 }
 
 // The band level of the same samples at two levels differs by the level, so
@@ -136,9 +110,9 @@ TEST(TrackLevel, SameMusicAtAnyLevelGivesTheSameSpectrum) {
     const TrackLevel level = find_track_level(path);
     EXPECT_EQ(level.source, TrackLevel::Source::measured) << dbfs;
     MusicAnalyser analyser;
+    analyser.set_level({level.gain_db, default_level_knob});
     std::string reason;
     ASSERT_TRUE(analyser.open(path, reason)) << reason;
-    analyser.set_spectrum_gain(spectrum_gain(level, 0.0));
     std::vector<float> values;
     for (int step = 1; step < 20; ++step) {
       const Spectrum& spectrum = analyser.spectrum_at(0.1 * step);
@@ -201,18 +175,18 @@ TEST(TrackLevel, ReplayGainCommentIsHonoured) {
     EXPECT_DOUBLE_EQ(level.gain_db, std::isnan(c.gain_db) ? measured.gain_db : c.gain_db) << c.comments.back();
   }
 
-  // The tag's gain reaches the spectrum: 6 dB less, half the values.
+  // The tag's gain is where the automatic level starts: 6 dB less, half the
+  // values, in the first window (before the level has heard a whole block).
   const std::string tagged = directory.file("tagged0.ogg");
   MusicAnalyser at_reference, at_tag;
+  at_reference.set_level({replaygain_reference_gain_db, default_level_knob});
+  at_tag.set_level({find_track_level(tagged).gain_db, default_level_knob});
   std::string reason;
   ASSERT_TRUE(at_reference.open(tagged, reason)) << reason;
   ASSERT_TRUE(at_tag.open(tagged, reason)) << reason;
-  TrackLevel reference;
-  reference.gain_db = replaygain_reference_gain_db;
-  at_reference.set_spectrum_gain(spectrum_gain(reference, 0.0));
-  at_tag.set_spectrum_gain(spectrum_gain(find_track_level(tagged), 0.0));
-  const Spectrum expected = at_reference.spectrum_at(0.5);
-  const Spectrum& actual = at_tag.spectrum_at(0.5);
+  const double first_window_end = (analysis_window - 0.5) / analysis_rate;
+  const Spectrum expected = at_reference.spectrum_at(first_window_end);
+  const Spectrum& actual = at_tag.spectrum_at(first_window_end);
   for (int k = 0; k < 16; ++k) {
     if (expected[k] < 1.0f) {
       EXPECT_NEAR(actual[k], expected[k] * decibels_to_factor(-6.0), 1e-6) << "bin " << k;
@@ -227,7 +201,7 @@ TEST(TrackLevel, SilentOrMissingTracksKeepGainOne) {
   for (const std::string& path : {silent, directory.file("missing.ogg")}) {
     const TrackLevel level = find_track_level(path);
     EXPECT_EQ(level.source, TrackLevel::Source::none) << path;
-    EXPECT_EQ(spectrum_gain(level, 0.0), 1.0f) << path;
+    EXPECT_EQ(level.gain_db, 0.0) << path;
   }
 }
 

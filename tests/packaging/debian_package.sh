@@ -29,7 +29,7 @@ outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
 
 # dpkg-shlibdeps found the libraries the program links to.
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libc6 libsdl2-2.0-0 libvorbisfile3 libfftw3-single3 console-setup-linux; do
+for library in libc6 libsdl2-2.0-0 libavformat59 libavcodec59 libswresample4 libfftw3-single3 console-setup-linux; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 echo "Depends: $depends"

@@ -165,7 +165,9 @@ class LiveShowTest : public ::testing::Test {
         << "stty -g > " << quoted(d + "/stty-after") << "\n"
         << "mv " << quoted(d + "/status.part") << " " << quoted(d + "/status") << "\n"
         << "echo 'the shell is back'\n";
-    std::ofstream(run_directory_ / "run.sh") << "sh " << script("before.sh") << "\n"
+    // Run from the test's own folder: the show looks for its music there.
+    std::ofstream(run_directory_ / "run.sh") << "cd " << quoted(d) << "\n"
+                                             << "sh " << script("before.sh") << "\n"
                                              << "sh " << script("show.sh") << "\n"
                                              << "sh " << script("after.sh") << " $?\n"
                                              << "exec sleep 600\n";
@@ -477,8 +479,25 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-TEST_F(LiveShowTest, MissingMusicShowsTheMessageThenTheShow) {
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
+// Music the user named that cannot play is said on one line before the
+// terminal is touched, and the show does not start.
+TEST_F(LiveShowTest, NamedMusicThatCannotPlayIsAnErrorBeforeTheShow) {
+  // Wide enough for the line not to wrap.
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, start_timeout_seconds)) << screen();
+  EXPECT_EQ(exit_status(), 1);
+  EXPECT_NE(screen().find("no such music.ogg': No such file or directory"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("Music:"), std::string::npos) << screen();
+  expect_terminal_restored();
+}
+
+// The show's own music, there but unplayable, keeps the message box and the
+// silent show.
+TEST_F(LiveShowTest, UnplayableShowMusicShowsTheMessageThenTheShow) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(*directory_ / test->name());
+  std::ofstream(*directory_ / test->name() / "Vertige_des_pixels.ogg") << "not music";
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, ""));
   ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; },
                        start_timeout_seconds))
       << screen();
@@ -546,18 +565,37 @@ TEST_F(LiveShowTest, TermWhileStoppedEndsTheShowOnceContinued) {
   expect_terminal_restored();
 }
 
-// The music's start blocks for good (a FIFO that no one writes to): TERM
-// still ends the program, with the terminal restored.
-TEST_F(LiveShowTest, TermDuringAStartThatNeverEndsEndsTheShow) {
-  const std::filesystem::path fifo = *directory_ / "never-written.ogg";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
+// The music's start waits on a sound server that does not answer (frozen
+// with SIGSTOP): TERM during that wait ends the program at once, with the
+// terminal restored.
+TEST_F(LiveShowTest, TermDuringAStartThatWaitsEndsTheShow) {
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment.clear();
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  server.freeze();
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
   ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }, start_timeout_seconds));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
   kill(show_pid(), SIGTERM);
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
   EXPECT_EQ(exit_status(), 128 + SIGTERM);
+  expect_terminal_restored();
+}
+
+// A FIFO named as the music is refused before the terminal is taken: the
+// decoder reads regular files only.
+TEST_F(LiveShowTest, AFifoAsMusicIsRefusedBeforeTheShow) {
+  const std::filesystem::path fifo = *directory_ / "never-written.ogg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 1);
+  EXPECT_NE(screen().find("never-written.ogg' is not a regular"), std::string::npos) << screen();
   expect_terminal_restored();
 }
 

@@ -122,4 +122,15 @@ bool meets_targets(const SegmentLiveliness& segment) {
          segment.beat_range() >= beat_range_target;
 }
 
+void DarkWindowTally::add_frame(double lit) {
+  lit_sum_ += lit;
+  if (++frames_ < frames_per_window_) return;
+  const double mean = lit_sum_ / frames_;
+  ++windows_;
+  if (mean < dark_window_lit) ++dark_;
+  darkest_ = std::min(darkest_, mean);
+  frames_ = 0;
+  lit_sum_ = 0.0;
+}
+
 }  // namespace vexmorine::liveliness

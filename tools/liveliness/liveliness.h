@@ -91,4 +91,27 @@ inline constexpr double beat_range_target = 0.1;
 
 bool meets_targets(const SegmentLiveliness& segment);
 
+// Dark stretches: successive whole windows of dark_window_seconds whose mean
+// share of lit cells is under dark_window_lit.
+inline constexpr double dark_window_seconds = 10.0;
+inline constexpr double dark_window_lit = 0.15;
+
+class DarkWindowTally {
+ public:
+  explicit DarkWindowTally(int frames_per_window) : frames_per_window_(frames_per_window) {}
+  void add_frame(double lit);
+  int windows() const { return windows_; }
+  int dark() const { return dark_; }
+  // Mean lit share of the darkest whole window; 1 before any.
+  double darkest() const { return darkest_; }
+
+ private:
+  int frames_per_window_;
+  int frames_ = 0;
+  double lit_sum_ = 0.0;
+  int windows_ = 0;
+  int dark_ = 0;
+  double darkest_ = 1.0;
+};
+
 }  // namespace vexmorine::liveliness

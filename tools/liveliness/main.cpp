@@ -1,9 +1,9 @@
 // vexmorine_liveliness: how lively a rendered show is, per segment.
 //
-//   vexmorine_liveliness --music FILE --cells FILE --fps N [--gain DB]
+//   vexmorine_liveliness --music FILE --cells FILE --fps N [--level N]
 //
 // FILE, N and DB are those given to `vexmorine render --music FILE --fps N
-// [--gain DB] --cells FILE` (all frames, from the start); the spectrum is
+// [--level N] --cells FILE` (all frames, from the start); the spectrum is
 // taken at the level the show gives the music. Prints a Markdown table: per
 // segment the mean share of lit cells and its lowest frame, the mean share
 // of solid cells, the mean brightness (lit, solid and lum as
@@ -12,6 +12,8 @@
 // every segment meets the targets (half of the cells lit and 15 % solid on
 // average, the beat level moving by 0.1), 1 when one does not, 2 on bad
 // arguments or files.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
 #include "liveliness/liveliness.h"
@@ -31,7 +34,7 @@ namespace {
 using vexmorine::liveliness::screen_cells;
 
 int usage() {
-  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--gain DB]\n";
+  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--level N]\n";
   return 2;
 }
 
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
   std::string music;
   std::string cells;
   double fps = 0.0;
-  double gain_db = 0.0;
+  int level = vexmorine::default_level_knob;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--music") {
@@ -50,8 +53,8 @@ int main(int argc, char** argv) {
       cells = argv[i + 1];
     } else if (option == "--fps") {
       fps = std::strtod(argv[i + 1], nullptr);
-    } else if (option == "--gain") {
-      if (!vexmorine::parse_gain_db(argv[i + 1], gain_db)) return usage();
+    } else if (option == "--level") {
+      if (!vexmorine::parse_level_knob(argv[i + 1], level)) return usage();
     } else {
       return usage();
     }
@@ -61,12 +64,12 @@ int main(int argc, char** argv) {
   }
 
   vexmorine::MusicAnalyser analyser;
+  analyser.set_level(vexmorine::level_start_for(vexmorine::find_track_level(music), level));
   std::string reason;
   if (!analyser.open(music, reason)) {
     std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
     return 2;
   }
-  analyser.set_spectrum_gain(vexmorine::spectrum_gain(vexmorine::find_track_level(music), gain_db));
   std::ifstream frames(cells, std::ios::binary);
   if (!frames) {
     std::cerr << "vexmorine_liveliness: cannot read " << cells << "\n";
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
 
   vexmorine::liveliness::LivelinessTally tally;
   vexmorine::liveliness::FrameLook whole;  // sums over all frames
+  vexmorine::liveliness::DarkWindowTally dark_windows(
+      std::max(1, static_cast<int>(std::lround(vexmorine::liveliness::dark_window_seconds * fps))));
   std::vector<std::uint8_t> frame(3 * screen_cells);
   std::vector<std::uint16_t> attributes(screen_cells);
   std::uint64_t index = 0;
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
     const vexmorine::liveliness::FrameLook look = vexmorine::liveliness::look_of_frame(
         std::span(frame).first(screen_cells), std::span<const std::uint16_t>(attributes));
     whole.lit += look.lit;
+    dark_windows.add_frame(look.lit);
     whole.solid += look.solid;
     whole.lum += look.lum;
     tally.add_frame(show_time, analyser.spectrum_at(show_time), look);
@@ -119,6 +125,11 @@ int main(int argc, char** argv) {
   const auto frames_seen = static_cast<double>(index);
   std::printf("\nAll %llu frames: lit %.0f %%, solid %.0f %%, lum %.3f.\n", static_cast<unsigned long long>(index),
               100.0 * whole.lit / frames_seen, 100.0 * whole.solid / frames_seen, whole.lum / frames_seen);
+  std::printf("Whole %.0f-second windows under %.0f %% lit: %d of %d (%.1f %%); the darkest %.1f %% lit.\n",
+              vexmorine::liveliness::dark_window_seconds, 100.0 * vexmorine::liveliness::dark_window_lit,
+              dark_windows.dark(), dark_windows.windows(),
+              dark_windows.windows() > 0 ? 100.0 * dark_windows.dark() / dark_windows.windows() : 0.0,
+              100.0 * dark_windows.darkest());
   std::printf(
       "%s: at least %.0f %% of the cells lit and %.0f %% solid on average, and beat_level moving by %.1f, in "
       "every segment.\n",

@@ -4,7 +4,7 @@
 # the range of the beat level (tools/liveliness/main.cpp says how they are
 # measured).
 #
-#   bash tools/liveliness/measure_liveliness.sh [MUSIC.ogg] [--build DIR] [--fps N] [--gain DB]
+#   bash tools/liveliness/measure_liveliness.sh [MUSIC.ogg] [--build DIR] [--fps N] [--level N]
 #
 # Without MUSIC the stand-in soundtrack is measured (composed into the build
 # directory first if needed). DIR defaults to build. Exit status: 0 when every
@@ -14,14 +14,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build"
 fps=10
-gain=0
+level=()
 music=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" 2>/dev/null && pwd || echo "$2"); shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
-    --gain) gain="$2"; shift 2 ;;
-    -*) echo "usage: $0 [MUSIC.ogg] [--build DIR] [--fps N] [--gain DB]" >&2; exit 2 ;;
+    --level) level=(--level "$2"); shift 2 ;;
+    -*) echo "usage: $0 [MUSIC.ogg] [--build DIR] [--fps N] [--level N]" >&2; exit 2 ;;
     *) music=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift ;;
   esac
 done
@@ -37,5 +37,5 @@ cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 cells=$(mktemp --suffix=.cells)
 trap 'rm -f "$cells"' EXIT
 echo "Rendering the show with $music at $fps frames a second..." >&2
-"$build/src/app/vexmorine" render --music "$music" --fps "$fps" --gain "$gain" --cells "$cells"
-"$build/tools/liveliness/vexmorine_liveliness" --music "$music" --cells "$cells" --fps "$fps" --gain "$gain"
+"$build/src/app/vexmorine" render --music "$music" --fps "$fps" "${level[@]}" --cells "$cells"
+"$build/tools/liveliness/vexmorine_liveliness" --music "$music" --cells "$cells" --fps "$fps" "${level[@]}"

@@ -1,4 +1,4 @@
-#include "audio/ogg_stream.h"
+#include "audio/music_stream.h"
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
@@ -25,7 +25,7 @@ std::string file_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<float> read_all(OggStream& stream, int block) {
+std::vector<float> read_all(MusicStream& stream, int block) {
   std::vector<float> samples;
   std::vector<float> buffer(2 * static_cast<std::size_t>(block));
   for (;;) {
@@ -42,7 +42,7 @@ std::string make_valid(const TemporaryDirectory& directory) {
   return path;
 }
 
-// An Ogg stream whose codec is not Vorbis.
+// An Ogg stream of Opus cut short after its first header.
 void write_other_codec(const std::string& path) {
   ogg_stream_state stream;
   ogg_stream_init(&stream, 1);
@@ -65,7 +65,7 @@ void write_other_codec(const std::string& path) {
 // no permission bit makes a file unreadable.
 bool open_as_unprivileged(const std::string& path, std::string& reason) {
   if (geteuid() != 0) {
-    OggStream stream;
+    MusicStream stream;
     return stream.open(path, reason);
   }
   int pipe_ends[2];
@@ -74,7 +74,7 @@ bool open_as_unprivileged(const std::string& path, std::string& reason) {
   if (child == 0) {
     close(pipe_ends[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    OggStream stream;
+    MusicStream stream;
     std::string child_reason;
     const bool opened = stream.open(path, child_reason);
     const ssize_t written = write(pipe_ends[1], child_reason.data(), child_reason.size());
@@ -110,7 +110,7 @@ TEST_P(RefusedInput, IsRefusedWithAOneLineReason) {
   input.make(path, valid);
   std::string reason;
   const bool opened = std::string(input.name) == "unreadable" ? open_as_unprivileged(path, reason) : [&] {
-    OggStream stream;
+    MusicStream stream;
     const bool result = stream.open(path, reason);
     EXPECT_FALSE(stream.is_open());
     return result;
@@ -120,14 +120,6 @@ TEST_P(RefusedInput, IsRefusedWithAOneLineReason) {
   EXPECT_NE(reason.find("music.ogg"), std::string::npos) << reason;
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
 }
-
-// The 44-byte header of a 16-bit stereo 44100 Hz WAV file, then silence.
-const std::string wav_header = [] {
-  const unsigned char header[44] = {'R', 'I',  'F', 'F', 0x24, 0x08, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
-                                    ' ', 0x10, 0,   0,   0,    1,    0,   2,   0,   0x44, 0xac, 0,    0,   0x10, 0xb1,
-                                    2,   0,    4,   0,   0x10, 0,    'd', 'a', 't', 'a',  0,    0x08, 0,   0};
-  return std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(2048, '\0');
-}();
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RefusedInput,
@@ -139,21 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& path, const std::string&) {
                    testing::write_bytes(path, "This is not music, only text.\n");
                  },
-                 "not an Ogg Vorbis stream"},
-        BadInput{"wav", [](const std::string& path, const std::string&) { testing::write_bytes(path, wav_header); },
-                 "not an Ogg Vorbis stream"},
-        BadInput{"other_codec", [](const std::string& path, const std::string&) { write_other_codec(path); },
-                 "is an Ogg stream but not Vorbis"},
+                 "is not audio in any format"},
+        BadInput{"opus_header_only", [](const std::string& path, const std::string&) { write_other_codec(path); },
+                 "cut short or damaged"},
         BadInput{"cut_in_headers",
                  [](const std::string& path, const std::string& valid) {
                    testing::write_bytes(path, file_bytes(valid).substr(0, 200));
                  },
-                 "damaged or incomplete Vorbis headers"},
+                 "cut short or damaged"},
         BadInput{"cut_in_first_page",
                  [](const std::string& path, const std::string& valid) {
                    testing::write_bytes(path, file_bytes(valid).substr(0, 31));
                  },
-                 "damaged or incomplete Vorbis headers"},
+                 "cut short or damaged"},
         BadInput{"directory",
                  [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); },
                  "is a directory"},
@@ -170,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Permission denied"}),
     [](const ::testing::TestParamInfo<BadInput>& param_info) { return std::string(param_info.param.name); });
 
-TEST(OggStream, StreamCutInTheAudioPlaysUpToTheCut) {
+TEST(MusicStream, StreamCutInTheAudioPlaysUpToTheCut) {
   TemporaryDirectory directory;
   // Noise, so that the audio spans many pages.
   const std::string valid = directory.file("noise.ogg");
@@ -181,8 +171,8 @@ TEST(OggStream, StreamCutInTheAudioPlaysUpToTheCut) {
   const std::string bytes = file_bytes(valid);
   const std::string cut = directory.file("cut.ogg");
   testing::write_bytes(cut, bytes.substr(0, bytes.size() * 2 / 3));
-  OggStream whole;
-  OggStream partial;
+  MusicStream whole;
+  MusicStream partial;
   std::string reason;
   ASSERT_TRUE(whole.open(valid, reason)) << reason;
   ASSERT_TRUE(partial.open(cut, reason)) << reason;
@@ -192,22 +182,28 @@ TEST(OggStream, StreamCutInTheAudioPlaysUpToTheCut) {
   EXPECT_LT(some.size(), all.size());
 }
 
-TEST(OggStream, StereoAt44100IsPassedOnAsDecoded) {
+// Two decoders of one format agree to the float's rounding: the stream adds
+// nothing of its own to stereo at 44100 Hz.
+TEST(MusicStream, StereoAt44100IsPassedOnAsDecoded) {
   TemporaryDirectory directory;
   const std::string path = directory.file("stereo.ogg");
-  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.3, [](int channel, long frame) {
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 3.3, [](int channel, long frame) {
     return static_cast<float>((channel == 0 ? 0.3 : -0.2) *
                               std::sin(0.01 * static_cast<double>(frame) * (channel + 1)));
   }));
   int channels = 0;
   int rate = 0;
   const auto expected = testing::decode_with_vorbisfile(path, channels, rate);
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   ASSERT_TRUE(stream.open(path, reason)) << reason;
   const auto decoded = read_all(stream, 333);
   ASSERT_EQ(decoded.size(), expected.size());
-  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size() * sizeof(float)), 0);
+  float largest_difference = 0.0f;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    largest_difference = std::max(largest_difference, std::fabs(decoded[i] - expected[i]));
+  }
+  EXPECT_LT(largest_difference, 1e-6f);
 }
 
 struct Format {
@@ -223,16 +219,20 @@ TEST_P(Formats, ComeOutAs44100HzStereo) {
   const auto [rate, channels] = GetParam();
   TemporaryDirectory directory;
   const std::string path = directory.file("music.ogg");
-  const double seconds = 0.4;
+  const double seconds = 2.0;
   ASSERT_TRUE(testing::write_fixture(path, rate, channels, seconds, testing::sine_on_bin(6, 0.5f, rate)));
-  OggStream stream;
+  MusicStream stream;
   std::string reason;
   ASSERT_TRUE(stream.open(path, reason)) << reason;
   EXPECT_EQ(stream.file_rate(), rate);
   EXPECT_EQ(stream.file_channels(), channels);
   const auto large_blocks = read_all(stream, 4096);
   const long long input_frames = std::llround(seconds * rate);
-  EXPECT_EQ(static_cast<long long>(large_blocks.size() / 2), (input_frames * 44100 + rate - 1) / rate);
+  // FFmpeg's Ogg reader trims the last page's padding by its own count, which
+  // may differ from the granule's by up to one Vorbis block (2048 frames).
+  const long long expected_frames = (input_frames * 44100 + rate - 1) / rate;
+  EXPECT_NEAR(static_cast<double>(large_blocks.size() / 2), static_cast<double>(expected_frames),
+              2048.0 * 44100 / rate);
   ASSERT_TRUE(stream.open(path, reason)) << reason;
   const auto small_blocks = read_all(stream, 100);
   ASSERT_EQ(small_blocks.size(), large_blocks.size());
@@ -246,6 +246,51 @@ INSTANTIATE_TEST_SUITE_P(Streams, Formats,
                            return std::to_string(param_info.param.rate) + "Hz_" +
                                   std::to_string(param_info.param.channels) + "ch";
                          });
+
+}  // namespace
+}  // namespace vexmorine
+
+namespace vexmorine {
+namespace {
+
+// A file far larger than its audio (a pre-allocated download: the audio,
+// then zeros) ends where its audio ends, with the same frames as the audio
+// alone, without reading on through the zeros.
+TEST(MusicStream, FilePaddedWithZerosPlaysItsAudioOnly) {
+  TemporaryDirectory directory;
+  const std::string path = directory.file("music.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 1.0, testing::sine_on_bin(6, 0.5f, 44100)));
+  const std::string padded = directory.file("padded.ogg");
+  std::filesystem::copy_file(path, padded);
+  std::filesystem::resize_file(padded, std::uintmax_t{64} << 20);
+  MusicStream whole, zeros;
+  std::string reason;
+  ASSERT_TRUE(whole.open(path, reason)) << reason;
+  ASSERT_TRUE(zeros.open(padded, reason)) << reason;
+  const auto expected = read_all(whole, 4096);
+  const auto decoded = read_all(zeros, 4096);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size() * sizeof(float)), 0);
+}
+
+// cancel_music_decoding(), as a signal handler calls it, makes every open
+// fail at once; run in a child process, as it lasts for the process.
+TEST(MusicStream, CancelledOpenFailsSayingSo) {
+  TemporaryDirectory directory;
+  const std::string path = make_valid(directory);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cancel_music_decoding();
+    MusicStream stream;
+    std::string reason;
+    const bool opened = stream.open(path, reason);
+    _exit(!opened && reason.find("cancelled") != std::string::npos && !stream.is_open() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 }  // namespace
 }  // namespace vexmorine

@@ -1,0 +1,64 @@
+#pragma once
+// The music the user names with --music, turned into the list of tracks to
+// play, before the show takes the terminal:
+//   - a file is a track;
+//   - a folder gives its audio files (by their extension: ogg, oga, opus,
+//     mp3, flac, wav, m4a, aac, ...; not its subfolders, not hidden files)
+//     in natural name order ("track 2" before "track 10");
+//   - a file named *.m3u or *.m3u8 is a playlist: one entry a line, '#' lines
+//     and blank lines skipped, an entry relative to the playlist's folder
+//     unless it starts with '/'; URLs and playlists inside a playlist are
+//     skipped with a note. A playlist is read up to largest_playlist_bytes.
+// The tracks play in the order given, back to back, and the list starts
+// again when it ends (audio/music_sequence.h).
+//
+// check_music_list() then opens what must play before the show starts:
+// every file the user named directly (a missing, unreadable or non-audio
+// one is an error naming it and why), and, from folders and playlists,
+// entries in order until one plays (none at all is an error). Entries found
+// unplayable on the way are skipped with a note; the rest are tried when
+// their turn comes, and skipped then with a note after the show.
+//
+// Errors are one or two plain lines naming the path and the reason.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexmorine {
+
+inline constexpr std::size_t largest_playlist_bytes = 4 << 20;
+
+struct MusicList {
+  std::vector<std::string> tracks;
+  // For each track: whether the user named it directly on the command line.
+  std::vector<bool> named;
+  // Entries skipped while the list was made or checked, one line each.
+  std::vector<std::string> notes;
+};
+
+// Natural order of names: runs of digits compare by their value, the rest
+// letter by letter without regard to case; ties by the bytes.
+bool natural_less(std::string_view a, std::string_view b);
+
+// Whether a file name has the extension of an audio file, or of a playlist.
+bool is_audio_file_name(std::string_view name);
+bool is_playlist_name(std::string_view name);
+
+// The entries of a playlist's text, made relative to `folder` ("" for the
+// working directory); notes for entries skipped.
+std::vector<std::string> parse_playlist(std::string_view text, const std::string& folder,
+                                        std::vector<std::string>& notes);
+
+// Expands the --music arguments. False with `error` for a path that is
+// missing or unreadable, a folder without audio, a playlist without entries.
+bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, std::string& error);
+
+// Opens the tracks as described above; removes those found unplayable.
+// False with `error` when a named file cannot play or nothing can.
+bool check_music_list(MusicList& list, std::string& error);
+
+// The "Music:" line's words for the list: the one track, or the count and
+// the first.
+std::string describe_tracks(const std::vector<std::string>& tracks);
+
+}  // namespace vexmorine

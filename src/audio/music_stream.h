@@ -1,0 +1,92 @@
+#pragma once
+// A music file decoded as a stream: any audio format FFmpeg's libavformat and
+// libavcodec open (Ogg Vorbis, Opus, MP3, FLAC, WAV, AAC/M4A and the rest) in,
+// interleaved stereo float frames at `analysis_rate` (44100 Hz) out, a block
+// at a time, never the whole file in memory. Pure: no OS device, SDL or
+// terminal code.
+//
+// Channels are folded to stereo by mix_to_stereo (channel_mix.h) after the
+// samples are brought to float by libswresample at their own rate and
+// layout; a stream at another rate goes through the project's Resampler
+// (resampler.h), whose output does not depend on how the input is cut; a
+// 44100 Hz stereo stream comes out exactly as the decoder gives it. A stream
+// whose rate or layout changes midway (chained Ogg links) is converted piece
+// by piece. The output is the same whatever the block sizes asked for.
+//
+// open() refuses, with a one-line reason naming the file: a missing or
+// unreadable file, a directory or other non-regular file, an empty file,
+// anything that is not audio FFmpeg can decode, a rate outside 1000 to
+// 768000 Hz, a file whose headers take more than `longest_open_seconds` to
+// read, and one that needs more than `largest_header_bytes` read to open
+// (its headers and tags, cover art included, and the first packets probed):
+// a 300 MB comment header is refused after 16 MB, in under 50 MB of memory.
+// Only local files are opened (no protocol, no demuxer that names other
+// files). A stream damaged after its headers plays
+// up to the damage and around it.
+//
+// A file far larger than its audio (a pre-allocated download padded with
+// zeros, trailing garbage) ends where its audio ends: reading stops once
+// `longest_gap_bytes` follow the last audio packet without another one.
+// This bound is in bytes, so the decoded stream is the same on every run.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexmorine {
+
+inline constexpr double longest_open_seconds = 5.0;
+inline constexpr std::int64_t largest_header_bytes = std::int64_t{16} << 20;
+inline constexpr std::int64_t longest_gap_bytes = std::int64_t{4} << 20;
+
+// Makes every open() in progress or to come fail at once, and every read end
+// the stream. Async-signal-safe: a signal handler calls it so that Ctrl-C or
+// TERM during a slow open ends the program without waiting.
+void cancel_music_decoding();
+
+class MusicStream {
+ public:
+  MusicStream();
+  ~MusicStream();
+  MusicStream(const MusicStream&) = delete;
+  MusicStream& operator=(const MusicStream&) = delete;
+
+  // Closes any stream already open, then opens `path`. On failure returns
+  // false and sets `reason`; the stream is then closed.
+  bool open(const std::string& path, std::string& reason);
+  void close();
+  bool is_open() const;
+
+  // Writes up to `frames` stereo frames at 44100 Hz into `stereo` (2 x frames
+  // floats) and returns how many; fewer only at the end of the stream, then 0.
+  int read(float* stereo, int frames);
+
+  // The decoded stream folded to stereo but left at its own rate: writes up
+  // to `frames` stereo frames, all at one rate, sets `rate` to that rate and
+  // returns how many; 0 at the end. For a quick pass over a whole file; a
+  // stream is read either this way or with read(), not both.
+  int read_unconverted(float* stereo, int frames, int& rate);
+
+  // Moves the unconverted reading to about `seconds` from the start (the
+  // nearest point the container allows, the same on every run). False when
+  // the file cannot seek; reading then goes on where it was.
+  bool seek_unconverted(double seconds);
+
+  // Rate and channel count of the audio as stored in the file.
+  int file_rate() const;
+  int file_channels() const;
+  // The length the container states, in seconds; 0 when unknown.
+  double duration_seconds() const;
+
+  // The value of the tag named `name` (compared without regard to case):
+  // Vorbis and Opus comments, ID3 frames (TXXX by their description), FLAC
+  // and M4A tags, as FFmpeg exposes them on the audio stream or the file.
+  std::optional<std::string> tag(std::string_view name) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vexmorine
