@@ -2,7 +2,10 @@
 // The level of the spectrum for one track: one gain that every spectrum bin
 // is multiplied by before the clamp to 0..1, the same for every bin (a level,
 // not an equaliser), so that the colours follow the music's timbre whatever
-// the loudness it was mastered at. Pure: decoding and arithmetic only.
+// the loudness it was mastered at. The arithmetic (tags, band level, gain,
+// the scan's layout) is pure, in track_level.cpp, which the web page's build
+// compiles too; find_track_level, which decodes the file, is in
+// track_level_scan.cpp, native only.
 //
 // The show reads bins 3 to 10 (130 to 470 Hz). Its tint multiplies each
 // colour by (1 - S[k + 1]) x S[k] (bins 7 and 6, 9 and 5, 10 and 4): the
@@ -55,6 +58,8 @@ inline constexpr double replaygain_reference_gain_db = 32.0;
 // The scan's extent: 32 s of audio at most, about 0.1 s of decoding.
 inline constexpr int scan_excerpts = 8;
 inline constexpr double scan_excerpt_seconds = 4.0;
+// Below this band level a track counts as silent: nothing to measure.
+inline constexpr double silent_band_level = 1e-7;
 // Bounds of the track's own gain, before the user's setting: a near-silent
 // track is not blown up into noise, and a track louder than full scale in
 // the bands is still turned down.
@@ -100,6 +105,16 @@ class BandLevelMeter {
 // The gain in dB that brings `band_level` to band_level_target, clamped;
 // 0 for a silent track.
 double measured_gain_db(double band_level);
+
+// The level a scan that found `band_level` gives: Source::measured with its
+// gain, or Source::none for a silent track.
+TrackLevel measured_track_level(double band_level);
+
+// Whether a track of `duration_seconds` is scanned in excerpts rather than
+// from its start, and where excerpt `excerpt` (0 to scan_excerpts - 1)
+// starts then, in seconds.
+bool scanned_in_excerpts(double duration_seconds);
+double scan_excerpt_start(double duration_seconds, int excerpt);
 
 // The level of the file at `path`: its ReplayGain tag when present,
 // otherwise one decoding pass. A file that cannot be opened gives
