@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "audio/auto_level.h"
+#include "audio/track_level.h"
 #include "show/timeline.h"
 #include "web/web_show.h"
 
@@ -51,15 +53,34 @@ EMSCRIPTEN_KEEPALIVE long show_run_script(WebShow* show, const char* text, float
 }
 
 EMSCRIPTEN_KEEPALIVE float* show_spectrum(WebShow* show) { return show->spectrum().data(); }
-EMSCRIPTEN_KEEPALIVE float* show_analysis_window(WebShow* show) { return show->analysis_window().data(); }
-EMSCRIPTEN_KEEPALIVE void show_analyse_window(WebShow* show) { show->analyse_window(); }
-EMSCRIPTEN_KEEPALIVE void show_set_gain(WebShow* show, float gain) { show->set_gain(gain); }
 
+// Lengths and positions in samples come as doubles (whole numbers), which
+// hold them exactly.
+EMSCRIPTEN_KEEPALIVE float* show_set_music(WebShow* show, double track_length, double kept) {
+  return show->set_music(static_cast<std::int64_t>(track_length), static_cast<std::int64_t>(kept));
+}
+EMSCRIPTEN_KEEPALIVE void show_set_level(WebShow* show, double start_gain_db, int knob) {
+  show->set_level(start_gain_db, knob);
+}
+EMSCRIPTEN_KEEPALIVE void show_analyse_music_at(WebShow* show, double position) {
+  show->analyse_music_at(static_cast<std::int64_t>(position));
+}
+
+EMSCRIPTEN_KEEPALIVE float* show_analysis_window(WebShow* show) { return show->analysis_window().data(); }
 EMSCRIPTEN_KEEPALIVE void show_clear_level(WebShow* show) { show->clear_level(); }
 EMSCRIPTEN_KEEPALIVE void show_add_level_window(WebShow* show) { show->add_level_window(); }
-EMSCRIPTEN_KEEPALIVE float show_measured_gain(WebShow* show, double user_gain_db) {
-  return show->measured_gain(user_gain_db);
+EMSCRIPTEN_KEEPALIVE double show_scanned_level_gain(WebShow* show) { return show->scanned_level_gain(); }
+EMSCRIPTEN_KEEPALIVE int show_scanned_in_excerpts(double duration) {
+  return vexmorine::scanned_in_excerpts(duration) ? 1 : 0;
 }
+EMSCRIPTEN_KEEPALIVE double show_scan_excerpt_start(double duration, int excerpt) {
+  return vexmorine::scan_excerpt_start(duration, excerpt);
+}
+EMSCRIPTEN_KEEPALIVE int show_scan_excerpts() { return vexmorine::scan_excerpts; }
+EMSCRIPTEN_KEEPALIVE double show_scan_excerpt_seconds() { return vexmorine::scan_excerpt_seconds; }
+EMSCRIPTEN_KEEPALIVE int show_default_level_knob() { return vexmorine::default_level_knob; }
+EMSCRIPTEN_KEEPALIVE int show_lowest_level_knob() { return vexmorine::lowest_level_knob; }
+EMSCRIPTEN_KEEPALIVE int show_highest_level_knob() { return vexmorine::highest_level_knob; }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* show_pixels(WebShow* show) { return show->pixels(); }
 EMSCRIPTEN_KEEPALIVE int show_width(WebShow* show) { return show->width(); }

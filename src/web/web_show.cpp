@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "audio/auto_level.h"
 #include "audio/spectrum_analyser.h"
 #include "audio/track_level.h"
 #include "capture/cell_glyphs.h"
@@ -53,6 +54,10 @@ struct WebShow::Parts {
   Show show;
   WebPlatform platform;
   SpectrumAnalyser analyser;
+  LevelStart level_start;
+  AutoLevel level;
+  // The stream samples fed to `level` so far.
+  std::int64_t level_fed = 0;
   BandLevelMeter level_meter;
   Spectrum level_spectrum{};
   CellGlyphs glyphs;
@@ -132,9 +137,58 @@ long WebShow::run_script(std::string_view text, float last_time, std::string& er
 
 Spectrum& WebShow::spectrum() { return parts_->platform.spectrum; }
 
-void WebShow::analyse_window() { parts_->analyser.compute(window_, parts_->platform.spectrum); }
+float* WebShow::set_music(std::int64_t track_length, std::int64_t kept) {
+  track_length_ = std::max<std::int64_t>(track_length, 0);
+  music_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(kept, 0, track_length_)), 0.0f);
+  set_level(parts_->level_start.gain_db, parts_->level_start.knob);
+  return music_.data();
+}
 
-void WebShow::set_gain(float gain) { parts_->analyser.set_gain(gain); }
+void WebShow::set_level(double start_gain_db, int knob) {
+  parts_->level_start = LevelStart{start_gain_db, knob};
+  parts_->level.restart(parts_->level_start);
+  parts_->level_fed = 0;
+}
+
+void WebShow::analyse_music_at(std::int64_t position) {
+  const std::int64_t end = std::max<std::int64_t>(position, 0);
+  const auto kept = static_cast<std::int64_t>(music_.size());
+  // Stream sample p is sample p % track_length_ of the track, silence where
+  // the track is not kept.
+  const auto sample = [&](std::int64_t p) {
+    const std::int64_t q = p % track_length_;
+    return q < kept ? music_[static_cast<std::size_t>(q)] : 0.0f;
+  };
+  for (int i = 0; i < vexmorine::analysis_window; ++i) {
+    const std::int64_t p = end - vexmorine::analysis_window + i;
+    window_[static_cast<std::size_t>(i)] = p >= 0 && track_length_ > 0 ? sample(p) : 0.0f;
+  }
+
+  // The level has seen every sample before `end`; going back means going
+  // through the stream again from its start, as render does.
+  AutoLevel& level = parts_->level;
+  std::int64_t& fed = parts_->level_fed;
+  if (end < fed) set_level(parts_->level_start.gain_db, parts_->level_start.knob);
+  while (fed < end) {
+    if (track_length_ == 0) {
+      level.add_silence(end - fed);
+      fed = end;
+      break;
+    }
+    const std::int64_t q = fed % track_length_;
+    if (q >= kept) {
+      const std::int64_t count = std::min(end - fed, track_length_ - q);
+      level.add_silence(count);
+      fed += count;
+      continue;
+    }
+    const std::int64_t count = std::min(end - fed, kept - q);
+    level.add(std::span<const float>(music_.data() + q, static_cast<std::size_t>(count)));
+    fed += count;
+  }
+  parts_->analyser.set_gain(level.gain());
+  parts_->analyser.compute(window_, parts_->platform.spectrum);
+}
 
 void WebShow::clear_level() { parts_->level_meter = BandLevelMeter{}; }
 
@@ -147,11 +201,8 @@ void WebShow::add_level_window() {
   parts_->level_meter.add(parts_->level_spectrum);
 }
 
-float WebShow::measured_gain(double user_gain_db) const {
-  TrackLevel level;
-  level.band_level = parts_->level_meter.level();
-  level.gain_db = measured_gain_db(level.band_level);
-  return spectrum_gain(level, user_gain_db);
+double WebShow::scanned_level_gain() const {
+  return level_start_for(measured_track_level(parts_->level_meter.level()), default_level_knob).gain_db;
 }
 
 int WebShow::width() const { return parts_->picture ? parts_->picture->width() : 0; }

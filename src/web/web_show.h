@@ -11,11 +11,15 @@
 // captures' CellPicture at scale 1: 640 x 400 with the 8 x 8 font.
 //
 // The spectrum of a frame is either set directly (spectrum(), a frame
-// script) or computed from the 1024 mono samples at 44100 Hz that end at the
-// playback position (analysis_window() then analyse_window()), with the
-// analyser that `render --music` uses and the track's level (set_gain()).
-// The level of a track the page decoded is measured as the offline level is:
-// add_level_window() for every successive whole window, then measured_gain().
+// script) or taken from the music (analyse_music_at()): the analyser that
+// `render --music` uses, on the 1024 mono samples at 44100 Hz that end just
+// before the playback position, at the gain of the automatic level
+// (audio/auto_level.h) fed every sample of the stream before that position,
+// from the level start of the track. The stream is the track played over and
+// over, as render plays its music, so the page's spectrum at a time is
+// render's at that time. The start comes from the native scan of the track
+// where the page has it (its stand-in), else from the same scan's layout over
+// the samples the browser decoded (add_level_window(), scanned_level_gain()).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -61,17 +65,27 @@ class WebShow {
 
   // The spectrum of the next frame, all 512 bins.
   Spectrum& spectrum();
-  // 1024 samples for analyse_window() and add_level_window() to read.
-  std::span<float> analysis_window() { return window_; }
-  // spectrum() = the analyser's spectrum of analysis_window() at the level.
-  void analyse_window();
-  void set_gain(float gain);
 
-  // The level of a decoded track: each successive whole window once, then
-  // the gain for the user's setting in dB (0 for none).
+  // The music: the track's first `kept` mono samples at 44100 Hz, (L + R) / 2
+  // as the player mixes what it sends to the device, to be written at the
+  // address returned; the track lasts `track_length` samples (at least
+  // `kept`), and the samples past `kept` are never heard within the show.
+  // No music (track_length 0): silence. The level starts again.
+  float* set_music(std::int64_t track_length, std::int64_t kept);
+  // Where the automatic level starts (the track's start gain in dB, as
+  // level_start_for gives it) and the knob; the level starts again.
+  void set_level(double start_gain_db, int knob);
+  // spectrum() = the music's spectrum heard at stream sample `position`:
+  // the window of the samples before it, at the level they bring.
+  void analyse_music_at(std::int64_t position);
+
+  // The scan of a decoded track for its start gain: each window of the
+  // scan's excerpts (audio/track_level.h) written to analysis_window() and
+  // added once, then the start gain in dB they give.
+  std::span<float> analysis_window() { return window_; }
   void clear_level();
   void add_level_window();
-  float measured_gain(double user_gain_db) const;
+  double scanned_level_gain() const;
 
   // The last frame's picture, width() x height() RGBA, alpha 255.
   const std::uint8_t* pixels() const { return rgba_.data(); }
@@ -87,6 +101,8 @@ class WebShow {
   struct Parts;
   std::unique_ptr<Parts> parts_;
   std::vector<float> window_;
+  std::vector<float> music_;
+  std::int64_t track_length_ = 0;
   std::vector<std::uint8_t> rgba_;
   int next_segment_ = 0;
 };

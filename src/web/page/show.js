@@ -6,15 +6,20 @@
 //
 // The show time is the music's playback position (the AudioContext's clock
 // from where the music was started), so pausing the context holds both.
-// Keys, as in the terminal: Esc stops, Space pauses and resumes, Right and
-// Left jump to the start of the next and the previous segment, the music
-// following. The page title is the show's frame-rate title.
+// Keys, as in the terminal: Esc and q stop, Space pauses and resumes, Right
+// and Left jump to the start of the next and the previous segment, the music
+// following, Up and Down step the level knob. The page title is the show's
+// frame-rate title.
 //
 // Music: the stand-in (standin.ogg) until the user picks or drops a file;
 // anything the browser decodes is taken, and a file it cannot decode leaves
-// the show going on with the music it had. Every track is decoded whole at
-// 44100 Hz and given one level, measured over its whole windows as the
-// offline renderer measures a track without a ReplayGain comment.
+// the show going on with the music it had. A track is decoded whole at
+// 44100 Hz and played over and over until the show ends, as `render --music`
+// plays it. The show's automatic level follows every sample of that stream
+// from the track's start gain: the stand-in's is the native scan's, written
+// beside it by scripts/web.sh (standin.level); another track's comes from
+// the same scan's excerpts of the samples the browser decoded (a ReplayGain
+// tag is not seen: the browser does not give it).
 //
 // window.vexmorine is the page's handle for tests and measurements.
 import createShowModule from './vexmorine.js';
@@ -36,7 +41,8 @@ const segmentCount = wasm._show_segment_count();
 // The state of the page: 'waiting' (for a click to start), 'playing',
 // 'paused', 'stopped' (Esc) or 'ended' (the show is over).
 let state = 'waiting';
-let music = null;  // { name, buffer, mono, gain }
+let music = null;  // { name, buffer, startGainDb }
+let knob = 0;      // the level knob, set once the show's module is there
 let source = null;
 let musicOffset = 0;   // show time at which the music was last started
 let musicStarted = 0;  // the AudioContext's time then
@@ -84,10 +90,11 @@ function fitCanvas() {
   screen.style.height = `${(screen.height * scale) / ratio}px`;
 }
 
-// The whole track at 44100 Hz and its level; its mono mix (L + R) / 2 in
-// float, as the player mixes what it sends to the device, kept for the length
-// of the show only.
-async function decodeMusic(name, bytes) {
+// The whole track at 44100 Hz, its mono mix (L + R) / 2 in float, as the
+// player mixes what it sends to the device (handed to the show for the
+// length of the show only: the rest is never heard), and its start gain: the
+// one given, else the scan's over the excerpts of the whole track.
+async function decodeMusic(name, bytes, startGainDb) {
   const decoder = new OfflineAudioContext(2, 1, analysisRate);
   const buffer = await decoder.decodeAudioData(bytes);
   const left = buffer.getChannelData(0);
@@ -95,17 +102,37 @@ async function decodeMusic(name, bytes) {
   const mixed = (from, to, into) => {
     for (let i = from; i < to; i++) into[i - from] = (left[i] + right[i]) * 0.5;
   };
-  const shown = Math.min(buffer.length, Math.ceil(wasm._show_length() * analysisRate) + analysisWindow);
-  const mono = new Float32Array(shown);
-  mixed(0, shown, mono);
-  // Every whole window of the whole track, as the offline level is measured.
-  const samples = heapF32(wasm._show_analysis_window(show), analysisWindow);
-  wasm._show_clear_level(show);
-  for (let start = 0; start + analysisWindow <= buffer.length; start += analysisWindow) {
-    mixed(start, start + analysisWindow, samples);
-    wasm._show_add_level_window(show);
+  if (startGainDb === undefined) {
+    const windowAddress = wasm._show_analysis_window(show);
+    wasm._show_clear_level(show);
+    const scan = (from, to) => {
+      for (let start = from; start + analysisWindow <= Math.min(to, buffer.length); start += analysisWindow) {
+        mixed(start, start + analysisWindow, heapF32(windowAddress, analysisWindow));
+        wasm._show_add_level_window(show);
+      }
+    };
+    const duration = buffer.length / analysisRate;
+    if (wasm._show_scanned_in_excerpts(duration)) {
+      const excerpt = Math.round(wasm._show_scan_excerpt_seconds() * analysisRate);
+      for (let k = 0; k < wasm._show_scan_excerpts(); k++) {
+        const from = Math.round(wasm._show_scan_excerpt_start(duration, k) * analysisRate);
+        scan(from, from + excerpt);
+      }
+    } else {
+      scan(0, buffer.length);
+    }
+    startGainDb = wasm._show_scanned_level_gain(show);
   }
-  return { name, buffer, mono, gain: wasm._show_measured_gain(show, 0) };
+  return { name, buffer, mixed, startGainDb };
+}
+
+// The show takes the track (or silence) and starts its level again.
+function handMusicToShow() {
+  const length = music ? music.buffer.length : 0;
+  const kept = Math.min(length, Math.ceil(wasm._show_length() * analysisRate) + analysisWindow);
+  const address = wasm._show_set_music(show, length, kept);
+  if (music) music.mixed(0, kept, heapF32(address, kept));
+  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
 }
 
 const audio = new AudioContext({ sampleRate: analysisRate });
@@ -118,11 +145,12 @@ function startMusicAt(seconds) {
   }
   musicOffset = seconds;
   musicStarted = audio.currentTime;
-  if (music && seconds < music.buffer.duration) {
+  if (music && Number.isFinite(seconds)) {
     source = audio.createBufferSource();
     source.buffer = music.buffer;
+    source.loop = true;
     source.connect(audio.destination);
-    source.start(0, seconds);
+    source.start(0, (seconds * analysisRate % music.buffer.length) / analysisRate);
   }
 }
 
@@ -139,23 +167,15 @@ function showTime() {
   return musicOffset + Math.max(0, now - musicStarted);
 }
 
-// The samples heard at `time`: the 1024 ending just before sample
-// floor(time x 44100), silence before the start and after the end.
-function fillAnalysisWindow(time) {
-  const samples = heapF32(wasm._show_analysis_window(show), analysisWindow);
-  samples.fill(0);
-  if (!music) return;
-  const position = Math.floor(time * analysisRate);
-  const end = position > 0 ? position : 0;
-  const first = end - analysisWindow;
-  const from = Math.max(first, 0);
-  const to = Math.min(end, music.mono.length);
-  if (to > from) samples.set(music.mono.subarray(from, to), from - first);
+// The spectrum heard at `time`: of the 1024 samples ending just before
+// stream sample floor(time x 44100), at the level the stream before them
+// brings.
+function analyseMusicAt(time) {
+  wasm._show_analyse_music_at(show, Math.max(0, Math.floor(time * analysisRate)));
 }
 
 function drawFrame(time) {
-  fillAnalysisWindow(time);
-  wasm._show_analyse_window(show);
+  analyseMusicAt(time);
   segmentShown = wasm._show_next_segment(show);
   if (!wasm._show_draw_frame(show, time, performance.now())) return false;
   paint();
@@ -182,7 +202,7 @@ function tick(timestamp) {
 
 async function play(segment = 0) {
   await audio.resume();
-  wasm._show_set_gain(show, music ? music.gain : 1);
+  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
   wasm._show_start(show, performance.now());
   wasm._show_jump_to_segment(show, segment);
   startMusicAt(wasm._show_segment_start(segment));
@@ -212,8 +232,18 @@ function seek(seconds) {
   startMusicAt(seconds);
 }
 
+// Up and Down: the knob one step, the level following the stream from its
+// start at the new knob, as `render --music --level` would have it.
+function stepKnob(step) {
+  const stepped = Math.min(wasm._show_highest_level_knob(), Math.max(wasm._show_lowest_level_knob(), knob + step));
+  if (stepped === knob) return;
+  knob = stepped;
+  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+  say(`Level ${knob}.`, true);
+}
+
 async function onKey(event) {
-  if (event.key === 'Escape') {
+  if (event.key === 'Escape' || event.key === 'q') {
     if (state === 'playing' || state === 'paused') {
       await audio.resume();
       end('stopped', 'Stopped. Click to play the show again.');
@@ -233,6 +263,9 @@ async function onKey(event) {
   } else if (event.key === 'ArrowLeft' && (state === 'playing' || state === 'paused')) {
     event.preventDefault();
     jump(Math.max(0, segmentShown - 1));
+  } else if ((event.key === 'ArrowUp' || event.key === 'ArrowDown') && (state === 'playing' || state === 'paused')) {
+    event.preventDefault();
+    stepKnob(event.key === 'ArrowUp' ? 1 : -1);
   }
 }
 
@@ -241,6 +274,7 @@ async function takeMusicFile(file) {
   try {
     const taken = await decodeMusic(file.name, await file.arrayBuffer());
     music = taken;
+    handMusicToShow();
     say(`Now playing ${file.name}.`, true);
     if (state === 'playing' || state === 'paused') await play(0);
   } catch (error) {
@@ -295,13 +329,12 @@ function runScript(text, lastTime) {
 function runMusic(fps, lastTime) {
   state = 'stopped';
   stopMusic();
-  wasm._show_set_gain(show, music ? music.gain : 1);
+  wasm._show_set_level(show, music ? music.startGainDb : 0, wasm._show_default_level_knob());
   wasm._show_start(show, 0);
   let drawn = 0;
   for (let k = 0; Math.fround(k / fps) <= lastTime; k++) {
     const time = Math.fround(k / fps);
-    fillAnalysisWindow(time);
-    wasm._show_analyse_window(show);
+    analyseMusicAt(time);
     if (!wasm._show_draw_frame(show, time, Math.floor(time * 1000))) break;
     drawn++;
   }
@@ -338,13 +371,20 @@ function segmentCosts(batches) {
 }
 
 async function main() {
+  knob = wasm._show_default_level_knob();
+  handMusicToShow();
   fitCanvas();
   listen();
   await loadFont();
   try {
     const response = await fetch('standin.ogg');
     if (!response.ok) throw new Error(`${response.status}`);
-    music = await decodeMusic('the stand-in', await response.arrayBuffer());
+    // The native scan's start gain, when the folder has it.
+    const level = await fetch('standin.level');
+    const startGainDb = level.ok ? Number.parseFloat(await level.text()) : undefined;
+    music = await decodeMusic('the stand-in', await response.arrayBuffer(),
+                              Number.isFinite(startGainDb) ? startGainDb : undefined);
+    handMusicToShow();
   } catch (error) {
     say('The stand-in music could not be loaded; drop a music file on the page.');
   }
@@ -357,7 +397,8 @@ window.vexmorine = {
   ready,
   runScript,
   runMusic,
-  musicGain: () => (music ? music.gain : 1),
+  musicStartGain: () => (music ? music.startGainDb : undefined),
+  knob: () => knob,
   segmentCosts,
   frameLog,
   play,
