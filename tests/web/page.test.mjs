@@ -3,7 +3,9 @@
 //   - a frame script drawn by the page gives the canvas pixels that
 //     `vexmorine render --png --at` gives for the same script, byte for byte;
 //   - the stand-in, decoded by the browser and drawn at 30 frames a second,
-//     gives the pixels of `vexmorine render --music --fps 30 --png --at`;
+//     gives the pixels of `vexmorine render --music --fps 30 --png --at`,
+//     and so does a short track that plays over and over, its level found
+//     by the page's own scan;
 //   - after a click, the stand-in plays: the AudioContext runs, the frames
 //     light up and the title counts the frame rate;
 //   - a dropped file the browser cannot decode gives a message and the show
@@ -77,25 +79,46 @@ function litShare(page) {
   });
 }
 
-// One second of a 440 Hz sine, 16-bit mono WAV at 44100 Hz.
-function sineWav() {
+// A 16-bit WAV at 44100 Hz: `channels` channels of `seconds`, the sample of
+// channel c at frame i sample(i, c) (-1 to 1).
+function wav(channels, seconds, sample) {
   const rate = 44100;
-  const samples = rate;
-  const wav = Buffer.alloc(44 + 2 * samples);
-  wav.write('RIFF', 0);
-  wav.writeUInt32LE(36 + 2 * samples, 4);
-  wav.write('WAVEfmt ', 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write('data', 36);
-  wav.writeUInt32LE(2 * samples, 40);
-  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + 2 * i);
-  return wav;
+  const frames = Math.round(seconds * rate);
+  const bytes = 2 * channels * frames;
+  const file = Buffer.alloc(44 + bytes);
+  file.write('RIFF', 0);
+  file.writeUInt32LE(36 + bytes, 4);
+  file.write('WAVEfmt ', 8);
+  file.writeUInt32LE(16, 16);
+  file.writeUInt16LE(1, 20);
+  file.writeUInt16LE(channels, 22);
+  file.writeUInt32LE(rate, 24);
+  file.writeUInt32LE(rate * 2 * channels, 28);
+  file.writeUInt16LE(2 * channels, 32);
+  file.writeUInt16LE(16, 34);
+  file.write('data', 36);
+  file.writeUInt32LE(bytes, 40);
+  for (let i = 0; i < frames; i++) {
+    for (let c = 0; c < channels; c++) file.writeInt16LE(Math.round(32767 * sample(i, c)), 44 + 2 * (channels * i + c));
+  }
+  return file;
+}
+
+// One second of a 440 Hz sine, mono.
+function sineWav() {
+  return wav(1, 1, (i) => 0.5 * Math.sin((2 * Math.PI * 440 * i) / 44100));
+}
+
+// 7.5 s of stereo in the bands the show reads (200 Hz on the left, 350 Hz on
+// the right), 2.5 s loud, 2.5 s 30 dB quieter, 2.5 s of beats: the level has
+// to follow, and the track plays three times before 20 s.
+function shortTrackWav() {
+  const rate = 44100;
+  return wav(2, 7.5, (i, c) => {
+    const t = i / rate;
+    const loudness = t < 2.5 ? 0.6 : t < 5 ? 0.02 : 0.6 * (0.5 + 0.5 * Math.cos(2 * Math.PI * 2 * t));
+    return loudness * Math.sin(2 * Math.PI * (c === 0 ? 200 : 350) * t);
+  });
 }
 
 // Drops a file on the page as a viewer's drag and drop does.
@@ -171,6 +194,29 @@ describe('the stand-in drawn by the page at 30 frames a second', () => {
   }
 });
 
+describe('a short track dropped on the page, drawn at 30 frames a second', () => {
+  let page;
+  let errors;
+  before(async () => ({ page, errors } = await openShow(chromium.browser, server.url)));
+  after(() => page?.close());
+  test('plays over and over and equals render --music --png at 20 s', async () => {
+    const track = join(scratch, 'short.wav');
+    writeFileSync(track, shortTrackWav());
+    await dropFile(page, 'short.wav', 'audio/wav', readFileSync(track));
+    await page.waitForFunction(() => document.getElementById('message').textContent.includes('Now playing short.wav'),
+                               { timeout: 10000 });
+    const png = join(scratch, 'short_20.png');
+    execFileSync(vexmorine, ['render', '--music', track, '--fps', '30', '--png', png, '--at', '20'], { stdio: 'pipe' });
+    assert.equal(await page.evaluate(() => window.vexmorine.runMusic(30, 20)), 20 * 30 + 1);
+    const expected = await pngRgb(page, png);
+    const actual = await canvasRgb(page);
+    const differing = actual.findIndex((byte, i) => byte !== expected[i]);
+    assert.equal(differing, -1, `first differing byte at ${differing} (pixel ${Math.floor(differing / 3)})`);
+    assert.ok((await litShare(page)) > 0.1, 'the still is lit');
+    assert.deepEqual(errors, []);
+  });
+});
+
 describe('the show with the stand-in', () => {
   let page;
   let errors;
@@ -217,7 +263,8 @@ describe('the show with the stand-in', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('keys: Space pauses and resumes, Right and Left jump a segment, Esc stops', async () => {
+  test('keys: Space pauses and resumes, Right and Left jump a segment, Up and Down step the level, Esc and q stop',
+       async () => {
     const look = () => page.evaluate(() => ({
       state: window.vexmorine.state(),
       audio: window.vexmorine.audioState(),
@@ -249,9 +296,24 @@ describe('the show with the stand-in', () => {
     const back = await look();
     assert.ok(back.time >= (await segmentStart(1)) && back.time < (await segmentStart(2)), `${back.time} s`);
 
+    const knob = () => page.evaluate(() => window.vexmorine.knob());
+    const top = await knob();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await knob(), top - 1);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await knob(), top, 'the knob stops at its top');
+    assert.equal((await look()).state, 'playing');
+
     await page.keyboard.press('Escape');
     await settle();
     assert.equal((await look()).state, 'stopped');
     assert.equal(await page.$eval('#start', (button) => button.hidden), false);
+    await page.click('#start');
+    await settle();
+    assert.equal((await look()).state, 'playing');
+    await page.keyboard.press('q');
+    await settle();
+    assert.equal((await look()).state, 'stopped');
   });
 });
