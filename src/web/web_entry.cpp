@@ -62,6 +62,7 @@ EMSCRIPTEN_KEEPALIVE float* show_set_music(WebShow* show, double track_length, d
 EMSCRIPTEN_KEEPALIVE void show_set_level(WebShow* show, double start_gain_db, int knob) {
   show->set_level(start_gain_db, knob);
 }
+EMSCRIPTEN_KEEPALIVE void show_change_level_knob(WebShow* show, int knob) { show->change_level_knob(knob); }
 EMSCRIPTEN_KEEPALIVE void show_analyse_music_at(WebShow* show, double position) {
   show->analyse_music_at(static_cast<std::int64_t>(position));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -48,6 +49,47 @@ class WebPlatform final : public ShowPlatform {
 
 constexpr int picture_scale = 1;
 
+// The automatic level over the page's stream (the track played over and
+// over, silence where it is not kept), with the gain it gave after every whole
+// block: the gain at a position it has gone past is read back rather than
+// found again, so going back costs nothing. The gain changes only when a
+// block is complete, so the gain after `position` samples is the one after
+// its whole blocks.
+class StreamLevel {
+ public:
+  explicit StreamLevel(const LevelStart& start) : level_(start), gains_{level_.gain()} {}
+
+  std::int64_t fed() const { return fed_; }
+
+  // Feeds the stream up to `end`, at most `budget` samples this call.
+  void feed_to(std::int64_t end, std::int64_t budget, std::span<const float> kept, std::int64_t track_length) {
+    const auto kept_length = static_cast<std::int64_t>(kept.size());
+    const std::int64_t stop = end - fed_ > budget ? fed_ + budget : end;
+    while (fed_ < stop) {
+      // Up to the next block boundary, in one run of kept samples or of silence.
+      std::int64_t count = std::min(stop - fed_, level_block - fed_ % level_block);
+      const std::int64_t q = track_length > 0 ? fed_ % track_length : 0;
+      if (q < kept_length) {
+        count = std::min(count, kept_length - q);
+        level_.add(kept.subspan(static_cast<std::size_t>(q), static_cast<std::size_t>(count)));
+      } else {
+        if (track_length > 0) count = std::min(count, track_length - q);
+        level_.add_silence(count);
+      }
+      fed_ += count;
+      if (fed_ % level_block == 0) gains_.push_back(level_.gain());
+    }
+  }
+
+  // The gain after `position` samples, which must have been fed.
+  float gain_at(std::int64_t position) const { return gains_[static_cast<std::size_t>(position / level_block)]; }
+
+ private:
+  AutoLevel level_;
+  std::int64_t fed_ = 0;
+  std::vector<float> gains_;
+};
+
 }  // namespace
 
 struct WebShow::Parts {
@@ -55,9 +97,9 @@ struct WebShow::Parts {
   WebPlatform platform;
   SpectrumAnalyser analyser;
   LevelStart level_start;
-  AutoLevel level;
-  // The stream samples fed to `level` so far.
-  std::int64_t level_fed = 0;
+  std::unique_ptr<StreamLevel> level = std::make_unique<StreamLevel>(LevelStart{});
+  // A level at another knob, catching up with `level` before it takes over.
+  std::unique_ptr<StreamLevel> next_level;
   BandLevelMeter level_meter;
   Spectrum level_spectrum{};
   CellGlyphs glyphs;
@@ -146,47 +188,37 @@ float* WebShow::set_music(std::int64_t track_length, std::int64_t kept) {
 
 void WebShow::set_level(double start_gain_db, int knob) {
   parts_->level_start = LevelStart{start_gain_db, knob};
-  parts_->level.restart(parts_->level_start);
-  parts_->level_fed = 0;
+  parts_->level = std::make_unique<StreamLevel>(parts_->level_start);
+  parts_->next_level.reset();
+}
+
+void WebShow::change_level_knob(int knob) {
+  parts_->level_start.knob = knob;
+  parts_->next_level = std::make_unique<StreamLevel>(parts_->level_start);
 }
 
 void WebShow::analyse_music_at(std::int64_t position) {
   const std::int64_t end = std::max<std::int64_t>(position, 0);
   const auto kept = static_cast<std::int64_t>(music_.size());
-  // Stream sample p is sample p % track_length_ of the track, silence where
-  // the track is not kept.
-  const auto sample = [&](std::int64_t p) {
-    const std::int64_t q = p % track_length_;
-    return q < kept ? music_[static_cast<std::size_t>(q)] : 0.0f;
-  };
   for (int i = 0; i < vexmorine::analysis_window; ++i) {
     const std::int64_t p = end - vexmorine::analysis_window + i;
-    window_[static_cast<std::size_t>(i)] = p >= 0 && track_length_ > 0 ? sample(p) : 0.0f;
+    const std::int64_t q = p >= 0 && track_length_ > 0 ? p % track_length_ : kept;
+    window_[static_cast<std::size_t>(i)] = q < kept ? music_[static_cast<std::size_t>(q)] : 0.0f;
   }
 
-  // The level has seen every sample before `end`; going back means going
-  // through the stream again from its start, as render does.
-  AutoLevel& level = parts_->level;
-  std::int64_t& fed = parts_->level_fed;
-  if (end < fed) set_level(parts_->level_start.gain_db, parts_->level_start.knob);
-  while (fed < end) {
-    if (track_length_ == 0) {
-      level.add_silence(end - fed);
-      fed = end;
-      break;
-    }
-    const std::int64_t q = fed % track_length_;
-    if (q >= kept) {
-      const std::int64_t count = std::min(end - fed, track_length_ - q);
-      level.add_silence(count);
-      fed += count;
-      continue;
-    }
-    const std::int64_t count = std::min(end - fed, kept - q);
-    level.add(std::span<const float>(music_.data() + q, static_cast<std::size_t>(count)));
-    fed += count;
+  // The level has seen every sample before `end`; a level at a new knob goes
+  // through the stream from its start, 128 blocks a frame (about 3 s for a
+  // whole show), and takes over once it is there.
+  constexpr std::int64_t catch_up_per_frame = 128 * level_block;
+  constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
+  std::unique_ptr<StreamLevel>& next = parts_->next_level;
+  if (next) {
+    next->feed_to(end, catch_up_per_frame, music_, track_length_);
+    if (next->fed() >= end) parts_->level = std::move(next);
   }
-  parts_->analyser.set_gain(level.gain());
+  StreamLevel& level = *parts_->level;
+  level.feed_to(end, unbounded, music_, track_length_);
+  parts_->analyser.set_gain(level.gain_at(end));
   parts_->analyser.compute(window_, parts_->platform.spectrum);
 }
 

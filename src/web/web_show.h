@@ -75,6 +75,11 @@ class WebShow {
   // Where the automatic level starts (the track's start gain in dB, as
   // level_start_for gives it) and the knob; the level starts again.
   void set_level(double start_gain_db, int knob);
+  // The knob turned while the show plays: a level at the new knob goes
+  // through the stream from its start, a bounded share of it per
+  // analyse_music_at() so that no frame waits long, and takes over once it
+  // has caught up; until then the level at the old knob goes on.
+  void change_level_knob(int knob);
   // spectrum() = the music's spectrum heard at stream sample `position`:
   // the window of the samples before it, at the level they bring.
   void analyse_music_at(std::int64_t position);

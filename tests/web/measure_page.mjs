@@ -6,6 +6,8 @@
 //     native counterpart);
 //   - the page's weight without the music, gzip-compressed as a static host
 //     serves it;
+//   - milliseconds for the automatic level to go through the stand-in from
+//     its start to 465 s (a jump far ahead);
 //   - frames per second from requestAnimationFrame over the whole heaviest
 //     segment, with the stand-in playing;
 //   - screenshots at the given show times, into SHOTS (when set).
@@ -33,6 +35,8 @@ try {
   const costs = await page.evaluate(() => window.vexmorine.segmentCosts(60));
   costs.forEach((ms, segment) => console.log(`segment ${segment + 1}: ${ms.toFixed(3)} ms per frame (wasm)`));
   const heaviest = costs.indexOf(Math.max(...costs));
+  const catchUp = await page.evaluate(() => window.vexmorine.levelCatchUpCost(465, 5));
+  console.log(`the level through the stand-in from its start to 465 s: ${catchUp.toFixed(1)} ms`);
 
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => window.vexmorine !== undefined);

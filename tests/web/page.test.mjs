@@ -199,7 +199,7 @@ describe('a short track dropped on the page, drawn at 30 frames a second', () =>
   let errors;
   before(async () => ({ page, errors } = await openShow(chromium.browser, server.url)));
   after(() => page?.close());
-  test('plays over and over and equals render --music --png at 20 s', async () => {
+  test('plays over and over and equals render --music --png at 20 s, the level read back', async () => {
     const track = join(scratch, 'short.wav');
     writeFileSync(track, shortTrackWav());
     await dropFile(page, 'short.wav', 'audio/wav', readFileSync(track));
@@ -207,7 +207,10 @@ describe('a short track dropped on the page, drawn at 30 frames a second', () =>
                                { timeout: 10000 });
     const png = join(scratch, 'short_20.png');
     execFileSync(vexmorine, ['render', '--music', track, '--fps', '30', '--png', png, '--at', '20'], { stdio: 'pipe' });
-    assert.equal(await page.evaluate(() => window.vexmorine.runMusic(30, 20)), 20 * 30 + 1);
+    // The level goes through the track to 40 s first: the frames up to 20 s
+    // read back the gains it gave on the way.
+    await page.evaluate(() => window.vexmorine.levelCatchUpCost(40, 1));
+    assert.equal(await page.evaluate(() => window.vexmorine.runMusic(30, 20, true)), 20 * 30 + 1);
     const expected = await pngRgb(page, png);
     const actual = await canvasRgb(page);
     const differing = actual.findIndex((byte, i) => byte !== expected[i]);

@@ -232,13 +232,14 @@ function seek(seconds) {
   startMusicAt(seconds);
 }
 
-// Up and Down: the knob one step, the level following the stream from its
-// start at the new knob, as `render --music --level` would have it.
+// Up and Down: the knob one step; the level at the new knob goes through
+// the music from its start, as `render --music --level` would, over the next
+// frames, and takes over once it has caught up.
 function stepKnob(step) {
   const stepped = Math.min(wasm._show_highest_level_knob(), Math.max(wasm._show_lowest_level_knob(), knob + step));
   if (stepped === knob) return;
   knob = stepped;
-  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+  wasm._show_change_level_knob(show, knob);
   say(`Level ${knob}.`, true);
 }
 
@@ -325,11 +326,12 @@ function runScript(text, lastTime) {
 // Draws the frames at k / fps seconds with the music's spectrum at each, up
 // to the last at or before `lastTime`, as `render --music --fps FPS --png
 // --at LAST_TIME` does, leaving the last on the canvas; returns the frames
-// drawn.
-function runMusic(fps, lastTime) {
+// drawn. The level starts afresh, or with `keepLevel` goes on from where it
+// is (at the default knob, it gives the same gains).
+function runMusic(fps, lastTime, keepLevel = false) {
   state = 'stopped';
   stopMusic();
-  wasm._show_set_level(show, music ? music.startGainDb : 0, wasm._show_default_level_knob());
+  if (!keepLevel) wasm._show_set_level(show, music ? music.startGainDb : 0, wasm._show_default_level_knob());
   wasm._show_start(show, 0);
   let drawn = 0;
   for (let k = 0; Math.fround(k / fps) <= lastTime; k++) {
@@ -370,6 +372,21 @@ function segmentCosts(batches) {
   return costs;
 }
 
+// Milliseconds for the level to go through the music from its start to
+// `seconds`, as for a jump far ahead: the least of `runs`.
+function levelCatchUpCost(seconds, runs) {
+  state = 'stopped';
+  stopMusic();
+  let least = Infinity;
+  for (let run = 0; run < runs; run++) {
+    wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+    const begin = performance.now();
+    analyseMusicAt(seconds);
+    least = Math.min(least, performance.now() - begin);
+  }
+  return least;
+}
+
 async function main() {
   knob = wasm._show_default_level_knob();
   handMusicToShow();
@@ -400,6 +417,7 @@ window.vexmorine = {
   musicStartGain: () => (music ? music.startGainDb : undefined),
   knob: () => knob,
   segmentCosts,
+  levelCatchUpCost,
   frameLog,
   play,
   jump,
