@@ -27,23 +27,23 @@ void inverted_ring_sweeping_plasma(Frame& f, const Moment& m) { cube_cluster_rin
 
 // clang-format off
 const Segment show_segments[segment_count] = {
-    {9.23,         plasma_7,                       0},
-    {21.23,        plasma_7_cube,                  0},
-    {59.52,        plasma_6_cube,                  0},
-    {71,           plasma_5_cube,                  0},
-    {93.22,        plasma_4_cube,                  0},
-    {133.84,       blurred_plasma_0_cube,          0},
-    {153.23,       plasma_1_cube,                  0},
-    {176.3,        plasma_2_cube,                  0},
-    {206.77,       plasma_3_cube,                  0},
-    {233.53,       plasma_8_cube,                  0},
-    {259.38,       plasma_9_cube,                  0},
-    {308.31,       plasma_10_cube,                 0},
-    {318.46,       petal_field,                    5},  // the calm segment, in shade blocks
-    {363.68,       sweeping_plasma_cube,           0},
-    {414.45,       inverted_ring_sweeping_plasma,  0},
-    {443.46,       beat_cube_scene,                0},
-    {show_length,  wave_surface_finale,            0},
+    {9.23,         plasma_7,                       GlyphMode::dots},
+    {21.23,        plasma_7_cube,                  GlyphMode::dots},
+    {59.52,        plasma_6_cube,                  GlyphMode::dots},
+    {71,           plasma_5_cube,                  GlyphMode::dots},
+    {93.22,        plasma_4_cube,                  GlyphMode::dots},
+    {133.84,       blurred_plasma_0_cube,          GlyphMode::dots},
+    {153.23,       plasma_1_cube,                  GlyphMode::dots},
+    {176.3,        plasma_2_cube,                  GlyphMode::dots},
+    {206.77,       plasma_3_cube,                  GlyphMode::dots},
+    {233.53,       plasma_8_cube,                  GlyphMode::dots},
+    {259.38,       plasma_9_cube,                  GlyphMode::dots},
+    {308.31,       plasma_10_cube,                 GlyphMode::dots},
+    {318.46,       petal_field,                    GlyphMode::shades},  // the calm segment, in shade blocks
+    {363.68,       sweeping_plasma_cube,           GlyphMode::dots},
+    {414.45,       inverted_ring_sweeping_plasma,  GlyphMode::dots},
+    {443.46,       beat_cube_scene,                GlyphMode::dots},
+    {show_length,  wave_surface_finale,            GlyphMode::dots},
 };
 // clang-format on
 

@@ -27,7 +27,7 @@ TEST(Timeline, EachFrameTimeDecidesTheSegmentOfTheNextFrame) {
 
 TEST(Timeline, OnlyTheCalmSegmentUsesShadeBlocksAndEndsAreOrdered) {
   for (int i = 0; i < segment_count; ++i) {
-    EXPECT_EQ(show_segments[i].mode, i == 12 ? 5 : 0) << "segment " << i + 1;
+    EXPECT_EQ(show_segments[i].mode, i == 12 ? GlyphMode::shades : GlyphMode::dots) << "segment " << i + 1;
     if (i > 0) {
       EXPECT_LT(show_segments[i - 1].end_time, show_segments[i].end_time);
     }
