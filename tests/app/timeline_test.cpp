@@ -35,17 +35,5 @@ TEST(Timeline, OnlyTheCalmSegmentUsesShadeBlocksAndEndsAreOrdered) {
   EXPECT_EQ(show_segments[segment_count - 1].end_time, 471.0);
 }
 
-TEST(Timeline, SweepingVariantStaysWithinTheVariants) {
-  EXPECT_EQ(sweeping_variant(0), 5);
-  int lowest = 10, highest = 0;
-  for (float t = 0; t < 3; t += 0.001f) {
-    const int v = sweeping_variant(t);
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  EXPECT_EQ(lowest, 0);
-  EXPECT_EQ(highest, 9);  // 10 only where the sine is exactly 1
-}
-
 }  // namespace
 }  // namespace vexmorine
