@@ -27,7 +27,7 @@ void BM_segment_frame(benchmark::State& state) {
   float beat_level = 0;
   for (auto _ : state) {
     beat_level = next_beat_level(beat_level, source.read_spectrum());
-    show_segments[segment].draw(*frame, Moment{t, beat_level, source});
+    draw_segment(show_segments[segment], *frame, Moment{t, beat_level, source});
     tint_by_spectrum(*frame, source.read_spectrum());
     resolve_frame(*frame, *display, table, show_segments[segment].mode);
     benchmark::DoNotOptimize(display->cells.chars[0]);

@@ -35,7 +35,7 @@ void BM_resolve_frame(benchmark::State& state) {
       }
     }
     state.ResumeTiming();
-    resolve_frame(*frame, *display, table, 0);
+    resolve_frame(*frame, *display, table, GlyphMode::dots);
   }
 }
 BENCHMARK(BM_resolve_frame)->Unit(benchmark::kMicrosecond);

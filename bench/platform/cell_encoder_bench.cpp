@@ -50,7 +50,7 @@ const std::vector<Cells>& show_frames() {
     for (int segment = 0; segment < segment_count; ++segment) {
       for (int k = 0; k < 30; ++k) {
         const Moment moment = show.begin_frame(platform);
-        show_segments[segment].draw(show.frame(), moment);
+        draw_segment(show_segments[segment], show.frame(), moment);
         show.end_frame(platform, show_segments[segment].mode);
         rendered.push_back(show.display().cells);
       }

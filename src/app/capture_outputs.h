@@ -118,16 +118,16 @@ class CaptureOutputs final : public FrameSink {
   std::unique_ptr<VideoWriter> video_;
   // A scripted video's pending frame: the cells last written, its time, and
   // whether rgb_ already holds its picture.
-  std::uint8_t pending_chars_[4000];
-  std::uint16_t pending_attrs_[4000];
+  std::uint8_t pending_chars_[screen_cells];
+  std::uint16_t pending_attrs_[screen_cells];
   bool have_pending_ = false;
   bool pending_drawn_ = false;
   double first_time_ = 0;
   std::uint64_t next_video_frame_ = 0;
 
   // --png FILE --at: the last frame written so far.
-  std::uint8_t still_chars_[4000];
-  std::uint16_t still_attrs_[4000];
+  std::uint8_t still_chars_[screen_cells];
+  std::uint16_t still_attrs_[screen_cells];
   bool have_still_ = false;
   float still_time_ = 0;
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/code_page_850.h"
+#include "console/code_page_850.h"
 
 namespace vexmorine {
 namespace {

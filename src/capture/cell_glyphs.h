@@ -2,7 +2,7 @@
 // The 256 glyphs of a console cell, one per code page 850 byte, taken from a
 // PSF font through its Unicode table.
 //
-// Byte b shows console_glyph(b) (platform/code_page_850.h): the character a
+// Byte b shows console_glyph(b) (console/code_page_850.h): the character a
 // console draws for it, control bytes as their symbols. When the font has no
 // glyph for that character, the first rule that gives one wins:
 //   1. alternate:  a look-alike code point the font has (black right-pointing

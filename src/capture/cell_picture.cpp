@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/console_colours.h"
+#include "console/console_picture.h"
 
 namespace vexmorine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Draws the 80 x 50 console picture as pixels, as the console drew it: each
 // cell's glyph (cell_glyphs.h) in its foreground colour over its background
-// colour, in the classic console palette (console_colour_rgb), each pixel
+// colour, in the console palette (console_colour_rgb), each pixel
 // repeated `scale` times in both directions (nearest neighbour).
 //
 // With an 8 x 8 font the picture is 640 x 400 pixels, square cells as the
@@ -13,13 +13,14 @@
 #include <cstdint>
 
 #include "capture/cell_glyphs.h"
+#include "console/console_picture.h"
 
 namespace vexmorine {
 
 class CellPicture {
  public:
-  static constexpr int columns = 80;
-  static constexpr int rows = 50;
+  static constexpr int columns = screen_columns;
+  static constexpr int rows = screen_rows;
 
   // `glyphs` must outlive the picture. scale >= 1.
   CellPicture(const CellGlyphs& glyphs, int scale);

@@ -7,23 +7,16 @@
 
 namespace vexmorine {
 
-const PaletteColour console_palette[16] = {
-    {0, 0, 0},    {0, 0, 32},  {0, 32, 0},  {0, 32, 32},   // black, blue, green, cyan
-    {32, 0, 0},   {32, 0, 32}, {32, 32, 0}, {48, 48, 48},  // red, magenta, brown, light grey
-    {32, 32, 32}, {0, 0, 64},  {0, 64, 0},  {0, 64, 64},   // dark grey, bright blue, green, cyan
-    {64, 0, 0},   {64, 0, 64}, {64, 64, 0}, {64, 64, 64},  // bright red, magenta, yellow, white
-};
-
 const char* const glyph_ramps[glyph_ramp_count] = {
-    "\x20\xF9\xFA\xFB\xFB\xFD\xFE",                                                                  // mode 0
-    "\x20\x2E\x82\x3A\x5E\x2B\x2A\x2F\x5B\x6F\x33\x74\x70\x6C\x65\x6B\x49\x41\x57\x4D\xB0",          // mode 1
-    "\x20\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30",                                                  // mode 2
-    "\x20\xDC",                                                                                      // mode 3
-    "\x20\x10\x11\x1E\x1F",                                                                          // mode 4
-    "\x20\xB0\xB1\xB2",                                                                              // mode 5
-    "\xB3\xB4\xB9\xBA\xBB\xBC\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD9\xDA",  // mode 6
-    "\x20\x63\x6C\x65\x61\x6E\x65\x72",                                                              // mode 12
-    "\x20\x41\x64\x69\x6E\x70\x73\x5A",                                                              // mode 13
+    "\x20\xF9\xFA\xFB\xFB\xFD\xFE",                                                                  // dots
+    "\x20\x2E\x82\x3A\x5E\x2B\x2A\x2F\x5B\x6F\x33\x74\x70\x6C\x65\x6B\x49\x41\x57\x4D\xB0",          // letters
+    "\x20\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30",                                                  // digits
+    "\x20\xDC",                                                                                      // lower_half
+    "\x20\x10\x11\x1E\x1F",                                                                          // triangles
+    "\x20\xB0\xB1\xB2",                                                                              // shades
+    "\xB3\xB4\xB9\xBA\xBB\xBC\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD9\xDA",  // box_lines
+    "\x20\x63\x6C\x65\x61\x6E\x65\x72",                                                              // cleaner_letters
+    "\x20\x41\x64\x69\x6E\x70\x73\x5A",                                                              // alphabet_sampler
 };
 
 void build_colour_table(ColourTable& table) {
@@ -95,44 +88,45 @@ std::uint8_t linear_glyph(double base, double slope, float ratio) {
 
 std::uint8_t choose_glyph(int cell, float ratio, GlyphMode mode);
 
-// The blocks of modes 10 and 11 index the ramp of mode 1 as if it had 20
-// characters rather than its 21, so a ratio picks a slightly different
-// character there than in mode 1 itself.
+// The checkers index the letters' ramp as if it had 20 characters rather
+// than its 21, so a ratio picks a slightly different character there than
+// the letters mode itself.
 constexpr int block_ramp_length = ramp_lengths[1] - 1;
 
-// Modes 10 and 11: four rules by block position.
+// The checkers: four rules by block position.
 std::uint8_t block_glyph(int cell, float ratio, int block) {
   const bool a = (cell % screen_columns / block) % 2 == 1;
   const bool b = (cell / screen_columns / block) % 2 == 1;
   if (!a && !b) {
-    return choose_glyph(cell, ratio, 9);
+    return choose_glyph(cell, ratio, GlyphMode::arrows);
   }
   if (a && !b) {
     return ramp_glyph(glyph_ramps[1], block_ramp_length, ratio);
   }
   if (!a && b) {
-    return choose_glyph(cell, ratio, 4);
+    return choose_glyph(cell, ratio, GlyphMode::triangles);
   }
-  return choose_glyph(cell, ratio, 5);
+  return choose_glyph(cell, ratio, GlyphMode::shades);
 }
 
 std::uint8_t choose_glyph(int cell, float ratio, GlyphMode mode) {
   switch (mode) {
-    case 1: return ramp_glyph(1, ratio);
-    case 2: return ramp_glyph(2, ratio);
-    case 3: return ramp_glyph(3, ratio);
-    case 4: return ramp_glyph(4, ratio);
-    case 5: return ramp_glyph(5, ratio);
-    case 6: return ramp_glyph(6, ratio);
-    case 7: return linear_glyph(165, 36, ratio);
-    case 8: return linear_glyph(7, 6, ratio);
-    case 9: return linear_glyph(29, 6, ratio);
-    case 10: return block_glyph(cell, ratio, 2);
-    case 11: return block_glyph(cell, ratio, 10);
-    case 12: return ramp_glyph(7, ratio);
-    case 13: return ramp_glyph(8, ratio);
-    default: return ramp_glyph(0, ratio);
+    case GlyphMode::letters: return ramp_glyph(1, ratio);
+    case GlyphMode::digits: return ramp_glyph(2, ratio);
+    case GlyphMode::lower_half: return ramp_glyph(3, ratio);
+    case GlyphMode::triangles: return ramp_glyph(4, ratio);
+    case GlyphMode::shades: return ramp_glyph(5, ratio);
+    case GlyphMode::box_lines: return ramp_glyph(6, ratio);
+    case GlyphMode::accented_letters: return linear_glyph(165, 36, ratio);
+    case GlyphMode::faces_and_suits: return linear_glyph(7, 6, ratio);
+    case GlyphMode::arrows: return linear_glyph(29, 6, ratio);
+    case GlyphMode::small_checkers: return block_glyph(cell, ratio, 2);
+    case GlyphMode::large_checkers: return block_glyph(cell, ratio, 10);
+    case GlyphMode::cleaner_letters: return ramp_glyph(7, ratio);
+    case GlyphMode::alphabet_sampler: return ramp_glyph(8, ratio);
+    case GlyphMode::dots: break;
   }
+  return ramp_glyph(0, ratio);
 }
 
 bool displayable(float channel) { return channel >= 0.0f && channel <= 1.0f; }

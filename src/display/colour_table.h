@@ -4,26 +4,20 @@
 // nearest, and a character whose ink grows as the colour moves from the
 // nearest colour towards the midpoint of the two.
 //
+// The console picture, its palette and the glyph modes are
+// console/console_picture.h's; the palette's levels are the grid's units.
+//
 // The table is built once per process (a 64 x 64 x 64 grid, 32 distances a
 // point) and only read afterwards; quantize_cell is then one table read and
 // one character choice.
 #include <cstdint>
 
-namespace vexmorine {
+#include "console/console_picture.h"
 
-// Selects how quantize_cell picks the character; 0 to 13, any other value
-// behaves as 0. The show uses 0 and 5.
-using GlyphMode = int;
+namespace vexmorine {
 
 inline constexpr int colour_grid = 64;
 inline constexpr int colour_table_size = colour_grid * colour_grid * colour_grid;
-
-// The 16 console colours by console colour number, in grid units (1/63 of full
-// intensity). Index 1 is blue, 4 is red (blue is bit 0, red bit 2).
-struct PaletteColour {
-  int r, g, b;
-};
-extern const PaletteColour console_palette[16];
 
 // Entry ri * 4096 + gi * 64 + bi of the grid, as three parallel arrays.
 struct ColourTable {
@@ -34,17 +28,6 @@ struct ColourTable {
   std::int32_t background_attribute[colour_table_size];
   // second-nearest palette index
   std::int32_t foreground_attribute[colour_table_size];
-};
-
-// The console picture, cell x + 80 * y: code page 850 characters and console
-// attributes (low 4 bits foreground, bits 4..7 background). Only quantize_cell
-// writes them; a cell keeps its value until written again.
-inline constexpr int screen_columns = 80;
-inline constexpr int screen_rows = 50;
-inline constexpr int screen_cells = screen_columns * screen_rows;
-struct Cells {
-  std::uint8_t chars[screen_cells];
-  std::uint16_t attrs[screen_cells];
 };
 
 // The nine character ramps of code page 850 bytes, each ended by a zero byte.

@@ -15,7 +15,7 @@ constexpr int blur_last_row = screen_rows - 2;
 
 }  // namespace
 
-void blur_canvas(Frame& frame) {
+void blur_canvas(Frame& frame, const Moment&) {
   // Averages come from the canvas as it was before the filter, so they are
   // gathered apart and copied back afterwards.
   Rgb blurred[canvas_columns][canvas_rows];
@@ -42,7 +42,7 @@ void blur_canvas(Frame& frame) {
   }
 }
 
-void invert_canvas(Frame& frame) {
+void invert_canvas(Frame& frame, const Moment&) {
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
       Rgb& cell = frame.canvas[x][y];

@@ -1,7 +1,8 @@
 // The polar plasma: every displayed cell coloured from its angle a and radius
 // r about the screen middle and from M = 10 show_time, by one of eleven
 // formulas. Variants 0 to 9 are normalised to unit length before the clamp;
-// variant 10 is not.
+// variant 10 is not. The sweeping plasma takes each frame's variant from the
+// show time.
 #include <cmath>
 
 #include "display/frame_buffers.h"
@@ -105,7 +106,10 @@ Vec3 plasma_colour(int variant, const PlasmaMoment& moment, float a, float r) {
 
 }  // namespace
 
+int sweeping_variant(float show_time) { return static_cast<int>(std::sin(5 * double{show_time}) * 5 + 5); }
+
 void polar_plasma(Frame& frame, const Moment& show_moment, int variant) {
+  if (variant == sweeping_plasma) variant = sweeping_variant(show_moment.show_time);
   if (variant < 0 || variant > 10) return;
   const float m = static_cast<float>(10.0 * show_moment.show_time);
   const PlasmaMoment moment{m, show_moment.beat_level, rounded_sin(m), rounded_sin(2.0 * m)};

@@ -56,15 +56,16 @@
 #include <memory>
 #include <string_view>
 
+#include "console/console_picture.h"
 #include "platform/console_colours.h"
 
 namespace vexmorine {
 
 class CellEncoder {
  public:
-  static constexpr int picture_columns = 80;
-  static constexpr int picture_rows = 50;
-  static constexpr int picture_cells = picture_columns * picture_rows;
+  static constexpr int picture_columns = screen_columns;
+  static constexpr int picture_rows = screen_rows;
+  static constexpr int picture_cells = screen_cells;
   // Terminal sizes are clamped to 1..9999 in each direction.
   static constexpr int largest_terminal_side = 9999;
 

@@ -10,15 +10,6 @@ int ansi_colour_number(int console_colour) {
   return (console_colour & 0b1010) | (blue << 2) | red;
 }
 
-ColourRgb console_colour_rgb(int console_colour) {
-  const std::uint8_t on = (console_colour & 8) != 0 ? 255 : 128;
-  if (console_colour == 7) return {192, 192, 192};
-  if (console_colour == 8) return {128, 128, 128};
-  return {static_cast<std::uint8_t>((console_colour & 4) != 0 ? on : 0),
-          static_cast<std::uint8_t>((console_colour & 2) != 0 ? on : 0),
-          static_cast<std::uint8_t>((console_colour & 1) != 0 ? on : 0)};
-}
-
 std::optional<ColourPath> choose_colour_path(std::string_view option, std::string_view colorterm) {
   if (option == "16") return ColourPath::ansi16;
   if (option == "truecolor") return ColourPath::truecolor;

@@ -8,27 +8,21 @@
 // Two ways to show them:
 //   - ansi16: the terminal's own 16 colours (SGR 30-37/90-97 and 40-47/100-107),
 //     which follow the terminal's theme;
-//   - truecolor: 24-bit SGR 38;2 / 48;2 with the classic console palette, so
-//     the picture looks the same on every theme.
+//   - truecolor: 24-bit SGR 38;2 / 48;2 with the console palette
+//     (console_colour_rgb, console/console_picture.h), so the picture looks
+//     the same on every theme.
 // Pure functions; no environment or terminal access.
-#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "console/console_picture.h"
 
 namespace vexmorine {
 
 enum class ColourPath { ansi16, truecolor };
 
-struct ColourRgb {
-  std::uint8_t r, g, b;
-};
-
 // The ANSI colour number (0..7 base, 8..15 bright) of console colour 0..15.
 int ansi_colour_number(int console_colour);
-
-// The classic console palette: base colours at 128, light grey 192, dark grey
-// 128, bright colours at 255.
-ColourRgb console_colour_rgb(int console_colour);
 
 // The colour path from the --colors value ("16", "truecolor", or "" to decide
 // from the terminal) and the COLORTERM environment value: truecolor when

@@ -8,7 +8,6 @@ namespace vexmorine {
 namespace {
 
 constexpr int square_cell_width = 2;
-constexpr int picture_columns = 80;
 
 // Characters in UTF-8 text (every byte that does not continue a character).
 int width_of(std::string_view text) {
@@ -40,10 +39,12 @@ void wrap_line(std::string_view text, int width, std::vector<std::string>& lines
 
 int choose_cell_width(int setting, int columns, int rows) {
   if (setting == 1 || setting == square_cell_width) return setting;
-  return columns >= picture_columns * square_cell_width && rows >= rows_needed ? square_cell_width : 1;
+  return columns >= screen_columns * square_cell_width && rows >= rows_needed ? square_cell_width : 1;
 }
 
-int columns_needed(int setting) { return setting == square_cell_width ? picture_columns * square_cell_width : 80; }
+int columns_needed(int setting) {
+  return setting == square_cell_width ? screen_columns * square_cell_width : screen_columns;
+}
 
 std::string compose_size_notice(int setting, int columns, int rows, bool utf8) {
   columns = std::max(columns, 1);

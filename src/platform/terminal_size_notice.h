@@ -7,6 +7,8 @@
 // terminal has at least 160 columns and 50 rows, else 1 (80 x 50).
 #include <string>
 
+#include "console/console_picture.h"
+
 namespace vexmorine {
 
 inline constexpr int automatic_cell_width = 0;
@@ -18,7 +20,7 @@ int choose_cell_width(int setting, int columns, int rows);
 // The smallest terminal that shows the whole picture with this setting:
 // 160 x 50 for a cell width of 2, else 80 x 50.
 int columns_needed(int setting);
-inline constexpr int rows_needed = 50;
+inline constexpr int rows_needed = screen_rows;
 
 // The notice for a terminal of columns x rows that is smaller than the
 // picture needs: clears the screen (default colours) and writes, centred,

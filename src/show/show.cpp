@@ -70,7 +70,7 @@ ShowEnd Show::run(ShowPlatform& platform) {
   for (int segment = 0; segment < segment_count; segment = segment_after_frame(segment, show_time_)) {
     const Segment& current = show_segments[segment];
     const Moment moment = begin_frame(platform);
-    current.draw(buffers_->frame, moment);
+    draw_segment(current, buffers_->frame, moment);
     switch (end_frame(platform, current.mode)) {
       case PresentResult::keep_going: break;
       case PresentResult::escape: return ShowEnd::escape;

@@ -1,14 +1,28 @@
 #pragma once
-// The fixed timeline of the show: 17 segments, each a time span, the drawing
-// steps of each of its frames and the glyph mode of its resolve.
+// The fixed timeline of the show: 17 segments, each a time span, the steps
+// that draw each of its frames and the glyph mode of its resolve.
+//
+// A segment's steps are its plasma background (polar_plasma) between two
+// short lists of scenes: those drawn before the plasma, and those drawn over
+// it. The plasma paints only the cells left at background depth, so what is
+// drawn before it stays in front; a filter before it (the negative) leaves
+// the plasma as it is.
 #include "display/colour_table.h"
 #include "effects/scenes.h"
 
 namespace vexmorine {
 
+// The plasma column of a segment without a plasma.
+inline constexpr int no_plasma = -1;
+
+// At most two scenes on each side of the plasma; unused places are null.
+inline constexpr int scenes_per_side = 2;
+
 struct Segment {
-  double end_time;  // runs while show_time is below this
-  Scene draw;       // the segment's steps, in order
+  double end_time;                       // runs while show_time is below this
+  Scene before_plasma[scenes_per_side];  // in order
+  int plasma;                            // the variant: 0 to 10, sweeping_plasma or no_plasma
+  Scene over_plasma[scenes_per_side];    // in order
   GlyphMode mode;
 };
 
@@ -18,9 +32,9 @@ extern const Segment show_segments[segment_count];
 // The end of the show, in seconds: the first frame at or after it is the last.
 inline constexpr double show_length = 471;
 
-// The time-varying plasma variant of segments 14 and 15: sin(5t) * 5 + 5,
-// truncated toward zero.
-int sweeping_variant(float show_time);
+// Runs the segment's steps on the frame: the scenes before the plasma, the
+// plasma, the scenes over it.
+void draw_segment(const Segment& segment, Frame& frame, const Moment& moment);
 
 // The segment (index 0 to 16, or 17 when the show is over) that draws the
 // frame after one drawn by `segment` at `frame_time`: the first from `segment`

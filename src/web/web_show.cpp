@@ -140,7 +140,7 @@ void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
   // The steps of one turn of Show::run.
   const Segment& current = show_segments[next_segment_];
   const Moment moment = parts_->show.begin_frame(platform);
-  current.draw(parts_->show.frame(), moment);
+  draw_segment(current, parts_->show.frame(), moment);
   parts_->show.end_frame(platform, current.mode);
   next_segment_ = segment_after_frame(next_segment_, parts_->show.show_time());
 

@@ -19,7 +19,7 @@
 #include "app/render_command.h"
 #include "app/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
-#include "platform/console_colours.h"
+#include "console/console_picture.h"
 #include "video_probe.h"
 
 namespace vexmorine {

@@ -78,7 +78,8 @@ TEST_P(GoldenRender, MatchesTheReferenceFrames) {
   fs::remove(cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, GoldenRender, ::testing::Values("early", "sweep", "finale"));
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenRender, ::testing::Values("early", "sweep", "finale"),
+                         [](const auto& case_info) { return std::string(case_info.param); });
 
 TEST(RenderCommand, MalformedScriptFailsWithoutLeavingOutput) {
   const fs::path script = scratch("bad.txt");

@@ -27,24 +27,12 @@ TEST(Timeline, EachFrameTimeDecidesTheSegmentOfTheNextFrame) {
 
 TEST(Timeline, OnlyTheCalmSegmentUsesShadeBlocksAndEndsAreOrdered) {
   for (int i = 0; i < segment_count; ++i) {
-    EXPECT_EQ(show_segments[i].mode, i == 12 ? 5 : 0) << "segment " << i + 1;
+    EXPECT_EQ(show_segments[i].mode, i == 12 ? GlyphMode::shades : GlyphMode::dots) << "segment " << i + 1;
     if (i > 0) {
       EXPECT_LT(show_segments[i - 1].end_time, show_segments[i].end_time);
     }
   }
   EXPECT_EQ(show_segments[segment_count - 1].end_time, 471.0);
-}
-
-TEST(Timeline, SweepingVariantStaysWithinTheVariants) {
-  EXPECT_EQ(sweeping_variant(0), 5);
-  int lowest = 10, highest = 0;
-  for (float t = 0; t < 3; t += 0.001f) {
-    const int v = sweeping_variant(t);
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  EXPECT_EQ(lowest, 0);
-  EXPECT_EQ(highest, 9);  // 10 only where the sine is exactly 1
 }
 
 }  // namespace

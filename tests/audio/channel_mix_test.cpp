@@ -77,7 +77,8 @@ TEST_P(FullScale, StaysFullScale) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FullScale,
                          ::testing::Values(std::vector<Speaker>{centre}, std::vector<Speaker>{front_left, front_right},
-                                           five_one, seven_one, std::vector<Speaker>(11, unknown)));
+                                           five_one, seven_one, std::vector<Speaker>(11, unknown)),
+                         [](const auto& case_info) { return std::to_string(case_info.param.size()) + "_channels"; });
 
 TEST(StereoFold, StereoIsCopiedExactly) {
   const float left[3] = {0.1f, -0.7f, 0.333f};

@@ -316,7 +316,8 @@ TEST_P(RealTimeSink, APauseHoldsTheSpectrum) {
   EXPECT_TRUE(eventually([&] { return std::memcmp(held.data(), player.read_spectrum().data(), sizeof held) != 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"));
+INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"),
+                         [](const auto& case_info) { return std::string(case_info.param); });
 
 // The music through a sound server the test starts, and that server frozen
 // (SIGSTOP) before the start or while the music plays: the player never

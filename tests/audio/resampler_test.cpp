@@ -83,7 +83,8 @@ TEST_P(ResamplerRates, OutputDoesNotDependOnBlockSizes) {
   EXPECT_EQ(std::memcmp(whole.data(), pieces.data(), whole.size() * sizeof(float)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates, ::testing::Values(8000, 22050, 32000, 48000, 96000));
+INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates, ::testing::Values(8000, 22050, 32000, 48000, 96000),
+                         [](const auto& case_info) { return std::to_string(case_info.param) + "Hz"; });
 
 // Above the Nyquist frequency of 44100 Hz a tone in a 48000 Hz stream must
 // not fold back into the audible range.

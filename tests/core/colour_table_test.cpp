@@ -69,20 +69,28 @@ struct QuantizeCase {
 };
 
 TEST_F(ColourTableTest, QuantizeCellPicksAttributeAndGlyph) {
+  using enum GlyphMode;
   const QuantizeCase cases[] = {
-      {0, 0, 0, 0, 0x04, 0x20},          {0, 0, 0, 5, 0x04, 0x20},
-      {0, 0, 0, 6, 0x04, 0xB3},  // the ramp of mode 6 starts with a line
-      {1, 1, 1, 0, 0xF7, 0x20},          {1, 1, 1, 5, 0xF7, 0x20},
-      {1, 0, 0, 0, 0xC4, 0x20},          {0.25f, 0, 0, 0, 0x04, 0xFB},
-      {0.25f, 0, 0, 5, 0x04, 0xB0},      {16 / 63.0f, 0, 0, 0, 0x40, 0xFB},
-      {16 / 63.0f, 0, 0, 5, 0x40, 0xB1}, {0.25f, 0, 0, 14, 0x04, 0xFB},  // unknown modes behave as mode 0
-      {0.25f, 0, 0, -1, 0x04, 0xFB},     {0.25f, 0, 0, 7, 0x04, 145},    // 165 - 36 * 0.53125
-      {0.25f, 0, 0, 8, 0x04, 3},                                         // 7 - 6 * 0.53125
-      {0.25f, 0, 0, 9, 0x04, 25},                                        // 29 - 6 * 0.53125
-      {0.25f, 0, 0, 2, 0x04, '5'},                                       // 11 - 5.84 -> position 5
+      {0, 0, 0, dots, 0x04, 0x20},
+      {0, 0, 0, shades, 0x04, 0x20},
+      {0, 0, 0, box_lines, 0x04, 0xB3},  // the ramp of box lines starts with a line
+      {1, 1, 1, dots, 0xF7, 0x20},
+      {1, 1, 1, shades, 0xF7, 0x20},
+      {1, 0, 0, dots, 0xC4, 0x20},
+      {0.25f, 0, 0, dots, 0x04, 0xFB},
+      {0.25f, 0, 0, shades, 0x04, 0xB0},
+      {16 / 63.0f, 0, 0, dots, 0x40, 0xFB},
+      {16 / 63.0f, 0, 0, shades, 0x40, 0xB1},
+      // Values past the last mode behave as dots.
+      {0.25f, 0, 0, static_cast<GlyphMode>(14), 0x04, 0xFB},
+      {0.25f, 0, 0, static_cast<GlyphMode>(255), 0x04, 0xFB},
+      {0.25f, 0, 0, accented_letters, 0x04, 145},  // 165 - 36 * 0.53125
+      {0.25f, 0, 0, faces_and_suits, 0x04, 3},     // 7 - 6 * 0.53125
+      {0.25f, 0, 0, arrows, 0x04, 25},             // 29 - 6 * 0.53125
+      {0.25f, 0, 0, digits, 0x04, '5'},            // 11 - 5.84 -> position 5
   };
   for (const QuantizeCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b << " mode " << c.mode);
+    SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b << " mode " << static_cast<int>(c.mode));
     quantize_cell(123, c.r, c.g, c.b, c.mode);
     EXPECT_EQ(cell_attrs[123], c.attribute);
     EXPECT_EQ(cell_chars[123], c.character);
@@ -90,24 +98,25 @@ TEST_F(ColourTableTest, QuantizeCellPicksAttributeAndGlyph) {
 }
 
 TEST_F(ColourTableTest, BlockModesChooseTheRuleByPosition) {
-  // A quarter red (ratio 0.53125) in the four kinds of block; mode 10 has
-  // blocks of 2 cells, mode 11 of 10 cells.
+  // A quarter red (ratio 0.53125) in the four kinds of block; small checkers
+  // have blocks of 2 cells, large ones of 10 cells.
   struct BlockCase {
     int x, y;  // in blocks
     std::uint8_t character;
   };
   const BlockCase cases[] = {
-      {0, 0, 25},    // neither odd: the arrows of mode 9
-      {1, 0, 'o'},   // odd column block: the long ramp cut to 20, 20 - 10.625 -> 9
-      {0, 1, 0x11},  // odd row block: mode 4
-      {1, 1, 0xB0},  // both: mode 5
+      {0, 0, 25},    // neither odd: arrows
+      {1, 0, 'o'},   // odd column block: the letters' ramp cut to 20, 20 - 10.625 -> 9
+      {0, 1, 0x11},  // odd row block: triangles
+      {1, 1, 0xB0},  // both: shades
       {3, 2, 'o'},
   };
   for (const BlockCase& c : cases) {
-    for (const auto& [mode, block] : {std::pair{10, 2}, std::pair{11, 10}}) {
-      const int cell = c.x * block + 80 * c.y * block;
+    for (const auto& [mode, block] :
+         {std::pair{GlyphMode::small_checkers, 2}, std::pair{GlyphMode::large_checkers, 10}}) {
+      const int cell = c.x * block + screen_columns * c.y * block;
       quantize_cell(cell, 0.25f, 0, 0, mode);
-      EXPECT_EQ(cell_chars[cell], c.character) << "mode " << mode << " block " << c.x << "," << c.y;
+      EXPECT_EQ(cell_chars[cell], c.character) << "block of " << block << " at " << c.x << "," << c.y;
     }
   }
 }
@@ -125,7 +134,7 @@ TEST_F(ColourTableTest, UndisplayableColoursLeaveTheCellAlone) {
   for (const auto& colour : bad) {
     cell_chars[7] = 'x';
     cell_attrs[7] = 0x5A;
-    quantize_cell(7, colour[0], colour[1], colour[2], 0);
+    quantize_cell(7, colour[0], colour[1], colour[2], GlyphMode::dots);
     EXPECT_EQ(cell_chars[7], 'x');
     EXPECT_EQ(cell_attrs[7], 0x5A);
   }

@@ -42,7 +42,7 @@ TEST_F(FrameBuffersTest, ResolveMixesAfterglowAndRestoresTheFrameStart) {
   depth_buffer[10][20] = 3;
   canvas[80][20] = {1, 1, 1};  // never shown, never cleared
   depth_buffer[80][20] = 7;
-  resolve_frame(0);
+  resolve_frame(GlyphMode::dots);
   EXPECT_FLOAT_EQ(previous_frame[10][20].r, 0.75f);
   EXPECT_EQ(canvas[10][20].r, 0.0f);
   EXPECT_EQ(depth_buffer[10][20], empty_depth);
@@ -51,26 +51,26 @@ TEST_F(FrameBuffersTest, ResolveMixesAfterglowAndRestoresTheFrameStart) {
   EXPECT_EQ(previous_frame[80][20].r, 0.0f);
 
   // Untouched afterwards: a quarter of the previous colour per frame.
-  resolve_frame(0);
+  resolve_frame(GlyphMode::dots);
   EXPECT_FLOAT_EQ(previous_frame[10][20].r, 0.1875f);
-  resolve_frame(0);
+  resolve_frame(GlyphMode::dots);
   EXPECT_FLOAT_EQ(previous_frame[10][20].r, 0.046875f);
 }
 
 TEST_F(FrameBuffersTest, OverbrightCellKeepsItsGlyphUntilItFadesIntoRange) {
   const int cell = 5 + 80 * 6;
   canvas[5][6] = {0.25f / 0.75f, 0, 0};
-  resolve_frame(0);  // 0.25 red
+  resolve_frame(GlyphMode::dots);  // 0.25 red
   EXPECT_EQ(cell_attrs[cell], 0x04);
   EXPECT_EQ(cell_chars[cell], 0xFB);
 
   canvas[5][6] = {2, 2, 2};
-  resolve_frame(0);  // 1.5625: out of range, the cell stays
+  resolve_frame(GlyphMode::dots);  // 1.5625: out of range, the cell stays
   EXPECT_EQ(cell_attrs[cell], 0x04);
   EXPECT_EQ(cell_chars[cell], 0xFB);
   EXPECT_FLOAT_EQ(previous_frame[5][6].r, 1.5625f);
 
-  resolve_frame(0);  // 0.390625 grey
+  resolve_frame(GlyphMode::dots);  // 0.390625 grey
   EXPECT_NE(cell_attrs[cell], 0x04);
 }
 

@@ -24,7 +24,7 @@ TEST_F(BlurCanvas, OneBrightCellSpreadsANinth) {
     SCOPED_TRACE(::testing::Message() << "bright " << spot.x << "," << spot.y);
     clear_whole_canvas();
     canvas[spot.x][spot.y] = {1.0f, 0.5f, 0.25f};
-    blur_canvas(frame);
+    blur_canvas(frame, at(0.0f));
     for (int x = 0; x < canvas_columns; ++x) {
       for (int y = 0; y < canvas_rows; ++y) {
         Rgb expected{0.0f, 0.0f, 0.0f};
@@ -50,7 +50,7 @@ TEST_F(BlurCanvas, AveragesTheCanvasAsItWasAndLeavesDepthAndBeyondAlone) {
   }
   for (int y = 0; y < canvas_rows; ++y) canvas[80][y] = {50.0f, 50.0f, 50.0f};
   for (int x = 0; x < canvas_columns; ++x) canvas[x][50] = {50.0f, 50.0f, 50.0f};
-  blur_canvas(frame);
+  blur_canvas(frame, at(0.0f));
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) {
       expect_colour_near(canvas[x][y], {static_cast<float>(x) / 8.0f, static_cast<float>(y) / 8.0f, 1.0f}, 1e-6);
@@ -64,11 +64,11 @@ TEST_F(BlurCanvas, AveragesTheCanvasAsItWasAndLeavesDepthAndBeyondAlone) {
 using InvertCanvas = EffectTest;
 
 TEST_F(InvertCanvas, EmptyBecomesWhiteAndBackAgain) {
-  invert_canvas(frame);
+  invert_canvas(frame, at(0.0f));
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) expect_colour_near(canvas[x][y], {1, 1, 1}, 0.0);
   }
-  invert_canvas(frame);
+  invert_canvas(frame, at(0.0f));
   for (int x = 0; x < screen_columns; ++x) {
     for (int y = 0; y < screen_rows; ++y) expect_colour_near(canvas[x][y], {0, 0, 0}, 0.0);
   }
@@ -79,7 +79,7 @@ TEST_F(InvertCanvas, NoClampAndNothingBeyondTheScreen) {
   canvas[80][5] = {0.25f, 0.25f, 0.25f};
   canvas[5][50] = {0.25f, 0.25f, 0.25f};
   depth_buffer[5][5] = 12.0f;
-  invert_canvas(frame);
+  invert_canvas(frame, at(0.0f));
   expect_colour_near(canvas[5][5], {-0.5f, 1.25f, 0.25f}, 0.0);
   expect_colour_near(canvas[80][5], {0.25f, 0.25f, 0.25f}, 0.0);
   expect_colour_near(canvas[5][50], {0.25f, 0.25f, 0.25f}, 0.0);

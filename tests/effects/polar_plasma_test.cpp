@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -63,10 +65,39 @@ TEST_F(PolarPlasmaRules, PaintsOnlyBackgroundDepthAndNeverRowOrColumnBeyondTheSc
 }
 
 TEST_F(PolarPlasmaRules, UnknownVariantDrawsNothing) {
-  polar_plasma(frame, at(3.0f), 11);
+  polar_plasma(frame, at(3.0f), sweeping_plasma + 1);
   polar_plasma(frame, at(3.0f), -1);
   EXPECT_EQ(depth_buffer[40][25], empty_depth);
   expect_colour_near(canvas[40][25], {0.0f, 0.0f, 0.0f}, 0.0);
+}
+
+TEST(SweepingVariant, StaysWithinTheVariants) {
+  EXPECT_EQ(sweeping_variant(0), 5);
+  int lowest = 10, highest = 0;
+  for (float t = 0; t < 3; t += 0.001f) {
+    const int v = sweeping_variant(t);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 9);  // 10 only where the sine is exactly 1
+}
+
+// The sweeping plasma draws, at each time, the variant of that time.
+TEST_F(PolarPlasmaRules, SweepingPlasmaDrawsTheVariantOfTheTime) {
+  // sin(5 t) * 5 + 5 at 0.3, 0.6 and 1 s: 9.99, 5.71 and 0.21.
+  const std::pair<float, int> times[] = {{0.3f, 9}, {0.6f, 5}, {1.0f, 0}};
+  for (const auto& [t, variant] : times) {
+    ASSERT_EQ(sweeping_variant(t), variant);
+    clear_whole_canvas();
+    polar_plasma(frame, at(t), variant);
+    const auto expected = std::make_unique<Frame>(frame);
+    clear_whole_canvas();
+    polar_plasma(frame, at(t), sweeping_plasma);
+    for (int x = 0; x < screen_columns; ++x) {
+      for (int y = 0; y < screen_rows; ++y) expect_colour_near(canvas[x][y], expected->canvas[x][y], 0.0);
+    }
+  }
 }
 
 // Variants 0, 2 and 4 carry green alone, so normalising and clamping leaves
