@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,7 +37,9 @@ std::string seconds_text(std::chrono::milliseconds duration) { return std::to_st
 }  // namespace
 
 struct MusicPlayer::State {
-  // Used by the audio thread only while playing; by the owner otherwise.
+  // Used by the audio thread while playing, under stream_mutex, which the
+  // owner takes to move the stream; by the owner otherwise.
+  std::mutex stream_mutex;
   MusicSequence stream;
   // The sequence's notes, kept when it closes.
   std::vector<std::string> skipped;
@@ -49,6 +52,10 @@ struct MusicPlayer::State {
   // ending with mono[i].
   AutoLevel level;
   std::array<float, buffer_frames> gains{};
+  // The knob the level aims at: asked for by the owner, taken up by the
+  // audio thread at its next buffer.
+  std::atomic<int> knob_asked{0};
+  int knob_applied = 0;
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
@@ -78,6 +85,11 @@ struct MusicPlayer::State {
 };
 
 void MusicPlayer::State::fill(float* stereo, int frames) {
+  const std::lock_guard stream_lock(stream_mutex);
+  if (const int knob = knob_asked.load(std::memory_order_relaxed); knob != knob_applied) {
+    level.set_knob(knob);
+    knob_applied = knob;
+  }
   const int decoded = stream_ended ? 0 : stream.read(stereo, frames);
   if (decoded < frames) {
     stream_ended = true;
@@ -128,14 +140,18 @@ bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
 
 std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
 
-bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason) {
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds) {
   stop_music();
   State& s = *state_;
   s.skipped.clear();
   if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
+  if (start_seconds > 0) s.stream.seek(start_seconds);
   s.stream_ended = false;
   s.silence_sent = 0;
-  s.level.restart(s.level_start.value_or(LevelStart{}));
+  const LevelStart level_start = s.level_start.value_or(LevelStart{});
+  s.level.restart(level_start);
+  s.knob_applied = level_start.knob;
+  s.knob_asked.store(level_start.knob, std::memory_order_relaxed);
   s.tap.reset();
 
   s.paused = false;
@@ -176,6 +192,18 @@ const Spectrum& MusicPlayer::read_spectrum() {
 }
 
 void MusicPlayer::set_level(const LevelStart& start) { state_->level_start = start; }
+
+void MusicPlayer::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
+
+bool MusicPlayer::seek(double seconds) {
+  State& s = *state_;
+  if (!s.playing) return false;
+  const std::lock_guard stream_lock(s.stream_mutex);
+  if (!s.stream.seek(seconds)) return false;
+  s.stream_ended = false;
+  s.silence_sent = 0;
+  return true;
+}
 
 void MusicPlayer::set_paused(bool paused) {
   State& s = *state_;
