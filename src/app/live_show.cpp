@@ -114,8 +114,8 @@ class LiveShowPlatform final : public ShowPlatform {
           set_paused(!clock_.paused());
           show_note(clock_.paused() ? "paused" : "playing");
           break;
-        case arrow_right_key: jump_to_segment(segment_at(last_show_time_) + 1); break;
-        case arrow_left_key: jump_to_segment(segment_at(last_show_time_) - 1); break;
+        case arrow_right_key: jump_to_segment(current_segment() + 1); break;
+        case arrow_left_key: jump_to_segment(current_segment() - 1); break;
         case arrow_up_key: step_level(+1); break;
         case arrow_down_key: step_level(-1); break;
         case 'q': return escape_key;
@@ -139,6 +139,11 @@ class LiveShowPlatform final : public ShowPlatform {
     const auto target = static_cast<std::uint32_t>(std::llround(seconds * 1000));
     offset_ = static_cast<std::uint32_t>(*run_start_) + target - read_clock();
   }
+
+  // The segment the show is in. A jump lands on the millisecond of a start,
+  // whose float show time may lie just below it (9.23 s reads 9.2299995):
+  // half a millisecond more counts it in the segment that starts there.
+  int current_segment() const { return segment_at(double{last_show_time_} + 0.0005); }
 
   // The music first, so that the clock starts the segment when the music
   // does; a music that cannot seek there plays on, and the picture jumps

@@ -98,8 +98,6 @@ CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns
     background_codes_[colour].length = static_cast<std::uint8_t>(background.length);
   }
 
-  capacity_ = picture_cells * worst_cell_bytes + worst_frame_overhead;
-  for (Draft& draft : drafts_) draft.bytes = std::make_unique<char[]>(capacity_);
   std::fill(std::begin(shown_), std::end(shown_), unknown_key);
   resize(terminal_columns, terminal_rows);
 }
@@ -120,6 +118,17 @@ void CellEncoder::resize(int terminal_columns, int terminal_rows) {
   left_ = (terminal_columns_ - visible_columns_ * cell_width_) / 2;
   top_ = (terminal_rows_ - visible_rows_) / 2;
   if (visible_columns_ < picture_columns || visible_rows_ < picture_rows) clipped_ = true;
+  // Room for the worst frame and, for a black margin, a blank in every
+  // other cell of the terminal with a jump and a colour change per run of
+  // them (two runs a row). Only a larger terminal makes the buffers grow.
+  const std::size_t margin_bytes =
+      static_cast<std::size_t>(terminal_columns_) * static_cast<std::size_t>(terminal_rows_) +
+      static_cast<std::size_t>(terminal_rows_) * 2 * (12 + 20);
+  const std::size_t needed = picture_cells * worst_cell_bytes + worst_frame_overhead + margin_bytes;
+  if (needed > capacity_) {
+    capacity_ = needed;
+    for (Draft& draft : drafts_) draft.bytes = std::make_unique<char[]>(capacity_);
+  }
   invalidate();
 }
 
@@ -141,6 +150,31 @@ void CellEncoder::set_note(std::string_view text) {
   std::memcpy(note_, note, static_cast<std::size_t>(length));
   note_length_ = length;
   note_changed_ = true;
+}
+
+// Blanks in the console's black over every terminal cell outside the
+// picture, a run at a time: terminals that erase in the default colour, and
+// screen captures that drop erased cells, show the margin black all the same.
+void CellEncoder::draft_margin(Draft& draft) const {
+  const int picture_right = left_ + visible_columns_ * cell_width_;
+  char move[longest_cursor_motion];
+  char colours[48];
+  const auto paint = [&](int row, int from, int to) {
+    if (from >= to) return;
+    append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, row, from, move))});
+    append(draft, {colours, static_cast<std::size_t>(colour_change(draft.pen, 0, 0, true, colours))});
+    for (int column = from; column < to; ++column) append(draft, " ");
+    draft.pen.row = row;
+    draft.pen.column = to < terminal_columns_ ? to : -1;
+  };
+  for (int row = 0; row < terminal_rows_; ++row) {
+    if (row < top_ || row >= top_ + visible_rows_) {
+      paint(row, 0, terminal_columns_);
+    } else {
+      paint(row, 0, left_);
+      paint(row, picture_right, terminal_columns_);
+    }
+  }
 }
 
 // The note at its place in the margin, padded with blanks over what the
@@ -343,6 +377,7 @@ std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint1
     draft.length = 0;
     draft.pen = start;
     append(draft, header);
+    if (clearing && black_margin_) draft_margin(draft);
     draft_cells(orders[which], count, chars, attrs, draft);
     if (note_out) draft_note(draft);
     append(draft, "\x1b[?2026l");

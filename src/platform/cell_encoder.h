@@ -34,9 +34,9 @@
 // says so). The first frame, and the first after resize() or invalidate(),
 // resets the colours, homes the cursor and clears the screen before drawing
 // every visible cell: to the terminal's own background, or with
-// set_black_margin(true) to the console's black (the screen is erased in that
-// colour, which terminals with back-colour erase fill it with), so the
-// margin around the picture is part of the show.
+// set_black_margin(true) to the console's black (erased in that colour, and
+// every cell outside the picture written as a black blank), so the margin
+// around the picture is part of the show.
 //
 // Note. set_note() shows one line of plain ASCII text in the margin, light
 // grey on black: on the row below the picture when the terminal has one,
@@ -57,9 +57,10 @@
 // a terminal of 80 x 50 or more; its size over a run is what the live show
 // sends for the same frames.
 //
-// Memory: two output buffers sized in the constructor for the worst frame;
+// Memory: two output buffers sized for the worst frame at the terminal's
+// size (a resize to a larger terminal grows them, nothing else does);
 // the views returned by encode() and finish() point into one of them and stay
-// valid until the next call. Nothing allocates after construction.
+// valid until the next call. Nothing else allocates.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -148,6 +149,7 @@ class CellEncoder {
   void draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars, const std::uint16_t* attrs,
                    Draft& draft) const;
   void emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const;
+  void draft_margin(Draft& draft) const;
   void draft_note(Draft& draft) const;
   void append(Draft& draft, std::string_view text) const;
 
