@@ -24,7 +24,7 @@ struct LiveShowOptions {
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
-  double start = 0;    // --start: the show time, 0 to below 471 s, its first run and the music begin at
+  double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
 };
 
 // The whole live show in the terminal, after one line on standard output that
