@@ -56,6 +56,8 @@ struct MusicPlayer::State {
   // audio thread at its next buffer.
   std::atomic<int> knob_asked{0};
   int knob_applied = 0;
+  // Buffers handed to the device (or the silent sink) so far.
+  std::atomic<std::uint64_t> buffers_filled{0};
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
@@ -104,6 +106,7 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     tap.write(piece, piece_gains);
     if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
   }
+  buffers_filled.fetch_add(1, std::memory_order_release);
 }
 
 void MusicPlayer::State::run_sink() {
@@ -198,10 +201,20 @@ void MusicPlayer::set_level_knob(int knob) { state_->knob_asked.store(knob, std:
 bool MusicPlayer::seek(double seconds) {
   State& s = *state_;
   if (!s.playing) return false;
-  const std::lock_guard stream_lock(s.stream_mutex);
-  if (!s.stream.seek(seconds)) return false;
-  s.stream_ended = false;
-  s.silence_sent = 0;
+  std::uint64_t filled = 0;
+  {
+    const std::lock_guard stream_lock(s.stream_mutex);
+    if (!s.stream.seek(seconds)) return false;
+    s.stream_ended = false;
+    s.silence_sent = 0;
+    // Every buffer counted from here on comes from the new place.
+    filled = s.buffers_filled.load(std::memory_order_acquire);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + seek_wait_limit;
+  while (!s.paused && s.buffers_filled.load(std::memory_order_acquire) == filled &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
   return true;
 }
 

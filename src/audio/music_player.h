@@ -3,6 +3,7 @@
 // library's own thread and analyses what is being sent to the device.
 // start_music, read_spectrum and stop_music are the show's three operations.
 // Nothing here prints; failures are returned as text.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
+
+// The longest seek() waits for the audio thread to take the new place.
+inline constexpr std::chrono::milliseconds seek_wait_limit{100};
 
 class MusicPlayer {
  public:
@@ -64,9 +68,12 @@ class MusicPlayer {
   void set_level_knob(int knob);
 
   // Moves the music to `seconds` into the list played over and over
-  // (MusicSequence::seek); the device goes on with the samples from there
-  // within one buffer. The audio thread waits while the stream moves.
-  // False when not playing or the music cannot seek there.
+  // (MusicSequence::seek). The audio thread waits while the stream moves;
+  // unless paused, seek returns once the audio thread has handed the first
+  // buffer from the new place to the device (at most about one buffer,
+  // 23 ms, later; never more than seek_wait_limit), so that a clock set
+  // on its return starts where the music does. False when not playing or
+  // the music cannot seek there.
   bool seek(double seconds);
 
   // Holds or resumes the music where it is: nothing more is sent to the
