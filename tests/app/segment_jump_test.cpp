@@ -37,9 +37,10 @@ constexpr double fps = 100;
 
 fs::path scratch(const std::string& name) { return fs::path(::testing::TempDir()) / ("vexmorine_jump_" + name); }
 
-// Twelve seconds of a beating chord over the bins the show reads.
-fs::path write_music() {
-  const fs::path path = scratch("music.ogg");
+// Twelve seconds of a beating chord over the bins the show reads, a file
+// per case: ctest runs the cases side by side.
+fs::path write_music(const std::string& name) {
+  const fs::path path = scratch(name + ".ogg");
   const int rate = 44100;
   const int seconds = 12;
   std::vector<float> samples(2 * static_cast<std::size_t>(seconds * rate));
@@ -102,7 +103,7 @@ class SegmentJump : public ::testing::TestWithParam<JumpCase> {};
 
 TEST_P(SegmentJump, PictureAfterTheFirstFrameIsTheRendersAtTheSameTime) {
   const JumpCase& c = GetParam();
-  static const fs::path music = write_music();
+  const fs::path music = write_music(c.name);
   const int start_frame = static_cast<int>(std::lround(segment_start(c.segment - 1) * fps));
   const int last_frame = start_frame + 80;
 
@@ -146,6 +147,7 @@ TEST_P(SegmentJump, PictureAfterTheFirstFrameIsTheRendersAtTheSameTime) {
         << c.name << ": frame " << r << " after the jump, at " << sink.times[i] << " s";
   }
   fs::remove(cells);
+  fs::remove(music);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, SegmentJump,
