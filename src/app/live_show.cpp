@@ -1,6 +1,9 @@
 #include "app/live_show.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,12 +24,14 @@
 #include "platform/code_page_850.h"
 #include "platform/console_colours.h"
 #include "platform/frame_pacer.h"
+#include "platform/key_reader.h"
 #include "platform/program_location.h"
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_stderr_capture.h"
 #include "show/show.h"
 #include "show/show_platform.h"
+#include "show/timeline.h"
 
 namespace vexmorine {
 namespace {
@@ -35,11 +40,29 @@ constexpr std::string_view startup_title = "Vexmorine by Quillotrax !  fullscree
 constexpr std::string_view music_failure_caption = "Incorrect fmod.DLL";
 constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique";
 
-// The frame cycle's view of the terminal, the clock and the music.
+// How long the line that answers a key stays beside the picture.
+constexpr std::uint32_t note_milliseconds = 2000;
+// While paused, each frame (the same picture) waits this long first, so a
+// held show spares the processor and still answers keys at once.
+constexpr std::int64_t paused_frame_nanoseconds = 20'000'000;
+
+// The frame cycle's view of the terminal, the clock and the music, and the
+// keys that steer them: Space holds and resumes, Right and Left jump to the
+// next and the previous segment, Up and Down step the level knob, q ends the
+// show as Esc does.
+//
+// A jump moves the show clock by an offset: the show time read for the next
+// frame is the new segment's start plus the time since the jump, the music
+// having been moved to that same start at the same moment. The show picks
+// the segment from the show time (show.h), so nothing else changes.
 class LiveShowPlatform final : public ShowPlatform {
  public:
-  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, int max_fps) : terminal_(terminal), player_(player) {
-    if (max_fps > 0) pacer_.emplace(max_fps);
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, const LiveShowOptions& options)
+      : terminal_(terminal), player_(player), knob_(options.level) {
+    if (options.max_fps > 0) pacer_.emplace(options.max_fps);
+    // --start: the first run of the show begins there; the music already
+    // starts at that moment.
+    if (options.start > 0) pending_start_ = options.start;
   }
 
   // With --max-fps, each frame waits for its turn before it reads the clock,
@@ -50,7 +73,17 @@ class LiveShowPlatform final : public ShowPlatform {
       while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
       }
     }
-    return ShowPlatform::read_show_time(start);
+    if (clock_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
+    // A new start time is a new run of the show (--loop): it starts at 0,
+    // or the first one at --start.
+    if (!run_start_ || *run_start_ != start) {
+      run_start_ = start;
+      offset_ = 0;
+      if (pending_start_) move_show_clock(*pending_start_);
+      pending_start_.reset();
+    }
+    last_show_time_ = show_time_from_clock(read_clock() + offset_, start);
+    return last_show_time_;
   }
 
   std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
@@ -64,9 +97,32 @@ class LiveShowPlatform final : public ShowPlatform {
       terminal_.suspend();
       set_paused(was_paused);
     }
+    if (note_until_ && static_cast<std::int32_t>(read_clock_milliseconds() - *note_until_) >= 0) {
+      terminal_.show_note("");
+      note_until_.reset();
+    }
     return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
   }
-  int read_key() override { return terminal_.read_key(); }
+
+  // The keys that steer the show are answered here; the first other key
+  // waiting (Esc among them) goes to the show, q as Esc.
+  int read_key() override {
+    for (;;) {
+      const int key = terminal_.read_key();
+      switch (key) {
+        case ' ':
+          set_paused(!clock_.paused());
+          show_note(clock_.paused() ? "paused" : "playing");
+          break;
+        case arrow_right_key: jump_to_segment(current_segment() + 1); break;
+        case arrow_left_key: jump_to_segment(current_segment() - 1); break;
+        case arrow_up_key: step_level(+1); break;
+        case arrow_down_key: step_level(-1); break;
+        case 'q': return escape_key;
+        default: return key;
+      }
+    }
+  }
   void set_title(const char* title) override { terminal_.set_title(title); }
 
   // Holds or resumes the show clock and the music together, so that the
@@ -77,10 +133,63 @@ class LiveShowPlatform final : public ShowPlatform {
   }
 
  private:
+  // The show clock reads `seconds` (rounded to the millisecond) from now on,
+  // counting on from there.
+  void move_show_clock(double seconds) {
+    const auto target = static_cast<std::uint32_t>(std::llround(seconds * 1000));
+    offset_ = static_cast<std::uint32_t>(*run_start_) + target - read_clock();
+  }
+
+  // The segment the show is in. A jump lands on the millisecond of a start,
+  // whose float show time may lie just below it (9.23 s reads 9.2299995):
+  // half a millisecond more counts it in the segment that starts there.
+  int current_segment() const { return segment_at(double{last_show_time_} + 0.0005); }
+
+  // The music first, so that the clock starts the segment when the music
+  // does; a music that cannot seek there plays on, and the picture jumps
+  // all the same.
+  void jump_to_segment(int segment) {
+    if (!run_start_) return;
+    if (segment >= segment_count) {
+      show_note("segment 17 of 17 is the last");
+      return;
+    }
+    segment = std::max(segment, 0);
+    const double start = segment_start(segment);
+    player_.seek(start);
+    move_show_clock(start);
+    last_show_time_ = static_cast<float>(start);
+    char note[48];
+    std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", segment + 1, segment_count, start);
+    show_note(note);
+  }
+
+  void step_level(int step) {
+    knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
+    player_.set_level_knob(knob_);
+    char note[32];
+    std::snprintf(note, sizeof note, "level %d of %d", knob_, highest_level_knob);
+    show_note(note);
+  }
+
+  void show_note(const char* text) {
+    terminal_.show_note(text);
+    note_until_ = read_clock_milliseconds() + note_milliseconds;
+  }
+
   Terminal& terminal_;
   MusicPlayer& player_;
   PausableClock clock_;
   std::optional<FramePacer> pacer_;
+  int knob_;
+  // The start time of the run under way, and what jumps add to the clock
+  // for it (modulo 2^32, as the clock counts).
+  std::optional<float> run_start_;
+  std::uint32_t offset_ = 0;
+  std::optional<double> pending_start_;
+  float last_show_time_ = 0;
+  // When the note beside the picture is taken away (read_clock_milliseconds).
+  std::optional<std::uint32_t> note_until_;
 };
 
 // The music's start: opening the first track and the audio device. Either
@@ -94,18 +203,18 @@ struct MusicStart {
 };
 
 std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, LevelStart level,
-                                              std::future<void>& started) {
+                                              double start_seconds, std::future<void>& started) {
   auto start = std::make_shared<MusicStart>();
   std::promise<void> done;
   started = done.get_future();
   // The start's thread, and the audio library's threads it creates, leave
   // the signals to the main thread.
   BlockShowSignals signals_elsewhere;
-  std::thread([start, tracks, level, done = std::move(done)]() mutable {
+  std::thread([start, tracks, level, start_seconds, done = std::move(done)]() mutable {
     try {
       // The level is known from the first frame on.
       start->player.set_level(level);
-      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason);
+      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason, start_seconds);
       // The main thread keeps the last reference: the player ends there.
       start.reset();
       done.set_value();
@@ -162,7 +271,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
 
   std::future<void> started;
   const std::shared_ptr<MusicStart> start =
-      start_music_aside(music.tracks, level_start_for(level, options.level), started);
+      start_music_aside(music.tracks, level_start_for(level, options.level), options.start, started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
     outcome.signal_number = terminal.caught_signal();
@@ -176,7 +285,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
     terminal.show_message_box(music_failure_caption, text);
   }
 
-  LiveShowPlatform platform(terminal, player, options.max_fps);
+  LiveShowPlatform platform(terminal, player, options);
   // With --loop the show starts again from its first frame, the music going
   // on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {

@@ -1,6 +1,15 @@
 #pragma once
 // The live show: the whole show on the terminal the program runs in, with the
-// music, until its end, Esc, a signal or a closed terminal.
+// music, until its end, Esc or q, a signal or a closed terminal.
+//
+// Keys, read at the end of each frame: Space holds the show clock and the
+// music together and resumes them; Right and Left jump to the start of the
+// next and the previous segment (show/timeline.h), the music moved to that
+// show time in the list of tracks; Up and Down step the level knob
+// (audio/auto_level.h) within 1..10; q ends the show as Esc does; any other
+// key is ignored. Each of them is answered for 2 s by a line beside the
+// picture, where the terminal has room for one. The terminal around the
+// picture is cleared to the console's black.
 #include <string>
 #include <vector>
 
@@ -15,6 +24,7 @@ struct LiveShowOptions {
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
+  double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
 };
 
 // The whole live show in the terminal, after one line on standard output that

@@ -5,23 +5,31 @@
 
 #include "app/live_show.h"
 #include "app/render_command.h"
+#include "app/render_options.h"
 #include "audio/auto_level.h"
+#include "show/timeline.h"
 #include "show/visible_text.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH...] [--loop] [--level N]\n"
+    "usage: vexmorine [--music PATH...] [--loop] [--level N] [--start SECONDS|s:N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine render (--script FILE | --music PATH... --fps N) OUTPUTS...\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
-    "driven by the music, 80 by 50 cells; Esc ends it. A terminal smaller than\n"
+    "driven by the music, 80 by 50 cells; Esc or q ends it. A terminal smaller than\n"
     "the picture is told so first: Enter starts the show anyway, Esc quits, and\n"
     "the show starts by itself once the terminal fits. The music is what\n"
     "--music names, else Vertige_des_pixels.ogg in the working directory, else\n"
     "the stand-in soundtrack that comes with the program; a line names it\n"
     "before the show starts.\n"
+    "\n"
+    "Keys during the show: Space pauses and resumes the picture and the music;\n"
+    "Right and Left jump to the start of the next and the previous of the 17\n"
+    "segments, the music with them; Up and Down step the level (as --level);\n"
+    "q or Esc ends the show. A line beside the picture answers each key for\n"
+    "about 2 s where the terminal has a row or column to spare.\n"
     "\n"
     "  --music PATH...      the music to play: one or more files in any common\n"
     "                       format (Ogg Vorbis, Opus, MP3, FLAC, WAV, AAC/M4A...),\n"
@@ -32,6 +40,9 @@ constexpr const char* usage =
     "                       unreadable or not audio is an error before the show;\n"
     "                       a folder's or playlist's track that cannot play is\n"
     "                       skipped, with a note after the show\n"
+    "  --start SECONDS|s:N  start the show, and the music with it, that many\n"
+    "                       seconds in (0 to below 471), or at the start of\n"
+    "                       segment N (1 to 17)\n"
     "  --loop               play the show again from its start after 471 s, the\n"
     "                       music going on, until Esc\n"
     "  --level N            how much light the music gives the picture, 1 to 10\n"
@@ -113,7 +124,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
-        option != "--level") {
+        option != "--level" && option != "--start") {
       std::string quoted = "'";
       quoted += vexmorine::visible_text(option);
       quoted += '\'';
@@ -130,6 +141,10 @@ int main(int argc, char** argv) {
     } else if (option == "--level") {
       if (!vexmorine::parse_level_knob(argv[i], options.level)) {
         return usage_error("--level takes a whole number from 1 to 10, not ", argv[i]);
+      }
+    } else if (option == "--start") {
+      if (!vexmorine::parse_show_moment(argv[i], options.start) || !(options.start < vexmorine::show_length)) {
+        return usage_error("--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not ", argv[i]);
       }
     } else if (option == "--cell-width") {
       if (value != "1" && value != "2" && value != "auto")

@@ -8,17 +8,18 @@
 
 #include "audio/auto_level.h"
 #include "capture/video_writer.h"
+#include "show/timeline.h"
 #include "show/visible_text.h"
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                                 \
-  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                     \
-  "       vexmorine render --music PATH... --fps N [--from SECONDS] [--to SECONDS] [--level N]\n" \
-  "                        OUTPUTS\n"                                                             \
-  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                \
-  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                              \
-  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                       \
+#define VEXMORINE_RENDER_SYNOPSIS                                                                     \
+  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                         \
+  "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
+  "                        OUTPUTS\n"                                                                 \
+  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                    \
+  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                                  \
+  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                           \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
@@ -36,7 +37,8 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                  spectrum of the music as heard at that moment; --from and\n"
     "                  --to choose which frames are written (default: the whole\n"
-    "                  show, 0 to 471 s). PATH: music files in any common format\n"
+    "                  show, 0 to 471 s; --from s:N is the start of segment N,\n"
+    "                  1 to 17). PATH: music files in any common format\n"
     "                  (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their\n"
     "                  audio files in natural name order) and .m3u/.m3u8\n"
     "                  playlists; they play back to back, over again until the\n"
@@ -114,6 +116,21 @@ bool parse_finite_number(const char* text, double& value) {
   value = std::strtod(text, &end);
   // ERANGE with a finite result is an underflow: the rounded value stands.
   return end != text && *end == '\0' && std::isfinite(value);
+}
+
+bool parse_show_moment(const char* text, double& seconds) {
+  const std::string_view moment(text);
+  if (moment.starts_with("s:")) {
+    const std::string_view number = moment.substr(2);
+    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    const int segment = std::stoi(std::string(number));
+    if (segment < 1 || segment > segment_count) return false;
+    seconds = segment_start(segment - 1);
+    return true;
+  }
+  return parse_finite_number(text, seconds) && seconds >= 0;
 }
 
 RenderRequest parse_render_options(int argc, const char* const* argv) {
@@ -214,6 +231,13 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       }
       options.cell_width = value[0] - '0';
       cell_width_given = true;
+    } else if (option == "--from") {
+      double seconds = 0;
+      if (!parse_show_moment(value, seconds)) {
+        return usage_error("--from takes seconds (0 or more) or s:N, the start of segment N (1 to 17), not " +
+                           quoted(value));
+      }
+      options.from = seconds;
     } else {
       double number = 0;
       if (!parse_finite_number(value, number) || number < 0) {

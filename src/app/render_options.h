@@ -82,4 +82,9 @@ RenderRequest parse_render_options(int argc, const char* const* argv);
 // A whole argument as a finite number, subnormals included.
 bool parse_finite_number(const char* text, double& value);
 
+// A moment of the show, as --start and --from take it: seconds (a finite
+// number, 0 or more), or "s:N" for the start of segment N, 1 to 17
+// (show/timeline.h).
+bool parse_show_moment(const char* text, double& seconds);
+
 }  // namespace vexmorine

@@ -101,6 +101,11 @@ class AutoLevel {
   // Back to the start, for a new stream.
   void restart(const LevelStart& start);
 
+  // Aims for the band level of another knob (the live show's Up and Down);
+  // the gain follows from the next complete block on, the followers going on
+  // as they were.
+  void set_knob(int knob) { target_db_ = level_target_db(knob); }
+
   // Feeds the next samples. When `gains` is not empty (it must then be as
   // long as `samples`), gains[i] receives gain() as it stands once samples[i]
   // is fed: the gain for a window that ends with that sample.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,7 +37,9 @@ std::string seconds_text(std::chrono::milliseconds duration) { return std::to_st
 }  // namespace
 
 struct MusicPlayer::State {
-  // Used by the audio thread only while playing; by the owner otherwise.
+  // Used by the audio thread while playing, under stream_mutex, which the
+  // owner takes to move the stream; by the owner otherwise.
+  std::mutex stream_mutex;
   MusicSequence stream;
   // The sequence's notes, kept when it closes.
   std::vector<std::string> skipped;
@@ -49,6 +52,12 @@ struct MusicPlayer::State {
   // ending with mono[i].
   AutoLevel level;
   std::array<float, buffer_frames> gains{};
+  // The knob the level aims at: asked for by the owner, taken up by the
+  // audio thread at its next buffer.
+  std::atomic<int> knob_asked{0};
+  int knob_applied = 0;
+  // Buffers handed to the device (or the silent sink) so far.
+  std::atomic<std::uint64_t> buffers_filled{0};
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
@@ -78,6 +87,11 @@ struct MusicPlayer::State {
 };
 
 void MusicPlayer::State::fill(float* stereo, int frames) {
+  const std::lock_guard stream_lock(stream_mutex);
+  if (const int knob = knob_asked.load(std::memory_order_relaxed); knob != knob_applied) {
+    level.set_knob(knob);
+    knob_applied = knob;
+  }
   const int decoded = stream_ended ? 0 : stream.read(stereo, frames);
   if (decoded < frames) {
     stream_ended = true;
@@ -92,6 +106,7 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     tap.write(piece, piece_gains);
     if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
   }
+  buffers_filled.fetch_add(1, std::memory_order_release);
 }
 
 void MusicPlayer::State::run_sink() {
@@ -128,14 +143,18 @@ bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
 
 std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
 
-bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason) {
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds) {
   stop_music();
   State& s = *state_;
   s.skipped.clear();
   if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
+  if (start_seconds > 0) s.stream.seek(start_seconds);
   s.stream_ended = false;
   s.silence_sent = 0;
-  s.level.restart(s.level_start.value_or(LevelStart{}));
+  const LevelStart level_start = s.level_start.value_or(LevelStart{});
+  s.level.restart(level_start);
+  s.knob_applied = level_start.knob;
+  s.knob_asked.store(level_start.knob, std::memory_order_relaxed);
   s.tap.reset();
 
   s.paused = false;
@@ -176,6 +195,28 @@ const Spectrum& MusicPlayer::read_spectrum() {
 }
 
 void MusicPlayer::set_level(const LevelStart& start) { state_->level_start = start; }
+
+void MusicPlayer::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
+
+bool MusicPlayer::seek(double seconds) {
+  State& s = *state_;
+  if (!s.playing) return false;
+  std::uint64_t filled = 0;
+  {
+    const std::lock_guard stream_lock(s.stream_mutex);
+    if (!s.stream.seek(seconds)) return false;
+    s.stream_ended = false;
+    s.silence_sent = 0;
+    // Every buffer counted from here on comes from the new place.
+    filled = s.buffers_filled.load(std::memory_order_acquire);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + seek_wait_limit;
+  while (!s.paused && s.buffers_filled.load(std::memory_order_acquire) == filled &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
 
 void MusicPlayer::set_paused(bool paused) {
   State& s = *state_;

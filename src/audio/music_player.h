@@ -3,6 +3,7 @@
 // library's own thread and analyses what is being sent to the device.
 // start_music, read_spectrum and stop_music are the show's three operations.
 // Nothing here prints; failures are returned as text.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
+
+// The longest seek() waits for the audio thread to take the new place.
+inline constexpr std::chrono::milliseconds seek_wait_limit{100};
 
 class MusicPlayer {
  public:
@@ -31,8 +35,10 @@ class MusicPlayer {
   // "dummy"). A music already playing is stopped first. `reason` is one line.
   bool start_music(const std::string& path, std::string& reason);
   // The same for a list of tracks played back to back and over again
-  // (music_sequence.h): false when none of them plays.
-  bool start_music(const std::vector<std::string>& tracks, std::string& reason);
+  // (music_sequence.h), from `start_seconds` into the list
+  // (MusicSequence::seek; from its beginning when it cannot seek there):
+  // false when none of them plays.
+  bool start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds = 0);
 
   // Notes on the tracks skipped while playing, one line each; read after
   // stop_music().
@@ -56,6 +62,19 @@ class MusicPlayer {
   // for the same file; until set, no level: gain 1. Takes effect at the
   // next start_music(); the level follows the samples sent to the device.
   void set_level(const LevelStart& start);
+
+  // Aims the automatic level at another knob (auto_level.h) while playing,
+  // from the next complete level block on. Safe while the audio thread runs.
+  void set_level_knob(int knob);
+
+  // Moves the music to `seconds` into the list played over and over
+  // (MusicSequence::seek). The audio thread waits while the stream moves;
+  // unless paused, seek returns once the audio thread has handed the first
+  // buffer from the new place to the device (at most about one buffer,
+  // 23 ms, later; never more than seek_wait_limit), so that a clock set
+  // on its return starts where the music does. False when not playing or
+  // the music cannot seek there.
+  bool seek(double seconds);
 
   // Holds or resumes the music where it is: nothing more is sent to the
   // device (which plays silence) or consumed by the silent sink, and the

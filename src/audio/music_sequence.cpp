@@ -1,5 +1,8 @@
 #include "audio/music_sequence.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vexmorine {
 
 bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& reason) {
@@ -21,6 +24,7 @@ bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& re
 void MusicSequence::close() {
   stream_.close();
   tracks_.clear();
+  lengths_.clear();
   current_ = 0;
   silent_tracks_ = 0;
   ended_ = false;
@@ -37,6 +41,41 @@ bool MusicSequence::open_next() {
     }
   }
   return false;
+}
+
+bool MusicSequence::seek(double seconds) {
+  if (tracks_.empty()) return false;
+  if (lengths_.empty()) {
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      MusicStream other;
+      std::string failure;
+      const bool opened = i == current_ && stream_.is_open();
+      if (!opened && !other.open(tracks_[i], failure)) {
+        lengths_.push_back(0.0);
+        continue;
+      }
+      lengths_.push_back(opened ? stream_.duration_seconds() : other.duration_seconds());
+    }
+  }
+  double total = 0.0;
+  for (const double length : lengths_) total += length;
+  if (!(total > 0.0)) return false;
+  double position = std::fmod(std::max(0.0, seconds), total);
+  std::size_t track = 0;
+  while (track + 1 < lengths_.size() && !(position < lengths_[track])) position -= lengths_[track++];
+  if (track != current_ || !stream_.is_open()) {
+    std::string failure;
+    current_ = track;
+    // That track no longer opens: the list goes on with the next one.
+    if (!stream_.open(tracks_[track], failure)) {
+      if (!open_next()) ended_ = true;
+      return false;
+    }
+  }
+  if (!stream_.seek(position)) return false;
+  silent_tracks_ = 0;
+  ended_ = false;
+  return true;
 }
 
 int MusicSequence::read(float* stereo, int frames) {

@@ -29,6 +29,13 @@ class MusicSequence {
   // only when no track of the list plays any more.
   int read(float* stereo, int frames);
 
+  // Moves reading to `seconds` into the list played over and over: the
+  // track and the moment in it that the time falls on, by the lengths the
+  // tracks' containers state (a track that does not open counts as 0 s).
+  // The lengths are read once, at the first seek. False when the list has
+  // no length or the track cannot seek; reading then goes on as it was.
+  bool seek(double seconds);
+
   // Notes on the tracks skipped so far, one line each.
   const std::vector<std::string>& notes() const { return notes_; }
 
@@ -38,6 +45,7 @@ class MusicSequence {
   bool open_next();
 
   std::vector<std::string> tracks_;
+  std::vector<double> lengths_;  // seconds per track, read at the first seek
   std::vector<bool> noted_;
   std::vector<std::string> notes_;
   std::size_t current_ = 0;

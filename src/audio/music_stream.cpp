@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -139,6 +140,8 @@ struct MusicStream::State {
   int pending_rate = 0;
   bool demuxer_ended = false;
   bool decoder_ended = false;
+  // After seek(): decoded frames before this time, in seconds, are dropped.
+  std::optional<double> skip_to;
 
   // Present while a stretch at another rate than 44100 Hz is being converted.
   std::optional<Resampler> resampler;
@@ -186,6 +189,7 @@ struct MusicStream::State {
   static int interrupted(void* opaque) { return static_cast<State*>(opaque)->must_stop() ? 1 : 0; }
 
   bool open_decoder(const std::string& shown, std::string& reason);
+  std::int64_t frames_before_seek_point(const AVFrame& decoded);
   bool convert(const AVFrame& decoded);
   void decode_next();
 };
@@ -224,6 +228,26 @@ bool MusicStream::State::open_decoder(const std::string& shown, std::string& rea
     return false;
   }
   return true;
+}
+
+// How many of the decoded frame's samples lie before the point seek() asked
+// for; 0 once the point is reached, or when the frame has no timestamp.
+std::int64_t MusicStream::State::frames_before_seek_point(const AVFrame& decoded) {
+  if (!skip_to) return 0;
+  const std::int64_t timestamp = decoded.best_effort_timestamp;
+  const int rate = decoded.sample_rate > 0 ? decoded.sample_rate : codec->sample_rate;
+  if (timestamp == AV_NOPTS_VALUE || rate <= 0) {
+    skip_to.reset();
+    return 0;
+  }
+  const AVStream& stream = *format->streams[stream_index];
+  // Times of the decoded stream count from its first sample played: a
+  // codec's delay (an MP3's encoder padding) lies before it.
+  const std::int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+  const double start = static_cast<double>(timestamp - first) * av_q2d(stream.time_base);
+  const auto before = static_cast<std::int64_t>(std::llround((*skip_to - start) * rate));
+  if (before < decoded.nb_samples) skip_to.reset();
+  return std::max<std::int64_t>(0, before);
 }
 
 // Brings one decoded frame to float planes at its own rate and layout, then
@@ -277,7 +301,16 @@ void MusicStream::State::decode_next() {
   while (!decoder_ended) {
     const int received = avcodec_receive_frame(codec, frame);
     if (received == 0) {
+      const std::int64_t dropped = frames_before_seek_point(*frame);
+      if (dropped >= frame->nb_samples) {
+        av_frame_unref(frame);
+        continue;
+      }
       const bool converted = convert(*frame);
+      if (converted && dropped > 0) {
+        pending_offset = static_cast<int>(dropped);
+        pending_frames = std::max(0, pending_frames - pending_offset);
+      }
       av_frame_unref(frame);
       if (converted && pending_frames > 0) return;
       continue;
@@ -444,6 +477,28 @@ bool MusicStream::seek_unconverted(double seconds) {
   s.demuxer_ended = false;
   s.decoder_ended = false;
   s.bytes_at_last_packet = s.bytes_read;
+  return true;
+}
+
+bool MusicStream::seek(double seconds) {
+  if (!state_) return false;
+  State& s = *state_;
+  seconds = std::max(0.0, seconds);
+  const AVStream& stream = *s.format->streams[s.stream_index];
+  const std::int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+  const auto timestamp = first + static_cast<std::int64_t>(seconds / av_q2d(stream.time_base));
+  if (av_seek_frame(s.format, s.stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(s.codec);
+  s.pending_frames = 0;
+  s.pending_offset = 0;
+  s.demuxer_ended = false;
+  s.decoder_ended = false;
+  s.bytes_at_last_packet = s.bytes_read;
+  s.skip_to = seconds;
+  // The converter starts again at the new point, with silence before it.
+  s.resampler.reset();
+  s.resampler_finished = false;
+  if (s.file_rate != analysis_rate) s.resampler.emplace(s.file_rate);
   return true;
 }
 

@@ -73,6 +73,14 @@ class MusicStream {
   // the file cannot seek; reading then goes on where it was.
   bool seek_unconverted(double seconds);
 
+  // Moves read() to `seconds` from the start of the audio (0 for a negative
+  // time): the container seeks to a point at or before it, and the decoded
+  // frames before it are dropped by their timestamps, so reading goes on
+  // with the frame at that time, to the sample where the file's timestamps
+  // are exact. False when the file cannot seek; reading then goes on where
+  // it was.
+  bool seek(double seconds);
+
   // Rate and channel count of the audio as stored in the file.
   int file_rate() const;
   int file_channels() const;

@@ -15,8 +15,9 @@ namespace {
 // bytes), both colours in 24-bit ("\x1b[38;2;255;255;255;48;2;255;255;255m",
 // 36 bytes) and two 3-byte characters (a cell two columns wide).
 constexpr std::size_t worst_cell_bytes = 12 + 36 + 2 * 3;
-// Synchronized update on and off, reset, home and clear, the end of a run.
-constexpr std::size_t worst_frame_overhead = 128;
+// Synchronized update on and off, reset, home and clear in the margin's
+// colour, the end of a run, and the note: a jump, both colours, its text.
+constexpr std::size_t worst_frame_overhead = 192 + 12 + 36 + CellEncoder::longest_note;
 
 // Longest gap of unchanged cells worth rewriting: a jump over five or more
 // cells costs at most as much as printing them ("\x1b[5C" is 4 bytes).
@@ -97,8 +98,6 @@ CellEncoder::CellEncoder(ColourPath colour_path, bool utf8, int terminal_columns
     background_codes_[colour].length = static_cast<std::uint8_t>(background.length);
   }
 
-  capacity_ = picture_cells * worst_cell_bytes + worst_frame_overhead;
-  for (Draft& draft : drafts_) draft.bytes = std::make_unique<char[]>(capacity_);
   std::fill(std::begin(shown_), std::end(shown_), unknown_key);
   resize(terminal_columns, terminal_rows);
 }
@@ -119,10 +118,94 @@ void CellEncoder::resize(int terminal_columns, int terminal_rows) {
   left_ = (terminal_columns_ - visible_columns_ * cell_width_) / 2;
   top_ = (terminal_rows_ - visible_rows_) / 2;
   if (visible_columns_ < picture_columns || visible_rows_ < picture_rows) clipped_ = true;
+  // Room for the worst frame and, for a black margin, a blank in every
+  // other cell of the terminal with a jump and a colour change per run of
+  // them (two runs a row). Only a larger terminal makes the buffers grow.
+  const std::size_t margin_bytes =
+      static_cast<std::size_t>(terminal_columns_) * static_cast<std::size_t>(terminal_rows_) +
+      static_cast<std::size_t>(terminal_rows_) * 2 * (12 + 20);
+  const std::size_t needed = picture_cells * worst_cell_bytes + worst_frame_overhead + margin_bytes;
+  if (needed > capacity_) {
+    capacity_ = needed;
+    for (Draft& draft : drafts_) draft.bytes = std::make_unique<char[]>(capacity_);
+  }
   invalidate();
 }
 
 void CellEncoder::invalidate() { clear_first_ = true; }
+
+void CellEncoder::set_black_margin(bool black) {
+  black_margin_ = black;
+  invalidate();
+}
+
+void CellEncoder::set_note(std::string_view text) {
+  char note[longest_note];
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), longest_note));
+  for (int i = 0; i < length; ++i) {
+    const char c = text[static_cast<std::size_t>(i)];
+    note[i] = c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  if (length == note_length_ && std::memcmp(note, note_, static_cast<std::size_t>(length)) == 0) return;
+  std::memcpy(note_, note, static_cast<std::size_t>(length));
+  note_length_ = length;
+  note_changed_ = true;
+}
+
+// Blanks in the console's black over every terminal cell outside the
+// picture, a run at a time: terminals that erase in the default colour, and
+// screen captures that drop erased cells, show the margin black all the same.
+void CellEncoder::draft_margin(Draft& draft) const {
+  const int picture_right = left_ + visible_columns_ * cell_width_;
+  char move[longest_cursor_motion];
+  char colours[48];
+  const auto paint = [&](int row, int from, int to) {
+    if (from >= to) return;
+    append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, row, from, move))});
+    append(draft, {colours, static_cast<std::size_t>(colour_change(draft.pen, 0, 0, true, colours))});
+    for (int column = from; column < to; ++column) append(draft, " ");
+    draft.pen.row = row;
+    draft.pen.column = to < terminal_columns_ ? to : -1;
+  };
+  for (int row = 0; row < terminal_rows_; ++row) {
+    if (row < top_ || row >= top_ + visible_rows_) {
+      paint(row, 0, terminal_columns_);
+    } else {
+      paint(row, 0, left_);
+      paint(row, picture_right, terminal_columns_);
+    }
+  }
+}
+
+// The note at its place in the margin, padded with blanks over what the
+// previous one took.
+void CellEncoder::draft_note(Draft& draft) const {
+  const int picture_width = visible_columns_ * cell_width_;
+  const int right_margin = terminal_columns_ - left_ - picture_width;
+  int row = top_ + visible_rows_;
+  int column = left_;
+  int width = picture_width;
+  if (row >= terminal_rows_) {
+    if (right_margin <= 0) return;
+    row = terminal_rows_ - 1;
+    column = left_ + picture_width;
+    width = right_margin;
+  }
+  width = std::min(width, std::max(note_length_, note_drawn_width_));
+  if (width <= 0) return;
+  char move[longest_cursor_motion];
+  append(draft, {move, static_cast<std::size_t>(compose_move(draft.pen, row, column, move))});
+  // Light grey on black, the console's plain text.
+  char colours[48];
+  const int colour_length = colour_change(draft.pen, 7, 0, false, colours);
+  append(draft, {colours, static_cast<std::size_t>(colour_length)});
+  const int shown = std::min(width, note_length_);
+  append(draft, {note_, static_cast<std::size_t>(shown)});
+  for (int i = shown; i < width; ++i) append(draft, " ");
+  draft.pen.row = row;
+  // Printed up to the last column, the cursor's column is not known.
+  draft.pen.column = column + width < terminal_columns_ ? column + width : -1;
+}
 
 void CellEncoder::forget_shown_cells() { std::fill(std::begin(shown_), std::end(shown_), unknown_key); }
 
@@ -239,6 +322,21 @@ std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint1
   const bool clearing = clear_first_;
   if (clearing) {
     header = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
+    if (black_margin_) {
+      // Erased in the console's black, then back to the default colours the
+      // pen is known to have.
+      Pen reset{};
+      char black[48];
+      const int black_length = colour_change(reset, 0, 0, true, black);
+      std::size_t length = 0;
+      for (const std::string_view part :
+           {std::string_view("\x1b[?2026h\x1b[0m"), std::string_view(black, static_cast<std::size_t>(black_length)),
+            std::string_view("\x1b[H\x1b[2J\x1b[0m")}) {
+        std::memcpy(clear_header_ + length, part.data(), part.size());
+        length += part.size();
+      }
+      header = {clear_header_, length};
+    }
     start = Pen{0, 0, -1, -1};
     std::fill(std::begin(shown_), std::end(shown_), unknown_key);
     clear_first_ = false;
@@ -259,7 +357,8 @@ std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint1
       ++group_sizes[background * 17 + (glyphs_[chars[cell]].blank ? 0 : 1 + (attrs[cell] & 0xF))];
     }
   }
-  if (count == 0 && !clearing) return {};
+  const bool note_out = note_changed_ || (clearing && note_length_ > 0);
+  if (count == 0 && !clearing && !note_out) return {};
   int group_starts[group_count];
   for (int group = 0, next = 0; group < group_count; ++group) {
     group_starts[group] = next;
@@ -278,11 +377,17 @@ std::string_view CellEncoder::encode(const std::uint8_t* chars, const std::uint1
     draft.length = 0;
     draft.pen = start;
     append(draft, header);
+    if (clearing && black_margin_) draft_margin(draft);
     draft_cells(orders[which], count, chars, attrs, draft);
+    if (note_out) draft_note(draft);
     append(draft, "\x1b[?2026l");
   }
   Draft& sent = drafts_[1].length < drafts_[0].length ? drafts_[1] : drafts_[0];
   pen_ = sent.pen;
+  if (note_out) {
+    note_changed_ = false;
+    note_drawn_width_ = note_length_;
+  }
   for (int index = 0; index < count; ++index) {
     const int cell = row_order_[index];
     shown_[cell] = cell_key(chars[cell], attrs[cell]);

@@ -33,7 +33,16 @@
 // terminal is larger, clipped to its centre part when smaller (clipped() then
 // says so). The first frame, and the first after resize() or invalidate(),
 // resets the colours, homes the cursor and clears the screen before drawing
-// every visible cell.
+// every visible cell: to the terminal's own background, or with
+// set_black_margin(true) to the console's black (erased in that colour, and
+// every cell outside the picture written as a black blank), so the margin
+// around the picture is part of the show.
+//
+// Note. set_note() shows one line of plain ASCII text in the margin, light
+// grey on black: on the row below the picture when the terminal has one,
+// else on the last row right of the picture when there are columns to spare
+// there (cut to their width), else nowhere. It goes out with the next frame,
+// and again after every clear; an empty note erases it.
 //
 // The terminal is expected to have line wrap switched off (CSI ?7l) or to be
 // at least as wide as the picture: the encoder never prints right after the
@@ -48,9 +57,10 @@
 // a terminal of 80 x 50 or more; its size over a run is what the live show
 // sends for the same frames.
 //
-// Memory: two output buffers sized in the constructor for the worst frame;
+// Memory: two output buffers sized for the worst frame at the terminal's
+// size (a resize to a larger terminal grows them, nothing else does);
 // the views returned by encode() and finish() point into one of them and stay
-// valid until the next call. Nothing allocates after construction.
+// valid until the next call. Nothing else allocates.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,6 +96,12 @@ class CellEncoder {
   // The next frame rewrites every visible cell without clearing (used to
   // measure what a full redraw costs).
   void forget_shown_cells();
+  // Clears to the console's black rather than the terminal's background.
+  void set_black_margin(bool black);
+  // The line shown in the margin; at most longest_note characters are kept,
+  // anything outside printable ASCII becomes '?'.
+  static constexpr int longest_note = 63;
+  void set_note(std::string_view text);
 
   // The bytes that turn the screen into this picture: 4000 characters and
   // 4000 attributes, cell x + 80 * y. Empty when nothing visible changed.
@@ -134,6 +150,8 @@ class CellEncoder {
   void draft_cells(const std::uint16_t* order, int count, const std::uint8_t* chars, const std::uint16_t* attrs,
                    Draft& draft) const;
   void emit_cell(std::uint8_t character, std::uint16_t attribute, Draft& draft) const;
+  void draft_margin(Draft& draft) const;
+  void draft_note(Draft& draft) const;
   void append(Draft& draft, std::string_view text) const;
 
   Glyph glyphs_[256];
@@ -155,6 +173,16 @@ class CellEncoder {
   std::uint32_t shown_[picture_cells];
   Pen pen_;
   bool clear_first_ = true;
+  bool black_margin_ = false;
+  // "\x1b[?2026h", reset, the margin colour, home and erase.
+  char clear_header_[64] = {};
+  std::size_t clear_header_length_ = 0;
+  // The note, and the width it last took on screen (to erase it when it
+  // shrinks); note_changed_ until it has gone out.
+  char note_[longest_note] = {};
+  int note_length_ = 0;
+  int note_drawn_width_ = 0;
+  bool note_changed_ = false;
 
   // This frame's changed cells: a flag per cell, and their numbers in row
   // order and grouped by colours.

@@ -66,6 +66,13 @@ ScannedKey scan_string_sequence(const std::uint8_t* bytes, std::size_t count, st
   return more_may_follow ? undecided : ScannedKey{sequence_key, static_cast<int>(count)};
 }
 
+// An arrow is exactly ESC [ or ESC O, then A (up), B (down), C (right) or D (left).
+ScannedKey arrow_or_sequence(const std::uint8_t* bytes, ScannedKey sequence) {
+  if (sequence.length != 3 || bytes[2] < 'A' || bytes[2] > 'D') return sequence;
+  constexpr int arrows[] = {arrow_up_key, arrow_down_key, arrow_right_key, arrow_left_key};
+  return {arrows[bytes[2] - 'A'], 3};
+}
+
 // The sequence that starts with ESC at bytes[0], its second byte present.
 ScannedKey scan_after_escape(const std::uint8_t* bytes, std::size_t count, bool more_may_follow) {
   const std::uint8_t second = bytes[1];
@@ -76,11 +83,11 @@ ScannedKey scan_after_escape(const std::uint8_t* bytes, std::size_t count, bool 
         if (count == 3) return more_may_follow ? undecided : ScannedKey{sequence_key, 3};
         return {sequence_key, 4};
       }
-      return scan_control_sequence(bytes, count, 2, more_may_follow);
+      return arrow_or_sequence(bytes, scan_control_sequence(bytes, count, 2, more_may_follow));
     case 'O':
       if (count == 2) return more_may_follow ? undecided : ScannedKey{sequence_key, 2};
       // Old terminals put modifiers between O and the final byte.
-      return scan_control_sequence(bytes, count, 2, more_may_follow);
+      return arrow_or_sequence(bytes, scan_control_sequence(bytes, count, 2, more_may_follow));
     case ']':
     case 'P':
     case '_':

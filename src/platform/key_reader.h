@@ -26,9 +26,15 @@ inline constexpr int escape_key = 27;
 // The key of any escape sequence and Alt combination: not Esc, and beyond any
 // Unicode character so that it matches no plain key.
 inline constexpr int sequence_key = 0x110000;
+// The four arrows without modifiers, in normal (ESC [ A..D) or application
+// (ESC O A..D) cursor mode; with a modifier or Alt they are sequence_key.
+inline constexpr int arrow_up_key = 0x110001;
+inline constexpr int arrow_down_key = 0x110002;
+inline constexpr int arrow_right_key = 0x110003;
+inline constexpr int arrow_left_key = 0x110004;
 
 struct ScannedKey {
-  int key;     // escape_key, sequence_key, a byte, a Unicode code point; -1 for none
+  int key;     // escape_key, sequence_key, an arrow, a byte, a Unicode code point; -1 for none
   int length;  // bytes the key takes from the front; 0 when nothing was decided
 };
 

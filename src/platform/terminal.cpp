@@ -75,6 +75,9 @@ Terminal::Terminal(const TerminalSetup& setup)
   window_size(start_columns_, start_rows_);
   encoder_.set_cell_width(choose_cell_width(cell_width_setting_, start_columns_, start_rows_));
   encoder_.resize(start_columns_, start_rows_);
+  // The whole window is the show: no frame of the terminal's own colour
+  // around a black picture.
+  encoder_.set_black_margin(true);
   start_size_record();
 
   // What any way out must send, from the handlers too: end of a half-written

@@ -27,7 +27,8 @@
 //     ends the show (output_closed());
 //   - a crash: the signal handler restores the terminal.
 // Window size: the picture is centred or clipped (see cell_encoder.h) and a
-// SIGWINCH redraws the whole screen.
+// SIGWINCH redraws the whole screen, the margin around the picture cleared
+// to the console's black.
 //
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
@@ -85,11 +86,16 @@ class Terminal {
   // arrived or the output is closed.
   bool present(const std::uint8_t* chars, const std::uint16_t* attrs);
 
-  // The next key (escape_key for Esc alone, sequence_key for any escape
-  // sequence, else the byte or code point), or -1 when none is waiting or the
+  // The next key (escape_key for Esc alone, an arrow key, sequence_key for
+  // any other escape sequence, else the byte or code point), or -1 when none is waiting or the
   // show must end. Waits up to 50 ms only when the bytes end inside a
   // possible escape sequence.
   int read_key();
+
+  // A line of ASCII text beside the picture, where the terminal has room
+  // (CellEncoder::set_note); it goes out with the next frame. "" takes it
+  // away.
+  void show_note(std::string_view text) { encoder_.set_note(text); }
 
   // The title goes out with the next frame, and only when it changed.
   // Control characters are replaced by '?'; at most 63 characters are kept.

@@ -67,7 +67,10 @@ ShowEnd Show::run(ShowPlatform& platform) {
   reset(platform);
   // The first segment draws the first frame without a test; afterwards each
   // frame's show_time decides which segment draws the next one.
-  for (int segment = 0; segment < segment_count; segment = segment_after_frame(segment, show_time_)) {
+  // A show time earlier than its segment's start (the live show went back
+  // to an earlier segment) looks for the segment again from the first.
+  for (int segment = 0; segment < segment_count;
+       segment = segment_after_frame(show_time_ < segment_start(segment) ? 0 : segment, show_time_)) {
     const Segment& current = show_segments[segment];
     const Moment moment = begin_frame(platform);
     draw_segment(current, buffers_->frame, moment);

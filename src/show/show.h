@@ -32,7 +32,10 @@ class Show {
 
   // Runs the segments in order, one frame at a time, until the first frame
   // at 471 s or later, or until present_frame says stop. Every buffer and
-  // value starts from its start state; the start time is read first.
+  // value starts from its start state; the start time is read first. Each
+  // frame's show time picks the segment of the next frame; a show time that
+  // jumped back before its segment's start (the live show's Left) picks the
+  // segment that holds it.
   ShowEnd run(ShowPlatform& platform);
 
   // The steps of run(), for callers that drive frames themselves (the

@@ -42,4 +42,12 @@ int segment_after_frame(int segment, float frame_time) {
   return segment;
 }
 
+double segment_start(int segment) { return segment > 0 ? show_segments[segment - 1].end_time : 0.0; }
+
+int segment_at(double show_time) {
+  int segment = 0;
+  while (segment < segment_count && !(show_time < show_segments[segment].end_time)) ++segment;
+  return segment;
+}
+
 }  // namespace vexmorine

@@ -41,4 +41,12 @@ void draw_segment(const Segment& segment, Frame& frame, const Moment& moment);
 // on whose end lies after frame_time. Segments that ended meanwhile get none.
 int segment_after_frame(int segment, float frame_time);
 
+// The start of segment `segment` (0 to 16) in seconds: the end of the one
+// before, 0 for the first.
+double segment_start(int segment);
+
+// The segment (0 to 16) whose span holds `show_time`, or 17 when the show is
+// over; 0 for a negative time.
+int segment_at(double show_time);
+
 }  // namespace vexmorine

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -314,6 +315,34 @@ TEST_P(RealTimeSink, APauseHoldsTheSpectrum) {
   EXPECT_EQ(std::memcmp(held.data(), player.read_spectrum().data(), sizeof held), 0);
   player.set_paused(false);
   EXPECT_TRUE(eventually([&] { return std::memcmp(held.data(), player.read_spectrum().data(), sizeof held) != 0; }));
+}
+
+// A jump, as the live show's Right and Left make it: the music of a list
+// moves to the track that holds the time, across the joint both ways, and
+// a start can be given. The level knob steps while the audio thread plays.
+TEST_P(RealTimeSink, SeeksAcrossTheTracksOfAList) {
+  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  TemporaryDirectory directory;
+  const std::string low = directory.file("low.ogg"), high = directory.file("high.ogg");
+  ASSERT_TRUE(testing::write_fixture(low, 44100, 2, 3.0, testing::sine_on_bin(4, 0.5f, 44100)));
+  ASSERT_TRUE(testing::write_fixture(high, 44100, 2, 3.0, testing::sine_on_bin(9, 0.5f, 44100)));
+  const auto playing_bin = [](const Spectrum& spectrum) {
+    if (spectrum[4] > 0.3f && spectrum[9] < 0.05f) return 4;
+    if (spectrum[9] > 0.3f && spectrum[4] < 0.05f) return 9;
+    return -1;
+  };
+  MusicPlayer player;
+  player.set_level({replaygain_reference_gain_db, default_level_knob});
+  std::string reason;
+  ASSERT_TRUE(player.start_music({low, high}, reason, 4.0)) << reason;
+  EXPECT_TRUE(eventually([&] { return playing_bin(player.read_spectrum()) == 9; }));
+  for (const auto& [seconds, bin] : {std::pair{1.0, 4}, std::pair{4.5, 9}, std::pair{6.5, 4}}) {
+    player.set_level_knob(seconds > 4 ? 3 : 10);
+    ASSERT_TRUE(player.seek(seconds));
+    EXPECT_TRUE(eventually([&] { return playing_bin(player.read_spectrum()) == bin; })) << seconds;
+  }
+  player.stop_music();
+  EXPECT_FALSE(player.seek(1.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"),

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "audio/music_analyser.h"
 #include "audio/spectrum_analyser.h"
@@ -74,6 +75,40 @@ TEST_F(Joint, ListStartsAgainAfterItsEnd) {
     ASSERT_EQ(played[static_cast<std::size_t>(i)], played[static_cast<std::size_t>(i + 2 * total)]) << "sample " << i;
   }
   EXPECT_TRUE(sequence.notes().empty());
+}
+
+// A seek lands on the sample of the list it names, in whichever track holds
+// it: across the joint both ways, and past the end into the next round.
+TEST_F(Joint, SeekLandsOnTheSampleOfTheList) {
+  MusicSequence whole;
+  std::string reason;
+  ASSERT_TRUE(whole.open({whole_}, reason)) << reason;
+  const long total = first_length + second_length;
+  std::vector<float> expected(2 * static_cast<std::size_t>(total));
+  ASSERT_EQ(whole.read(expected.data(), static_cast<int>(total)), total);
+
+  MusicSequence sequence;
+  ASSERT_TRUE(sequence.open({first_, second_}, reason)) << reason;
+  struct Case {
+    const char* name;
+    long sample;  // where the seek goes, counted over rounds of the list
+    long heard;   // the sample of one round heard there
+  };
+  const Case cases[] = {
+      {"into_the_second_track", first_length + 5000, first_length + 5000},
+      {"back_into_the_first", 1234, 1234},
+      {"just_before_the_joint", first_length - 300, first_length - 300},
+      {"next_round", total + 4410, 4410},
+  };
+  std::vector<float> played(2 * 2000);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sequence.seek(static_cast<double>(c.sample) / 44100)) << c.name;
+    ASSERT_EQ(sequence.read(played.data(), 2000), 2000) << c.name;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+      const std::size_t j = 2 * static_cast<std::size_t>(c.heard) + i;
+      ASSERT_EQ(played[i], expected[j % expected.size()]) << c.name << " sample " << i;
+    }
+  }
 }
 
 TEST_F(Joint, TracksThatCannotPlayAreSkippedWithANote) {

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "audio/spectrum_analyser.h"
+#include "encoded_fixtures.h"
 #include "fixtures.h"
 
 namespace vexmorine {
@@ -245,6 +247,78 @@ INSTANTIATE_TEST_SUITE_P(Streams, Formats,
                          [](const ::testing::TestParamInfo<Format>& param_info) {
                            return std::to_string(param_info.param.rate) + "Hz_" +
                                   std::to_string(param_info.param.channels) + "ch";
+                         });
+
+struct SeekCase {
+  const char* name;
+  const char* extension;
+  const char* codec;
+  int rate;
+  long largest_lag;  // samples at 44100 Hz the landing may be off by
+  long settled;      // samples after the landing a restarted decoder may still fill
+};
+
+class Seek : public ::testing::TestWithParam<SeekCase> {};
+
+// A chirp: no two stretches alike, so the lag of a stretch is unambiguous.
+float seek_chirp(int channel, long frame, int rate) {
+  const double t = static_cast<double>(frame) / rate;
+  return static_cast<float>((channel == 0 ? 0.5 : 0.4) * std::sin(2.0 * M_PI * (150.0 + 150.0 * t) * t));
+}
+
+// After seek(t) the stream goes on with the music at t: at the sample for
+// lossless files at 44100 Hz, within a few samples where the resampler
+// starts again, and within the codec's own timestamps for lossy ones.
+TEST_P(Seek, GoesOnWithTheMusicAtThatTime) {
+  const SeekCase& c = GetParam();
+  TemporaryDirectory directory;
+  const std::string path = directory.file(std::string("music.") + c.extension);
+  const int rate = c.rate;
+  ASSERT_TRUE(testing::write_encoded_fixture(
+      path, c.codec, rate, 2, 4.0, [rate](int channel, long frame) { return seek_chirp(channel, frame, rate); }));
+  MusicStream stream;
+  std::string reason;
+  ASSERT_TRUE(stream.open(path, reason)) << reason;
+  const std::vector<float> whole = read_all(stream, 4096);
+  const double seek_seconds = 2.5;
+  const auto seek_sample = static_cast<long>(seek_seconds * 44100);
+  ASSERT_GT(static_cast<long>(whole.size() / 2), seek_sample + 12000);
+  for (const double first_seek : {3.5, 0.5}) {  // from later and from earlier
+    ASSERT_TRUE(stream.seek(first_seek));
+    ASSERT_TRUE(stream.seek(seek_seconds));
+    std::vector<float> after(2 * 8192);
+    ASSERT_EQ(stream.read(after.data(), 8192), 8192);
+    // The lag with the least difference over the stretch, past the first
+    // samples a restarted resampler or decoder may still be filling.
+    const long settled = c.settled;
+    long best_lag = 0;
+    double best_error = 1e30;
+    for (long lag = -2048; lag <= 2048; ++lag) {
+      double error = 0;
+      for (long i = 2 * settled; i < 2 * 8192; ++i) {
+        const double d =
+            after[static_cast<std::size_t>(i)] - whole[static_cast<std::size_t>(2 * (seek_sample + lag) + i)];
+        error += d * d;
+      }
+      if (error < best_error) {
+        best_error = error;
+        best_lag = lag;
+      }
+    }
+    EXPECT_LE(std::labs(best_lag), c.largest_lag) << c.name << " after a seek to " << first_seek;
+    // Root mean square difference at that lag: the same music.
+    EXPECT_LT(std::sqrt(best_error / static_cast<double>(2 * (8192 - settled))), 0.01) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Seek,
+                         ::testing::Values(SeekCase{"wav", "wav", "pcm_s16le", 44100, 0, 0},
+                                           SeekCase{"wav_48000", "wav", "pcm_s16le", 48000, 1, 256},
+                                           SeekCase{"flac", "flac", "flac", 44100, 0, 0},
+                                           SeekCase{"ogg_vorbis", "ogg", "libvorbis", 44100, 0, 0},
+                                           SeekCase{"mp3", "mp3", "libmp3lame", 44100, 0, 2304}),
+                         [](const ::testing::TestParamInfo<SeekCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

@@ -45,8 +45,8 @@ char32_t second_column_glyph(bool utf8, std::uint8_t byte) {
 // Checks every terminal cell: the visible part of the picture centred (or the
 // centre part of the picture when the terminal is smaller), blanks around it;
 // each picture cell cell_width columns wide.
-void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourPath path, bool utf8,
-                         int cell_width = 1) {
+void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourPath path, bool utf8, int cell_width = 1,
+                         bool check_margin = true) {
   const int visible_columns = std::min(80, screen.columns() / cell_width);
   const int visible_rows = std::min(50, screen.rows());
   const int first_column = (80 - visible_columns) / 2, first_row = (50 - visible_rows) / 2;
@@ -67,7 +67,7 @@ void expect_screen_shows(const VtScreen& screen, const Picture& picture, ColourP
         right = shown.glyph == glyph && shown.background == shown_colour(path, (picture.attrs[cell] >> 4) & 15) &&
                 (glyph == U' ' || shown.foreground == shown_colour(path, picture.attrs[cell] & 15));
       } else {
-        right = shown.glyph == U' ' && shown.background == default_colour;
+        right = !check_margin || (shown.glyph == U' ' && shown.background == default_colour);
       }
       if (!right && wrong++ < 5) {
         ADD_FAILURE() << "terminal cell " << column << "," << row << (inside ? " (picture)" : " (margin)")
@@ -176,6 +176,71 @@ TEST(CellEncoder, InvalidateRedrawsEverything) {
   screen.feed(encoder.encode(picture.chars.data(), picture.attrs.data()));
   expect_screen_shows(screen, picture, ColourPath::ansi16, true);
 }
+
+struct MarginCase {
+  const char* name;
+  int columns, rows, cell_width;
+  ColourPath path;
+  int note_row, note_column;  // where the note starts; -1: no room for it
+  int note_width;             // the columns it may take
+};
+
+class CellEncoderMargin : public ::testing::TestWithParam<MarginCase> {};
+
+// With a black margin every terminal cell outside the picture is the
+// console's black, and the note sits under the picture or right of it, in
+// light grey; an empty note leaves black blanks where it was.
+TEST_P(CellEncoderMargin, MarginIsBlackAndHoldsTheNote) {
+  const MarginCase& c = GetParam();
+  CellEncoder encoder(c.path, true, c.columns, c.rows);
+  encoder.set_cell_width(c.cell_width);
+  encoder.set_black_margin(true);
+  Picture picture;
+  std::mt19937 random(5);
+  change_cells(picture, 1.0, random);
+  VtScreen screen(c.columns, c.rows, false);
+  screen.fill(U'#');
+  const std::string note = "segment 9 of 17, 176.3 s";
+  encoder.set_note(note);
+  screen.feed(encoder.encode(picture.chars.data(), picture.attrs.data()));
+  EXPECT_TRUE(screen.problems().empty());
+  const int width = 80 * c.cell_width;
+  const int left = (c.columns - width) / 2, top = (c.rows - 50) / 2;
+  const int black = shown_colour(c.path, 0);
+  const auto shown = static_cast<int>(std::min<std::size_t>(note.size(), static_cast<std::size_t>(c.note_width)));
+  for (int y = 0; y < c.rows; ++y) {
+    for (int x = 0; x < c.columns; ++x) {
+      if (x >= left && x < left + width && y >= top && y < top + 50) continue;
+      const testing::ScreenCell& cell = screen.at(x, y);
+      EXPECT_EQ(cell.background, black) << x << ", " << y;
+      const bool in_note = y == c.note_row && x >= c.note_column && x < c.note_column + shown;
+      EXPECT_EQ(cell.glyph, in_note ? static_cast<char32_t>(note[static_cast<std::size_t>(x - c.note_column)]) : U' ')
+          << x << ", " << y;
+      if (in_note) {
+        EXPECT_EQ(cell.foreground, shown_colour(c.path, 7)) << x << ", " << y;
+      }
+    }
+  }
+  // Taken away: black blanks, the picture untouched.
+  encoder.set_note("");
+  screen.feed(encoder.encode(picture.chars.data(), picture.attrs.data()));
+  EXPECT_TRUE(screen.problems().empty());
+  if (c.note_row >= 0) {
+    for (int x = c.note_column; x < c.note_column + shown; ++x) {
+      EXPECT_EQ(screen.at(x, c.note_row).glyph, U' ') << x;
+      EXPECT_EQ(screen.at(x, c.note_row).background, black) << x;
+    }
+  }
+  expect_screen_shows(screen, picture, c.path, true, c.cell_width, /*check_margin=*/false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CellEncoderMargin,
+    ::testing::Values(MarginCase{"room_below", 100, 56, 1, ColourPath::ansi16, 53, 10, 80},
+                      MarginCase{"one_row_below", 80, 51, 1, ColourPath::truecolor, 50, 0, 80},
+                      MarginCase{"columns_right_only", 170, 50, 2, ColourPath::truecolor, 49, 165, 5},
+                      MarginCase{"no_room", 80, 50, 1, ColourPath::ansi16, -1, 0, 0}),
+    [](const ::testing::TestParamInfo<MarginCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(CellEncoder, AnUnchangedFrameSendsNothing) {
   CellEncoder encoder(ColourPath::truecolor, true);

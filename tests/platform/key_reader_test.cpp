@@ -43,9 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"utf8_surrogate", "\xED\xA0\x80", true, 0xFFFD, 3},
         KeyCase{"utf8_last_character", "\xF4\x8F\xBF\xBF", true, 0x10FFFF, 4},
         KeyCase{"escape_alone_waiting", "\x1b", true, undecided, 0},
-        KeyCase{"escape_alone", "\x1b", false, escape_key, 1}, KeyCase{"arrow_up", "\x1b[A", true, sequence, 3},
-        KeyCase{"arrow_up_then_escape", "\x1b[A\x1b", true, sequence, 3},
-        KeyCase{"arrow_application_mode", "\x1bOA", true, sequence, 3},
+        KeyCase{"escape_alone", "\x1b", false, escape_key, 1}, KeyCase{"arrow_up", "\x1b[A", true, arrow_up_key, 3},
+        KeyCase{"arrow_down", "\x1b[B", false, arrow_down_key, 3},
+        KeyCase{"arrow_right", "\x1b[C", true, arrow_right_key, 3},
+        KeyCase{"arrow_left", "\x1b[D", true, arrow_left_key, 3},
+        KeyCase{"arrow_up_then_escape", "\x1b[A\x1b", true, arrow_up_key, 3},
+        KeyCase{"arrow_application_mode", "\x1bOA", true, arrow_up_key, 3},
+        KeyCase{"arrow_left_application_mode", "\x1bOD", true, arrow_left_key, 3},
+        KeyCase{"csi_e_is_no_arrow", "\x1b[E", true, sequence, 3},
         KeyCase{"arrow_cut_waiting", "\x1b[", true, undecided, 0}, KeyCase{"alt_bracket", "\x1b[", false, sequence, 2},
         KeyCase{"shift_arrow", "\x1b[1;2C", true, sequence, 6}, KeyCase{"page_up", "\x1b[5~", true, sequence, 4},
         KeyCase{"f5", "\x1b[15~", true, sequence, 5}, KeyCase{"f12_ctrl", "\x1b[24;5~", true, sequence, 7},
@@ -61,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"csi_broken_by_control", "\x1b[1\x03", true, sequence, 3}, KeyCase{"alt_x", "\x1bx", true, sequence, 2},
         KeyCase{"alt_enter", "\x1b\r", true, sequence, 2}, KeyCase{"alt_e_acute", "\x1b\xC3\xA9", true, sequence, 3},
         KeyCase{"alt_e_acute_arriving", "\x1b\xC3", true, undecided, 0},
-        KeyCase{"alt_arrow", "\x1b\x1b[A", true, sequence, 4}, KeyCase{"alt_f1", "\x1b\x1bOP", true, sequence, 4},
+        KeyCase{"alt_arrow", "\x1b\x1b[A", true, sequence, 4},
+        KeyCase{"alt_arrow_waiting", "\x1b\x1b[", true, undecided, 0},
+        KeyCase{"alt_f1", "\x1b\x1bOP", true, sequence, 4},
         KeyCase{"escape_twice_waiting", "\x1b\x1b", true, undecided, 0},
         KeyCase{"escape_twice", "\x1b\x1b", false, escape_key, 1},
         KeyCase{"escape_then_alt_x", "\x1b\x1bx", true, escape_key, 1},
@@ -73,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyReader, KeysComeOneByOneFromABurst) {
   // Esc is the only Esc in a burst of arrows, letters and a function key.
-  const std::string burst = "\x1b[Aq\x1b[1;5D\x1bOQ\xC3\xA9\x1b";
+  const std::string burst = "\x1b[Aq\x1b[1;5D\x1bOQ\xC3\xA9\x1b[D\x1b";
   std::size_t offset = 0;
   std::vector<int> keys;
   while (offset < burst.size()) {
@@ -83,7 +90,7 @@ TEST(KeyReader, KeysComeOneByOneFromABurst) {
     keys.push_back(key.key);
     offset += static_cast<std::size_t>(key.length);
   }
-  EXPECT_EQ(keys, (std::vector<int>{sequence_key, 'q', sequence_key, sequence_key, 0xE9, escape_key}));
+  EXPECT_EQ(keys, (std::vector<int>{arrow_up_key, 'q', sequence_key, sequence_key, 0xE9, arrow_left_key, escape_key}));
 }
 
 }  // namespace

@@ -229,8 +229,9 @@ class LiveShowTest : public ::testing::Test {
            text.find("Enter: start anyway \xC2\xB7 Esc: quit") != std::string::npos;
   }
 
-  // The first and last column (from 0) where a cell has a background colour
-  // other than the terminal's default, over all rows; {-1, -2} when none.
+  // The first and last column (from 0) where a cell shows a glyph or has a
+  // background colour other than the terminal's default and the console's
+  // black (the margin's colour), over all rows; {-1, -2} when none.
   std::pair<int, int> coloured_columns() const {
     int first = -1, last = -2;
     // -N keeps trailing blanks, which may have a colour of their own.
@@ -246,7 +247,7 @@ class LiveShowTest : public ::testing::Test {
           continue;
         }
         if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
-          if (coloured) {
+          if (coloured || line[i] != ' ') {
             if (first < 0 || column < first) first = column;
             last = std::max(last, column);
           }
@@ -258,6 +259,60 @@ class LiveShowTest : public ::testing::Test {
     return {first, last};
   }
 
+  // The background of every cell of the pane, row by row: "" for the
+  // terminal's default, else the SGR parameters that set it ("40",
+  // "48;2;0;0;0", ...).
+  std::vector<std::vector<std::string>> cell_backgrounds() const {
+    std::vector<std::vector<std::string>> rows;
+    // The colours go on from one line to the next, as tmux writes them.
+    std::string background;
+    for (const std::string& line : lines_of(run(tmux("capture-pane -p -e -N -t show")))) {
+      std::vector<std::string>& cells = rows.emplace_back();
+      for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+          const std::size_t end = line.find_first_not_of("0123456789;", i + 2);
+          if (end == std::string::npos) break;
+          if (line[end] == 'm') background = background_of(background, line.substr(i + 2, end - i - 2));
+          i = end + 1;
+          continue;
+        }
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cells.push_back(background);
+        ++i;
+      }
+    }
+    return rows;
+  }
+
+  // The background after the SGR with these parameters.
+  static std::string background_of(std::string background, const std::string& parameters) {
+    std::vector<std::string> numbers;
+    std::stringstream in(parameters);
+    for (std::string part; std::getline(in, part, ';');) numbers.push_back(part.empty() ? "0" : part);
+    if (numbers.empty()) numbers.push_back("0");
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      const int n = std::stoi(numbers[k]);
+      if (n == 0 || n == 49) background.clear();
+      if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) background = numbers[k];
+      if (n == 38 || n == 48) {
+        const std::size_t count = k + 1 < numbers.size() && numbers[k + 1] == "5" ? 2 : 4;
+        if (n == 48) {
+          background = "48";
+          for (std::size_t j = k + 1; j <= k + count && j < numbers.size(); ++j) background += ";" + numbers[j];
+        }
+        k += count;
+      }
+    }
+    return background;
+  }
+
+  // In a pane of 52 rows the picture takes rows 1 to 50: the last row is
+  // the one under it.
+  std::string note_row() const {
+    const std::vector<std::string> lines = lines_of(screen());
+    return lines.size() > 51 ? lines[51] : std::string();
+  }
+  bool note_shows(const std::string& text) const { return note_row().find(text) != std::string::npos; }
+
   // Whether the background is set after the SGR with these parameters.
   static bool background_after(bool coloured, const std::string& parameters) {
     std::vector<int> numbers;
@@ -266,9 +321,11 @@ class LiveShowTest : public ::testing::Test {
     if (numbers.empty()) numbers.push_back(0);
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       const int n = numbers[k];
-      if (n == 0 || n == 49) coloured = false;
-      if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) coloured = true;
-      if (n == 48) coloured = true;
+      if (n == 0 || n == 49 || n == 40) coloured = false;
+      if ((n >= 41 && n <= 47) || (n >= 100 && n <= 107)) coloured = true;
+      if (n == 48)
+        coloured = !(k + 4 < numbers.size() && numbers[k + 1] == 2 && numbers[k + 2] == 0 && numbers[k + 3] == 0 &&
+                     numbers[k + 4] == 0);
       if (n == 38 || n == 48) k += k + 1 < numbers.size() && numbers[k + 1] == 5 ? 2 : 4;
     }
     return coloured;
@@ -360,12 +417,111 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
 
   // Arrows, a function key and an Alt combination start with ESC too, but
   // are not Esc.
-  send_keys("Up Left F1 M-x a");
+  send_keys("Up Left F1 M-x M-Left a");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(show_ended());
   EXPECT_TRUE(title_shows_frame_rate());
 
   send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+// The margin around the picture is the console's black, at the start and
+// after a resize; the picture keeps its place in the centre.
+TEST_F(LiveShowTest, TheMarginIsBlackAtTheStartAndAfterAResize) {
+  ASSERT_NO_FATAL_FAILURE(start_show(100, 56, "--music " + music() + " --colors 16 --cell-width 1"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  for (const auto& [columns, rows] : {std::pair{100, 56}, std::pair{120, 60}}) {
+    if (columns != 100)
+      run(tmux("resize-window -t show -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
+    const int left = (columns - 80) / 2, top = (rows - 50) / 2;
+    std::vector<std::vector<std::string>> backgrounds;
+    const auto margin_is_black = [&] {
+      backgrounds = cell_backgrounds();
+      if (static_cast<int>(backgrounds.size()) != rows) return false;
+      for (int y = 0; y < rows; ++y) {
+        if (static_cast<int>(backgrounds[static_cast<std::size_t>(y)].size()) != columns) return false;
+        for (int x = 0; x < columns; ++x) {
+          const bool in_picture = x >= left && x < left + 80 && y >= top && y < top + 50;
+          if (!in_picture && backgrounds[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != "40")
+            return false;
+        }
+      }
+      return true;
+    };
+    EXPECT_TRUE(wait_for(margin_is_black, 10)) << columns << " x " << rows << "\n" << screen(true);
+  }
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+// Space holds the picture and resumes it; a line under the picture says so.
+TEST_F(LiveShowTest, SpacePausesAndResumes) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  send_keys("Space");
+  ASSERT_TRUE(wait_for([&] { return note_shows("paused"); }, 5)) << note_row();
+  // Held: the beat settles within a few frames, then nothing moves.
+  EXPECT_TRUE(wait_for([&] { return !picture_moves(); }, 5));
+  EXPECT_FALSE(show_ended());
+  send_keys("Space");
+  ASSERT_TRUE(wait_for([&] { return note_shows("playing"); }, 5)) << note_row();
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  // The line goes after about 2 s; the picture and the title stay the show's.
+  EXPECT_TRUE(wait_for([&] { return note_row().find_first_not_of(' ') == std::string::npos; }, 6)) << note_row();
+  EXPECT_TRUE(title_shows_frame_rate());
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Right and Left jump between segments, from where --start put the show;
+// the line under the picture names the segment and its start.
+struct JumpKeys {
+  const char* name;
+  const char* start;
+  const char* keys;
+  const char* note;
+};
+
+class LiveShowJumpTest : public LiveShowTest, public ::testing::WithParamInterface<JumpKeys> {};
+
+TEST_P(LiveShowJumpTest, NamesTheSegmentJumpedTo) {
+  const JumpKeys& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16 --start " + c.start));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  send_keys(c.keys);
+  EXPECT_TRUE(wait_for([&] { return note_shows(c.note); }, 5)) << note_row();
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
+                         ::testing::Values(JumpKeys{"right_from_the_start", "0", "Right", "segment 2 of 17, 9.2 s"},
+                                           JumpKeys{"right_twice", "0", "Right Right", "segment 3 of 17, 21.2 s"},
+                                           JumpKeys{"left_from_segment_9", "s:9", "Left", "segment 8 of 17, 153.2 s"},
+                                           JumpKeys{"left_in_the_first", "3.5", "Left", "segment 1 of 17, 0.0 s"},
+                                           JumpKeys{"right_in_the_last", "s:17", "Right", "17 of 17 is the last"},
+                                           JumpKeys{"up_at_the_top", "0", "Up", "level 10 of 10"},
+                                           JumpKeys{"down_twice", "0", "Down Down", "level 8 of 10"}),
+                         [](const ::testing::TestParamInfo<JumpKeys>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// q ends the show as Esc does.
+TEST_F(LiveShowTest, QEndsTheShowLikeEsc) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  send_keys("q");
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
@@ -436,17 +592,22 @@ TEST_P(LiveShowCellWidthTest, ThePictureSpansItsColumns) {
   const auto [columns, rows, span] = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_show(columns, rows, "--music " + music() + " --colors 16"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  // The picture's cells all have a background colour of their own; the
-  // margins keep the terminal's default.
-  std::pair<int, int> columns_shown;
+  // The picture's cells take glyphs and colours other than black as it
+  // moves; the margins stay black blanks. Over the looks, the columns that
+  // show something reach the picture's edges (at cell width 2 the last
+  // column is the second half of a cell, blank after a mark on black).
+  const int left = (columns - span) / 2;
+  std::pair<int, int> columns_shown{columns, -1};
   ASSERT_TRUE(wait_for(
       [&] {
-        columns_shown = coloured_columns();
-        return columns_shown.second - columns_shown.first + 1 == span;
+        const auto [first, last] = coloured_columns();
+        if (first >= 0) columns_shown = {std::min(columns_shown.first, first), std::max(columns_shown.second, last)};
+        return columns_shown.first <= left && columns_shown.second >= left + span - 2;
       },
-      10))
+      20))
       << columns_shown.first << ".." << columns_shown.second;
-  EXPECT_EQ(columns_shown.first, (columns - span) / 2);
+  EXPECT_EQ(columns_shown.first, left);
+  EXPECT_LE(columns_shown.second, left + span - 1);
   send_keys("Escape");
   ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
   EXPECT_EQ(exit_status(), 0);
