@@ -191,9 +191,11 @@ int run_render_command(int argc, char** argv) {
   } else if (options.listen) {
     // Listening starts before any output is made: a source that cannot be
     // heard is an error with nothing written.
-    if (capture_source.start(*options.listen, options.level.value_or(default_level_knob), error) !=
-        CaptureStart::listening) {
-      return fail("cannot listen: " + error + ". " + listen_advice);
+    const CaptureStart listened =
+        capture_source.start(*options.listen, options.level.value_or(default_level_knob), error);
+    if (listened != CaptureStart::listening) {
+      return fail("cannot listen: " + error +
+                  (listen_needs_server(listened, *options.listen) ? ". " + std::string(listen_advice) : ""));
     }
     feed = std::make_unique<LiveFeed>(capture_source, *options.fps, *options.to, show_end_seconds,
                                       [&capture_source] { return capture_source.faded(); });

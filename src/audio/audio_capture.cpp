@@ -102,7 +102,7 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
   if (listed != AudioDevice::OpenResult::playing) return listing_failed(listed, reason, error);
   SourceChoice choice;
   if (!choose_capture_source(sources.names, sources.default_monitor, wanted, choice, reason)) {
-    error = reason + " (" + driver_tried() + ")";
+    error = reason;
     return CaptureStart::no_source;
   }
   s.level.restart(live_level_start(knob));

@@ -37,7 +37,8 @@ inline constexpr double capture_fade_seconds = 1.0;
 // sound to the picture.
 inline constexpr int capture_buffer_frames = 512;
 
-// What to tell someone whose computer has no source to listen to.
+// What to tell someone whose computer has no sound server, or one with no
+// source at all.
 inline constexpr const char* listen_advice =
     "Start PulseAudio or PipeWire (with its PulseAudio server), or play a music file with --music instead";
 
@@ -46,8 +47,14 @@ enum class CaptureStart {
   listening,
   no_server,  // the audio library found no sound server (or no driver)
   no_answer,  // the server did not answer within audio_open_deadline
-  no_source,  // no such source, or it cannot be opened
+  no_source,  // no such source, or none at all, or it cannot be opened
 };
+
+// Whether listen_advice helps after `result` of start(`wanted`): not when a
+// source named by the user is not there (the list of sources helps then).
+inline bool listen_needs_server(CaptureStart result, const std::string& wanted) {
+  return result != CaptureStart::no_source || wanted.empty();
+}
 
 class AudioCapture final : public SpectrumSource {
  public:
