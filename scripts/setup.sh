@@ -22,7 +22,7 @@ if [ "${1:-}" = --tests ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     tmux clang-format clang libclang-rt-14-dev
-    pulseaudio
+    pulseaudio pulseaudio-utils
     lintian man-db
   )
 fi

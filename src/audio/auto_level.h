@@ -62,7 +62,7 @@ struct LevelTiming {
 inline constexpr LevelTiming track_level_timing{0.3, 0.3, 0.8};
 // For a live source, where a quiet player, a new stream or a volume change
 // must light the picture at once: within 3 s after a step of -30 dB.
-inline constexpr LevelTiming live_level_timing{0.2, 0.3, 0.45};
+inline constexpr LevelTiming live_level_timing{0.3, 0.3, 0.45};
 // Bounds of the automatic gain in dB: a passage just above the silence floor
 // is lifted at most this far, and a band at full scale still comes down.
 inline constexpr double lowest_auto_gain_db = -20.0;
