@@ -28,6 +28,7 @@
 #include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
+#include "capture/video_writer.h"
 #include "show/frame_script.h"
 #include "show/show.h"
 
@@ -129,6 +130,22 @@ class AllOutputs final : public FrameSink {
   std::uint64_t frames_seen_ = 0;
 };
 
+// The sound heard from a source, as the stereo sound of a video.
+class HeardSound final : public AudioSource {
+ public:
+  explicit HeardSound(AudioCapture& capture) : capture_(capture) {}
+  int read(float* stereo, int frames) override {
+    mono_.resize(static_cast<std::size_t>(frames));
+    capture_.read_sound(mono_.data(), frames);
+    for (int i = 0; i < frames; ++i) stereo[2 * i] = stereo[2 * i + 1] = mono_[static_cast<std::size_t>(i)];
+    return frames;
+  }
+
+ private:
+  AudioCapture& capture_;
+  std::vector<float> mono_;
+};
+
 }  // namespace
 
 int run_render_command(int argc, char** argv) {
@@ -169,6 +186,7 @@ int run_render_command(int argc, char** argv) {
 
   std::unique_ptr<FrameFeed> feed;
   AudioCapture capture_source;
+  HeardSound heard_sound(capture_source);
   ScriptSource script_source;
   std::unique_ptr<std::istream> script;
   ScriptFeed* script_feed = nullptr;
@@ -191,6 +209,7 @@ int run_render_command(int argc, char** argv) {
   } else if (options.listen) {
     // Listening starts before any output is made: a source that cannot be
     // heard is an error with nothing written.
+    if (!options.video.empty()) capture_source.keep_sound();
     const CaptureStart listened =
         capture_source.start(*options.listen, options.level.value_or(default_level_knob), error);
     if (listened != CaptureStart::listening) {
@@ -224,6 +243,7 @@ int run_render_command(int argc, char** argv) {
   capture_settings.video_follows_frames = options.script.empty();
   capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
   capture_settings.music = music.tracks;
+  if (options.listen) capture_settings.sound = &heard_sound;
   if (options.at) capture_settings.at = static_cast<float>(*options.at);
   capture_settings.colours = options.colours;
   capture_settings.cell_width = options.cell_width;

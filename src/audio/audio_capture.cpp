@@ -8,6 +8,7 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -49,6 +50,11 @@ struct AudioCapture::State {
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
   std::atomic<std::int64_t> last_arrival{0};  // steady clock, nanoseconds
+  // The sound kept for read_sound(): one writer, one reader; the writer
+  // drops what does not fit.
+  bool keeping = false;  // set before the device starts
+  std::vector<float> kept;
+  std::atomic<std::uint64_t> kept_written{0}, kept_read{0};
 
   // The owner's.
   AudioDevice device;
@@ -72,7 +78,21 @@ struct AudioCapture::State {
       level.add(piece, piece_gains);
       tap.write(piece, piece_gains);
     }
+    if (keeping) keep(mono, frames);
     last_arrival.store(now_nanoseconds(), std::memory_order_release);
+  }
+
+  void keep(const float* mono, int frames) {
+    const std::uint64_t written = kept_written.load(std::memory_order_relaxed);
+    const std::uint64_t room = kept.size() - (written - kept_read.load(std::memory_order_acquire));
+    const auto count = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(frames));
+    for (std::uint64_t i = 0; i < count; ++i) kept[(written + i) % kept.size()] = mono[i];
+    kept_written.store(written + count, std::memory_order_release);
+  }
+
+  bool sounding() const {
+    return now_nanoseconds() - last_arrival.load(std::memory_order_acquire) <=
+           std::chrono::nanoseconds(capture_silence_after).count();
   }
 };
 
@@ -107,6 +127,8 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
   }
   s.level.restart(live_level_start(knob));
   s.tap.reset();
+  s.kept_written.store(0);
+  s.kept_read.store(0);
   s.analysed_position = 0;
   s.lost_at = 0;
   s.spectrum.fill(0.0f);
@@ -124,6 +146,31 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
   }
   s.listening = true;
   return CaptureStart::listening;
+}
+
+void AudioCapture::keep_sound() {
+  State& s = *state_;
+  s.keeping = true;
+  // Room for the backlog and a reader that falls a second behind.
+  s.kept.assign(static_cast<std::size_t>((capture_sound_backlog + 1.0) * analysis_rate), 0.0f);
+}
+
+void AudioCapture::read_sound(float* mono, int frames) {
+  State& s = *state_;
+  const auto wanted = static_cast<std::uint64_t>(frames);
+  std::uint64_t read = s.kept_read.load(std::memory_order_relaxed);
+  const auto give_up = Clock::now() + capture_sound_wait;
+  while (s.listening && !lost() && s.sounding() && s.kept_written.load(std::memory_order_acquire) - read < wanted &&
+         Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::uint64_t written = s.kept_written.load(std::memory_order_acquire);
+  const auto backlog = static_cast<std::uint64_t>(capture_sound_backlog * analysis_rate);
+  if (written - read > wanted + backlog) read = written - wanted - backlog;
+  const std::uint64_t count = std::min(wanted, written - read);
+  for (std::uint64_t i = 0; i < count; ++i) mono[i] = s.kept.empty() ? 0.0f : s.kept[(read + i) % s.kept.size()];
+  std::fill(mono + count, mono + frames, 0.0f);
+  s.kept_read.store(read + count, std::memory_order_release);
 }
 
 const std::string& AudioCapture::source_shown() const { return state_->shown; }

@@ -37,6 +37,11 @@ inline constexpr double capture_fade_seconds = 1.0;
 // sound to the picture.
 inline constexpr int capture_buffer_frames = 512;
 
+// The most sound kept for read_sound() ahead of the reader: beyond it the
+// oldest is dropped, so that the recording's sound stays with its picture.
+inline constexpr double capture_sound_backlog = 0.25;
+inline constexpr std::chrono::milliseconds capture_sound_wait{100};
+
 // What to tell someone whose computer has no sound server, or one with no
 // source at all.
 inline constexpr const char* listen_advice =
@@ -77,6 +82,17 @@ class AudioCapture final : public SpectrumSource {
   // The spectrum of the latest 1024 samples heard; zero in silence, fading
   // once the source is lost. Never blocks on the audio thread.
   const Spectrum& read_spectrum() override;
+
+  // The sound heard, for a recording's sound track (render --listen
+  // --video). After keep_sound(), the samples taken from the source are kept
+  // (at most capture_sound_backlog seconds of them) until read_sound()
+  // reads them: it writes exactly `frames` mono samples, those kept first,
+  // oldest first, waiting at most capture_sound_wait for the source to
+  // deliver what is missing while it plays, and silence for the rest (a
+  // monitor delivers nothing while its output plays nothing). Call both
+  // from the owner's thread, keep_sound() before start().
+  void keep_sound();
+  void read_sound(float* mono, int frames);
 
   // Whether the source went away; and whether the fade after it is over.
   bool lost();
