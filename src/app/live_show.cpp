@@ -324,17 +324,17 @@ int run_live_show(const LiveShowOptions& options) {
     std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
     return finish(1, outcome.device_left_open);
   }
-  if (outcome.source_lost) {
-    std::fprintf(stderr, "vexmorine: the sound source %s went away (did the sound server stop?); the show ended.\n",
-                 listening->source_shown().c_str());
-    return finish(1, outcome.device_left_open);
-  }
   if (outcome.signal_number != 0) {
     // Everything is put back: end as the signal asked, so that whoever
     // started the show sees it (a shell shows 128 + N).
     std::fflush(nullptr);
     end_by_signal(outcome.signal_number);
     return finish(128 + outcome.signal_number, outcome.device_left_open);
+  }
+  if (outcome.source_lost) {
+    std::fprintf(stderr, "vexmorine: the sound source %s went away (did the sound server stop?); the show ended.\n",
+                 listening->source_shown().c_str());
+    return finish(1, outcome.device_left_open);
   }
   if (outcome.end == ShowEnd::output_closed) {
     std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
