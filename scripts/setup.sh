@@ -31,7 +31,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
       tmux clang-format clang libclang-rt-14-dev
-      pulseaudio
+      pulseaudio pulseaudio-utils
       lintian man-db
       chromium "${web_packages[@]}"
     )

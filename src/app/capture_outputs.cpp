@@ -104,6 +104,8 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
         return false;
       }
       video.audio = music_.get();
+    } else if (settings.sound != nullptr) {
+      video.audio = settings.sound;
     }
     if (!video_file_.emplace().open(settings.video, error, settings.replace_read_only)) {
       discard();

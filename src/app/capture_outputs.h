@@ -60,6 +60,9 @@ struct CaptureSettings {
   // True for a render from music: one video frame per written frame.
   bool video_follows_frames = false;
   std::vector<std::string> music;  // the tracks of the video's sound, none for no sound
+  // The video's sound when there is no music (a source listened to), or
+  // null; it must give sound from the first written frame on.
+  AudioSource* sound = nullptr;
   std::optional<float> at;
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in the asciicast

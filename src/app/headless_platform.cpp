@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 #include "audio/music_analyser.h"
 
@@ -43,6 +45,28 @@ void MusicFeed::next(float& time, Spectrum& spectrum) {
   time = frame_time(frame_);
   spectrum = analyser_.spectrum_at(time);
   ++frame_;
+}
+
+LiveFeed::LiveFeed(SpectrumSource& source, double fps, double to, double lap_seconds, std::function<bool()> stop)
+    : source_(source),
+      fps_(fps),
+      to_(static_cast<float>(std::min(to, 86400.0))),
+      lap_seconds_(lap_seconds),
+      stop_(std::move(stop)) {}
+
+bool LiveFeed::has_next() {
+  return static_cast<float>(static_cast<double>(frame_) / fps_) <= to_ && !(stop_ && stop_());
+}
+
+void LiveFeed::next(float& time, Spectrum& spectrum) {
+  const double seconds = static_cast<double>(frame_) / fps_;
+  if (frame_ == 0) start_ = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(
+      start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+  time = static_cast<float>(seconds - lap_start_);
+  spectrum = source_.read_spectrum();
+  ++frame_;
+  if (time >= lap_seconds_) lap_start_ = static_cast<double>(frame_) / fps_;
 }
 
 std::uint32_t clock_reading(float show_time) {

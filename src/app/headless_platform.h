@@ -5,7 +5,9 @@
 // A run renders at most max_render_frames frames; a feed that has more stops
 // the run with limit_reached() set. The headless clock reads the frame's
 // show_time in milliseconds, modulo 2^32 as the live clock wraps.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,6 +67,30 @@ class MusicFeed final : public FrameFeed {
   MusicAnalyser& analyser_;
   double fps_;
   std::optional<float> to_;
+  std::uint64_t frame_ = 0;
+};
+
+// Frames at k / fps seconds in real time, each drawn with the spectrum
+// `source` gives when its moment comes (a sound source being listened to),
+// up to and including the last frame at or before `to`. A frame that comes
+// late (the outputs took longer than a frame) is drawn at once, with its
+// own time. `stop` ends the feed early when it returns true. The show's
+// timeline repeats: the first frame at or past `lap_seconds` ends a lap, and
+// the next frame is at show_time 0 again.
+class LiveFeed final : public FrameFeed {
+ public:
+  LiveFeed(SpectrumSource& source, double fps, double to, double lap_seconds, std::function<bool()> stop);
+  bool has_next() override;
+  void next(float& time, Spectrum& spectrum) override;
+
+ private:
+  SpectrumSource& source_;
+  double fps_;
+  float to_;
+  double lap_seconds_;
+  double lap_start_ = 0;
+  std::function<bool()> stop_;
+  std::chrono::steady_clock::time_point start_{};
   std::uint64_t frame_ = 0;
 };
 

@@ -16,6 +16,7 @@
 
 #include "app/music_choice.h"
 #include "app/music_list.h"
+#include "audio/audio_capture.h"
 #include "audio/auto_level.h"
 #include "audio/music_player.h"
 #include "audio/track_level.h"
@@ -40,6 +41,16 @@ constexpr std::string_view startup_title = "Vexmorine by Quillotrax !  fullscree
 constexpr std::string_view music_failure_caption = "Incorrect fmod.DLL";
 constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique";
 
+// The music player as the picture's spectrum source.
+class PlayerSpectrum final : public SpectrumSource {
+ public:
+  explicit PlayerSpectrum(MusicPlayer& player) : player_(player) {}
+  const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
+
+ private:
+  MusicPlayer& player_;
+};
+
 // How long the line that answers a key stays beside the picture.
 constexpr std::uint32_t note_milliseconds = 2000;
 // While paused, each frame (the same picture) waits this long first, so a
@@ -57,8 +68,12 @@ constexpr std::int64_t paused_frame_nanoseconds = 20'000'000;
 // the segment from the show time (show.h), so nothing else changes.
 class LiveShowPlatform final : public ShowPlatform {
  public:
-  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, const LiveShowOptions& options)
-      : terminal_(terminal), player_(player), knob_(options.level) {
+  //
+  // The spectrum comes from `spectrum`: the player, or a source listened to
+  // (`listening`), whose loss ends the show once the picture has faded.
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum, AudioCapture* listening,
+                   const LiveShowOptions& options)
+      : terminal_(terminal), player_(player), spectrum_(spectrum), listening_(listening), knob_(options.level) {
     if (options.max_fps > 0) pacer_.emplace(options.max_fps);
     // --start: the first run of the show begins there; the music already
     // starts at that moment.
@@ -87,8 +102,9 @@ class LiveShowPlatform final : public ShowPlatform {
   }
 
   std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
-  const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
+  const Spectrum& read_spectrum() override { return spectrum_.read_spectrum(); }
   PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    if (listening_ != nullptr && listening_->faded()) return PresentResult::escape;
     // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
     // this frame redraws the whole screen.
     if (terminal_.stop_requested()) {
@@ -179,6 +195,8 @@ class LiveShowPlatform final : public ShowPlatform {
 
   Terminal& terminal_;
   MusicPlayer& player_;
+  SpectrumSource& spectrum_;
+  AudioCapture* listening_;
   PausableClock clock_;
   std::optional<FramePacer> pacer_;
   int knob_;
@@ -246,6 +264,7 @@ struct Outcome {
   std::vector<std::string> device_notes;
   bool device_left_open = false;
   std::vector<std::string> skipped_tracks;
+  bool source_lost = false;
 };
 
 std::string_view environment(const char* name) {
@@ -254,7 +273,7 @@ std::string_view environment(const char* name) {
 }
 
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
-                        const TerminalSetup& setup) {
+                        const TerminalSetup& setup, AudioCapture* listening) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -270,8 +289,10 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   Show show;
 
   std::future<void> started;
+  // Listening, nothing plays: the player stays silent.
   const std::shared_ptr<MusicStart> start =
-      start_music_aside(music.tracks, level_start_for(level, options.level), options.start, started);
+      start_music_aside(listening != nullptr ? std::vector<std::string>{} : music.tracks,
+                        level_start_for(level, options.level), options.start, started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
     outcome.signal_number = terminal.caught_signal();
@@ -279,18 +300,20 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
   MusicPlayer& player = start->player;
   std::string reason = music.tracks.empty() ? music.reason : start->reason;
-  if (!start->playing) {
+  if (!start->playing && listening == nullptr) {
     std::string text(music_failure_text);
     if (!reason.empty()) text += "\n" + reason;
     terminal.show_message_box(music_failure_caption, text);
   }
 
-  LiveShowPlatform platform(terminal, player, options);
-  // With --loop the show starts again from its first frame, the music going
-  // on where it is.
+  PlayerSpectrum played(player);
+  LiveShowPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
+                            listening, options);
+  // With --loop (and listening) the show starts again from its first frame,
+  // the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(platform);
-    if (!options.loop || outcome.end != ShowEnd::finished) break;
+    if (!(options.loop || listening != nullptr) || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the
   // show's Esc ends the program without stopping it.
@@ -304,6 +327,13 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   outcome.picture_columns = terminal.picture_columns_needed();
   outcome.device_notes = player.device_notes();
   outcome.device_left_open = player.device_left_open();
+  if (listening != nullptr) {
+    outcome.source_lost = listening->lost();
+    listening->stop();
+    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
+                                listening->device_notes().end());
+    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
+  }
   return outcome;
 }
 
@@ -349,7 +379,25 @@ int run_live_show(const LiveShowOptions& options) {
     std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
     return 1;
   }
-  const MusicChoice music = choose_music(given.tracks, program_path(), names_a_file);
+  // A source to listen to is opened before the terminal is touched too;
+  // what the audio library says meanwhile is kept for after the show.
+  std::unique_ptr<AudioCapture> listening;
+  std::string start_messages;
+  if (options.listen) {
+    listening = std::make_unique<AudioCapture>();
+    StderrCapture library_messages;
+    std::string error;
+    const CaptureStart listened = listening->start(*options.listen, options.level, error);
+    start_messages = library_messages.finish();
+    if (listened != CaptureStart::listening) {
+      std::fputs(start_messages.c_str(), stderr);
+      std::fprintf(stderr, "vexmorine: cannot listen: %s.\n", error.c_str());
+      if (listen_needs_server(listened, *options.listen)) std::fprintf(stderr, "%s.\n", listen_advice);
+      return finish(1, listening->device_left_open());
+    }
+  }
+  const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
+                                      : choose_music(given.tracks, program_path(), names_a_file);
   std::printf("%s\n", music.note.c_str());
   std::fflush(stdout);
   // A moment to read the line before the picture takes the terminal.
@@ -367,11 +415,11 @@ int run_live_show(const LiveShowOptions& options) {
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, track_level, setup);
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  const std::string messages = library_messages.finish();
+  const std::string messages = start_messages + library_messages.finish();
 
   for (const std::string& note : outcome.device_notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
   if (outcome.clipped) {
@@ -393,11 +441,27 @@ int run_live_show(const LiveShowOptions& options) {
     end_by_signal(outcome.signal_number);
     return finish(128 + outcome.signal_number, outcome.device_left_open);
   }
+  if (outcome.source_lost) {
+    std::fprintf(stderr, "vexmorine: the sound source %s went away (did the sound server stop?); the show ended.\n",
+                 listening->source_shown().c_str());
+    return finish(1, outcome.device_left_open);
+  }
   if (outcome.end == ShowEnd::output_closed) {
     std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
     return finish(1, outcome.device_left_open);
   }
   return finish(0, outcome.device_left_open);
+}
+
+int list_sound_sources() {
+  std::string text, error;
+  const CaptureStart listed = AudioCapture::list(text, error);
+  if (listed != CaptureStart::listening) {
+    std::fprintf(stderr, "vexmorine: %s.\n%s.\n", error.c_str(), listen_advice);
+    return 1;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace vexmorine

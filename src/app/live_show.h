@@ -10,6 +10,7 @@
 // key is ignored. Each of them is answered for 2 s by a line beside the
 // picture, where the terminal has room for one. The terminal around the
 // picture is cleared to the console's black.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,21 @@ struct LiveShowOptions {
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
   double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
+  // --listen [SOURCE]: follow a sound source (audio/audio_capture.h) instead
+  // of playing music; "" for the default source. The show then repeats.
+  std::optional<std::string> listen;
 };
 
 // The whole live show in the terminal, after one line on standard output that
-// names the music chosen (app/music_choice.h); returns the process exit code:
+// names the music chosen (app/music_choice.h) or the source listened to;
+// returns the process exit code:
 // 0 at the end of the show and on Esc, 1 when standard output is not a
 // terminal or the terminal went away or the music given with --music cannot
 // play (said before the terminal is touched), 2 for a --colors value other than 16 or
-// truecolor. After a signal whose default action ends the process
+// truecolor. Listening, 1 also when there is no sound server or no such
+// source (said before the terminal is touched) and when the source went
+// away during the show: the picture then fades to black, the show ends and
+// a note says so. After a signal whose default action ends the process
 // (terminal_signals.h) it does not return: once the terminal is restored, the
 // process ends by that signal (a shell shows 128 + N); such a signal during
 // the start (the level scan, opening the music and the audio device) ends
@@ -45,5 +53,10 @@ struct LiveShowOptions {
 // audio device did not close in time, the process ends there (std::_Exit)
 // instead of returning.
 int run_live_show(const LiveShowOptions& options);
+
+// --list-sources: the sound sources that --listen can follow, one numbered
+// line each on standard output; returns 0, or 1 with a message on standard
+// error when there is no sound server or no source.
+int list_sound_sources();
 
 }  // namespace vexmorine

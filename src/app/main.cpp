@@ -13,9 +13,12 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vexmorine [--music PATH...] [--loop] [--level N] [--start SECONDS|s:N]\n"
+    "usage: vexmorine [--music PATH... | --listen [SOURCE]] [--loop] [--level N]\n"
+    "                 [--start SECONDS|s:N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
-    "       vexmorine render (--script FILE | --music PATH... --fps N) OUTPUTS...\n"
+    "       vexmorine --list-sources\n"
+    "       vexmorine render (--script FILE | --music PATH... --fps N |\n"
+    "                         --listen [SOURCE] --to SECONDS) OUTPUTS...\n"
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
     "driven by the music, 80 by 50 cells; Esc or q ends it. A terminal smaller than\n"
@@ -43,6 +46,17 @@ constexpr const char* usage =
     "  --start SECONDS|s:N  start the show, and the music with it, that many\n"
     "                       seconds in (0 to below 471), or at the start of\n"
     "                       segment N (1 to 17)\n"
+    "  --listen [SOURCE]    follow whatever the computer plays instead of playing\n"
+    "                       music: the show listens to SOURCE, by default the\n"
+    "                       monitor of the default output of the sound server\n"
+    "                       (PulseAudio, or PipeWire through its PulseAudio\n"
+    "                       server), else its default capture device. Nothing\n"
+    "                       is played; the show repeats until Esc; silence is\n"
+    "                       black. Without a sound server or a source it is an\n"
+    "                       error before the show; a source lost during the show\n"
+    "                       fades to black and ends it (exit status 1)\n"
+    "  --list-sources       the sources --listen takes, numbered; SOURCE is a\n"
+    "                       number, a name, or part of a name from this list\n"
     "  --loop               play the show again from its start after 471 s, the\n"
     "                       music going on, until Esc\n"
     "  --level N            how much light the music gives the picture, 1 to 10\n"
@@ -71,6 +85,8 @@ constexpr const char* usage =
     "                       of bins 0 to 10; blank lines and '#' lines are skipped;\n"
     "                       times start at 0 and never go back (a negative time is\n"
     "                       an error); spectrum values are clamped to 0..1\n"
+    "  --listen [SOURCE] --to SECONDS\n"
+    "                       records the show following SOURCE in real time\n"
     "  --music PATH... --fps N\n"
     "                       frames at k / N seconds (N from 0.01 to 1000), with the\n"
     "                       spectrum of the music (as for the show) as heard at\n"
@@ -123,6 +139,13 @@ int main(int argc, char** argv) {
       options.loop = true;
       continue;
     }
+    if (option == "--list-sources") return vexmorine::list_sound_sources();
+    if (option == "--listen") {
+      // The source is optional: the next argument unless it is an option.
+      options.listen = std::string();
+      if (i + 1 < argc && argv[i + 1][0] != '-') options.listen = argv[++i];
+      continue;
+    }
     if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
         option != "--level" && option != "--start") {
       std::string quoted = "'";
@@ -158,6 +181,9 @@ int main(int argc, char** argv) {
     } else {
       return usage_error("--colors takes 16 or truecolor, not ", argv[i]);
     }
+  }
+  if (options.listen && !options.music_paths.empty()) {
+    return usage_error("--listen follows a sound source and --music plays files: give one of them", "");
   }
   return vexmorine::run_live_show(options);
 }

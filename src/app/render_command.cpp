@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -23,9 +24,11 @@
 #include "app/output_file.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
+#include "audio/audio_capture.h"
 #include "audio/auto_level.h"
 #include "audio/music_analyser.h"
 #include "audio/track_level.h"
+#include "capture/video_writer.h"
 #include "show/frame_script.h"
 #include "show/show.h"
 
@@ -127,6 +130,22 @@ class AllOutputs final : public FrameSink {
   std::uint64_t frames_seen_ = 0;
 };
 
+// The sound heard from a source, as the stereo sound of a video.
+class HeardSound final : public AudioSource {
+ public:
+  explicit HeardSound(AudioCapture& capture) : capture_(capture) {}
+  int read(float* stereo, int frames) override {
+    mono_.resize(static_cast<std::size_t>(frames));
+    capture_.read_sound(mono_.data(), frames);
+    for (int i = 0; i < frames; ++i) stereo[2 * i] = stereo[2 * i + 1] = mono_[static_cast<std::size_t>(i)];
+    return frames;
+  }
+
+ private:
+  AudioCapture& capture_;
+  std::vector<float> mono_;
+};
+
 }  // namespace
 
 int run_render_command(int argc, char** argv) {
@@ -166,6 +185,8 @@ int run_render_command(int argc, char** argv) {
   }
 
   std::unique_ptr<FrameFeed> feed;
+  AudioCapture capture_source;
+  HeardSound heard_sound(capture_source);
   ScriptSource script_source;
   std::unique_ptr<std::istream> script;
   ScriptFeed* script_feed = nullptr;
@@ -185,6 +206,18 @@ int run_render_command(int argc, char** argv) {
     if (options.at) reader->stop_after(static_cast<float>(*options.at));
     script_feed = reader.get();
     feed = std::move(reader);
+  } else if (options.listen) {
+    // Listening starts before any output is made: a source that cannot be
+    // heard is an error with nothing written.
+    if (!options.video.empty()) capture_source.keep_sound();
+    const CaptureStart listened =
+        capture_source.start(*options.listen, options.level.value_or(default_level_knob), error);
+    if (listened != CaptureStart::listening) {
+      return fail("cannot listen: " + error +
+                  (listen_needs_server(listened, *options.listen) ? ". " + std::string(listen_advice) : ""));
+    }
+    feed = std::make_unique<LiveFeed>(capture_source, *options.fps, *options.to, show_end_seconds,
+                                      [&capture_source] { return capture_source.faded(); });
   } else {
     // The same level as the live show gives the same music.
     analyser.set_level(
@@ -207,9 +240,10 @@ int run_render_command(int argc, char** argv) {
   capture_settings.scale = options.scale;
   capture_settings.quality = options.quality;
   capture_settings.preset = options.video_preset;
-  capture_settings.video_follows_frames = !options.music.empty();
+  capture_settings.video_follows_frames = options.script.empty();
   capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
   capture_settings.music = music.tracks;
+  if (options.listen) capture_settings.sound = &heard_sound;
   if (options.at) capture_settings.at = static_cast<float>(*options.at);
   capture_settings.colours = options.colours;
   capture_settings.cell_width = options.cell_width;
@@ -234,12 +268,13 @@ int run_render_command(int argc, char** argv) {
     AllOutputs all_outputs(frames, capture, progress);
     HeadlessPlatform platform(*feed, all_outputs);
     Show show;
-    if (feed->has_next()) {
-      show.run(platform);
+    // Listening, the timeline repeats until the recording's end.
+    while (feed->has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
     }
     limit_reached = platform.limit_reached();
   }
 
+  capture_source.stop();
   std::string reason;
   if (!frames.error().empty()) {
     reason = frames.error();
@@ -252,6 +287,8 @@ int run_render_command(int argc, char** argv) {
   } else if (limit_reached) {
     reason = "more than " + std::to_string(max_render_frames) +
              " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
+  } else if (frames.frames_written() == 0 && capture_source.lost()) {
+    reason = "the sound source " + capture_source.source_shown() + " went away before the first frame";
   } else if (frames.frames_written() == 0) {
     reason = script_feed != nullptr ? shown_path(options.script) + ": no frame to render"
                                     : "no frame lies between --from and --to";
@@ -285,6 +322,22 @@ int run_render_command(int argc, char** argv) {
        {static_cast<const std::vector<std::string>*>(&music.notes), &analyser.skipped_tracks()}) {
     for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
   }
+  for (const std::string& note : capture_source.device_notes()) {
+    std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
+  }
+  if (capture_source.lost()) {
+    std::fprintf(stderr,
+                 "vexmorine render: the sound source %s went away (did the sound server stop?); the recording "
+                 "ended there: %llu frames written\n",
+                 capture_source.source_shown().c_str(), static_cast<unsigned long long>(frames.frames_written()));
+  }
+  const int status = capture_source.lost() ? 1 : 0;
+  if (capture_source.device_left_open()) {
+    // Static destructors must not run under the audio library's thread.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  if (capture_source.lost()) return status;
   if (options.at) {
     std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
                  static_cast<double>(capture.still_time()));

@@ -17,6 +17,7 @@ namespace vexmorine {
   "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                         \
   "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
   "                        OUTPUTS\n"                                                                 \
+  "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"            \
   "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                    \
   "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                                  \
   "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                           \
@@ -43,6 +44,16 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  audio files in natural name order) and .m3u/.m3u8\n"
     "                  playlists; they play back to back, over again until the\n"
     "                  end of the show\n"
+    "  --listen [SOURCE] --to SECONDS\n"
+    "                  records the show following a sound source in real time,\n"
+    "                  for SECONDS, at --fps frames a second (default 30): the\n"
+    "                  monitor of the default output (what the computer plays)\n"
+    "                  or the SOURCE that 'vexmorine --list-sources' names or\n"
+    "                  numbers; --level N as for the show. The timeline starts\n"
+    "                  again after 471 s. A source lost during the recording\n"
+    "                  fades to black and ends it: the frames so far are kept,\n"
+    "                  with a note, and the exit status is 1. --video carries\n"
+    "                  the sound heard\n"
     "  --cells OUT     per frame 4000 characters (code page 850), then 4000 16-bit\n"
     "                  little-endian console attributes\n"
     "  --ansi OUT      the frames as ANSI colour text, shown by cat\n"
@@ -159,6 +170,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
       options.force = true;
       continue;
     }
+    if (option == "--listen") {
+      // The source is optional: the next argument unless it is an option.
+      options.listen = std::string();
+      if (i + 1 < argc && argv[i + 1][0] != '-') options.listen = argv[++i];
+      continue;
+    }
     const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
                        option == "--colors" || option == "--cell-width" || option == "--level" || option == "--fps" ||
                        option == "--from" || option == "--to" || option == "--video" || option == "--png" ||
@@ -249,8 +266,8 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
                             : options.at) = number;
     }
   }
-  if (options.script.empty() == options.music.empty()) {
-    return usage_error("give exactly one of --script and --music");
+  if (int{!options.script.empty()} + int{!options.music.empty()} + int{options.listen.has_value()} != 1) {
+    return usage_error("give exactly one of --script, --music and --listen");
   }
   if (options.cells.empty() && options.ansi.empty() && options.video.empty() && options.png.empty() &&
       options.asciicast.empty()) {
@@ -294,6 +311,14 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   }
   if (!options.script.empty() && options.fps && !(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
     return usage_error("--fps must lie between 0.01 and 1000");
+  }
+  if (options.listen) {
+    if (!options.to) return usage_error("--listen records in real time: give its length with --to SECONDS");
+    if (options.from || options.at) return usage_error("--from and --at go with --music and --script, not --listen");
+    if (!options.fps) options.fps = default_listen_fps;
+    if (!(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
+      return usage_error("--fps must lie between 0.01 and 1000");
+    }
   }
   if (!options.music.empty()) {
     if (!options.fps) {

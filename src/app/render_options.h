@@ -13,6 +13,8 @@
 //              share); --quality 0 to 51 or "share"; --font and --scale only with --video or --png;
 //              --fps with --script only with --video
 //   --png      not "-": pictures go to a folder or a file
+//   --listen   instead of --script or --music, with --to; --fps default 30;
+//              not with --from or --at
 // Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
 // is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
 //
@@ -44,6 +46,8 @@ inline constexpr const char* default_video_preset = "ultrafast";
 inline constexpr int share_video_scale = 1;
 inline constexpr int share_video_quality = 40;
 inline constexpr const char* share_video_preset = "veryfast";
+// The frame rate of a render from a sound source.
+inline constexpr double default_listen_fps = 30;
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 
@@ -64,6 +68,8 @@ struct RenderOptions {
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
   std::optional<double> fps, from, to, at;
+  // --listen [SOURCE]: "" for the default source (audio/capture_source.h).
+  std::optional<std::string> listen;
   std::optional<int> level;  // the knob of the automatic level (audio/auto_level.h)
   bool timings = false;      // print where the time went
   bool force = false;        // replace read-only outputs

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "audio/spectrum_analyser.h"
@@ -77,10 +78,29 @@ bool run_within(std::chrono::milliseconds deadline, std::function<void()> work, 
   return true;
 }
 
+// What every use of the audio library starts with, on the thread that
+// calls it.
+bool init_audio_library(std::string* error, bool capture = false) {
+  // SDL must not write to the terminal the show is drawn on, nor take
+  // over the signals the front end handles.
+  SDL_LogSetOutputFunction(discard_log, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The monitor of an output is a source like a microphone.
+  SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+  // Monitors come from a sound server: capture asks for PulseAudio's
+  // driver (PipeWire serves it too) rather than falling back to ALSA, whose
+  // errors go to standard error. SDL_AUDIODRIVER still chooses.
+  if (capture) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, AudioDevice::capture_driver().c_str(), SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  if (error != nullptr) *error = SDL_GetError();
+  return false;
+}
+
 }  // namespace
 
 struct AudioDevice::Shared {
   Fill fill;
+  Take take;
   // Taken by the audio thread around each fill and by close() when it gives
   // up, so that once close() returns no fill reaches the owner's data.
   std::mutex fill_mutex;
@@ -91,7 +111,10 @@ struct AudioDevice::Shared {
   static void callback(void* userdata, Uint8* bytes, int length) {
     auto& shared = *static_cast<Shared*>(userdata);
     std::lock_guard lock(shared.fill_mutex);
-    if (shared.fill_enabled) {
+    if (shared.take) {
+      if (shared.fill_enabled)
+        shared.take(reinterpret_cast<const float*>(bytes), length / static_cast<int>(sizeof(float)));
+    } else if (shared.fill_enabled) {
       shared.fill(reinterpret_cast<float*>(bytes), length / static_cast<int>(2 * sizeof(float)));
     } else {
       std::memset(bytes, 0, static_cast<std::size_t>(length));  // float silence
@@ -104,28 +127,43 @@ AudioDevice::~AudioDevice() { close(); }
 bool AudioDevice::library_busy() { return threads_left_in_library.load() > 0; }
 
 AudioDevice::OpenResult AudioDevice::open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline) {
-  close();
-  if (library_busy()) return OpenResult::no_answer;
   auto shared = std::make_shared<Shared>();
   shared->fill = std::move(fill);
-  const auto open_device = [shared, buffer_frames] {
-    // SDL must not write to the terminal the show is drawn on, nor take
-    // over the signals the front end handles.
-    SDL_LogSetOutputFunction(discard_log, nullptr);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  return open_device(std::move(shared), nullptr, buffer_frames, nullptr, deadline);
+}
+
+AudioDevice::OpenResult AudioDevice::open_capture(const std::string& source, Take take, int buffer_frames,
+                                                  std::string& error, std::chrono::milliseconds deadline) {
+  auto shared = std::make_shared<Shared>();
+  shared->take = std::move(take);
+  return open_device(std::move(shared), source.empty() ? nullptr : source.c_str(), buffer_frames, &error, deadline);
+}
+
+AudioDevice::OpenResult AudioDevice::open_device(std::shared_ptr<Shared> shared, const char* name, int buffer_frames,
+                                                 std::string* error, std::chrono::milliseconds deadline) {
+  close();
+  if (library_busy()) return OpenResult::no_answer;
+  const bool capture = static_cast<bool>(shared->take);
+  // Copied: the opening thread may outlive this call.
+  const std::string device_name = name != nullptr ? name : "";
+  auto reason = std::make_shared<std::string>();
+  const auto open_device = [shared, buffer_frames, capture, device_name, reason, named = name != nullptr] {
+    if (!init_audio_library(reason.get(), capture)) return;
     SDL_AudioSpec wanted{};
     wanted.freq = analysis_rate;
     wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
+    wanted.channels = capture ? 1 : 2;
     wanted.samples = static_cast<Uint16>(buffer_frames);
     wanted.callback = Shared::callback;
     wanted.userdata = shared.get();
     SDL_AudioSpec obtained{};
-    // No allowed changes: SDL converts to the hardware's format itself, so
-    // fill always writes float stereo at the analysis rate.
-    shared->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (shared->device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // No allowed changes: SDL converts to and from the hardware's format
+    // itself, so fill and take always see floats at the analysis rate.
+    shared->device = SDL_OpenAudioDevice(named ? device_name.c_str() : nullptr, capture ? 1 : 0, &wanted, &obtained, 0);
+    if (shared->device == 0) {
+      *reason = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   };
   // A device that opens after the caller gave up is closed at once, unheard.
   const auto close_late_device = [shared] {
@@ -134,7 +172,10 @@ AudioDevice::OpenResult AudioDevice::open(Fill fill, int buffer_frames, std::chr
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   };
   if (!run_within(deadline, open_device, close_late_device)) return OpenResult::no_answer;
-  if (shared->device == 0) return OpenResult::no_device;
+  if (shared->device == 0) {
+    if (error != nullptr) *error = *reason;
+    return OpenResult::no_device;
+  }
   {
     std::lock_guard lock(shared->fill_mutex);
     shared->fill_enabled = true;
@@ -142,6 +183,51 @@ AudioDevice::OpenResult AudioDevice::open(Fill fill, int buffer_frames, std::chr
   SDL_PauseAudioDevice(shared->device, 0);
   shared_ = std::move(shared);
   return OpenResult::playing;
+}
+
+AudioDevice::OpenResult AudioDevice::list_sources(Sources& sources, std::string& error,
+                                                  std::chrono::milliseconds deadline) {
+  if (library_busy()) return OpenResult::no_answer;
+  auto found = std::make_shared<Sources>();
+  auto reason = std::make_shared<std::string>();
+  auto answered = std::make_shared<bool>(false);
+  const auto list = [found, reason, answered] {
+    if (!init_audio_library(reason.get(), true)) return;
+    *answered = true;
+    if (const char* driver = SDL_GetCurrentAudioDriver(); driver != nullptr) found->driver = driver;
+    const int count = SDL_GetNumAudioDevices(1);
+    for (int index = 0; index < count; ++index) {
+      if (const char* name = SDL_GetAudioDeviceName(index, 1); name != nullptr) found->names.emplace_back(name);
+    }
+    // PulseAudio names the monitor of an output "Monitor of " and the
+    // output's own name.
+    char* output = nullptr;
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(&output, &spec, 0) == 0 && output != nullptr) {
+      const std::string monitor = std::string("Monitor of ") + output;
+      for (const std::string& name : found->names) {
+        if (name == monitor) found->default_monitor = name;
+      }
+      SDL_free(output);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  };
+  if (!run_within(deadline, list, nullptr)) return OpenResult::no_answer;
+  if (!*answered) {
+    error = *reason;
+    return OpenResult::no_device;
+  }
+  sources = std::move(*found);
+  return OpenResult::playing;
+}
+
+std::string AudioDevice::capture_driver() {
+  const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+  return chosen != nullptr && *chosen != '\0' ? chosen : "pulseaudio";
+}
+
+bool AudioDevice::lost() const {
+  return shared_ != nullptr && SDL_GetAudioDeviceStatus(shared_->device) == SDL_AUDIO_STOPPED;
 }
 
 void AudioDevice::set_paused(bool paused) {

@@ -11,12 +11,20 @@
 // The device plays float stereo at the analysis rate (44100 Hz,
 // spectrum_analyser.h) in buffers of `buffer_frames` frames; SDL converts to
 // whatever the hardware takes. `fill` runs on the audio library's thread,
-// never after close() returned or gave up. Threads started here inherit the
+// never after close() returned or gave up.
+//
+// A capture device (open_capture) works the same way the other way round:
+// SDL converts whatever the source gives to mono floats at the analysis rate
+// and hands them to `take`. Sources include the monitors of outputs (what an
+// output plays), as PulseAudio and PipeWire offer them. When a monitor's
+// output plays nothing, `take` is simply not called. Threads started here inherit the
 // caller's signal mask. Members are called by one thread at a time. Nothing
 // prints.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vexmorine {
 
@@ -28,6 +36,18 @@ class AudioDevice {
  public:
   // Writes `frames` stereo frames (interleaved floats) for the device.
   using Fill = std::function<void(float* stereo, int frames)>;
+
+  // Takes `frames` captured mono samples.
+  using Take = std::function<void(const float* mono, int frames)>;
+
+  // The capture sources the audio library offers, monitors included.
+  struct Sources {
+    std::vector<std::string> names;
+    // The monitor of the default output when there is one, else "".
+    std::string default_monitor;
+    // The audio driver that answered ("pulseaudio", ...).
+    std::string driver;
+  };
 
   enum class OpenResult {
     playing,    // open and running: fill is being called
@@ -44,6 +64,26 @@ class AudioDevice {
   // thread given up on (library_busy()), gives no_answer at once: the
   // library's state is process-wide and not safe to enter meanwhile.
   OpenResult open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline = audio_open_deadline);
+
+  // Opens the capture source called `source` ("" for the default capture
+  // device) and starts it. no_device when it cannot be opened; `error` then
+  // holds the audio library's reason.
+  OpenResult open_capture(const std::string& source, Take take, int buffer_frames, std::string& error,
+                          std::chrono::milliseconds deadline = audio_open_deadline);
+
+  // Lists the capture sources, within the deadline as open() does.
+  // no_device when the audio library has no driver here (no sound server);
+  // `error` then holds its reason.
+  static OpenResult list_sources(Sources& sources, std::string& error,
+                                 std::chrono::milliseconds deadline = audio_open_deadline);
+
+  // The audio driver that capture uses: SDL_AUDIODRIVER when set, else
+  // "pulseaudio".
+  static std::string capture_driver();
+
+  // Whether an open device stopped by itself: its source, its output or its
+  // server went away. Never waits for the server.
+  bool lost() const;
 
   // Holds or resumes playback: while held, fill is not called and the device
   // plays silence. Never waits for the server.
@@ -64,6 +104,8 @@ class AudioDevice {
 
  private:
   struct Shared;
+  OpenResult open_device(std::shared_ptr<Shared> shared, const char* name, int buffer_frames, std::string* error,
+                         std::chrono::milliseconds deadline);
   std::shared_ptr<Shared> shared_;
 };
 

@@ -43,10 +43,13 @@ LevelStart level_start_for(const TrackLevel& track, int knob) {
   return {track.gain_db, knob};
 }
 
+LevelStart live_level_start(int knob) { return {replaygain_reference_gain_db, knob, live_level_timing}; }
+
 AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
 
 void AutoLevel::restart(const LevelStart& start) {
   filled_ = 0;
+  timing_ = start.timing;
   target_db_ = level_target_db(start.knob);
   // The band level at gain 1 that the track's own gain brings to
   // band_level_target.
@@ -92,11 +95,11 @@ void AutoLevel::finish_block() {
   analyser_.compute(block_, spectrum);
   const double band = band_level(spectrum);
 
-  loudness_ += (band - loudness_) * step_share(loudness_seconds);
+  loudness_ += (band - loudness_) * step_share(timing_.loudness_seconds);
   // A band with nothing in it but sound elsewhere: the level holds.
   if (loudness_ > 0.0) {
     const double heard_db = decibels(loudness_);
-    const double share = step_share(heard_db > level_db_ ? attack_seconds : release_seconds);
+    const double share = step_share(heard_db > level_db_ ? timing_.attack_seconds : timing_.release_seconds);
     level_db_ += (heard_db - level_db_) * share;
   }
   gain_ = gain_factor(target_db_ - level_db_);

@@ -22,13 +22,15 @@
 //   - a loudness E follows b, smoothed over the beats: E += (b - E) x
 //     (1 - exp(-block / loudness_seconds));
 //   - the level L, in dB, follows 20 log10 E: towards a louder E with time
-//     constant attack_seconds, towards a quieter one with release_seconds;
+//     constant attack_seconds, towards a quieter one with release_seconds
+//     (the time constants are those of LevelStart::timing);
 //   - gain = 10^((target - L) / 20), where target is the band level of the
 //     knob (level_target_db), clamped to lowest_auto_gain_db ..
 //     highest_auto_gain_db.
-// So a passage 20 dB quieter is lifted to within 1 dB of its level in about
-// 3 s, and a passage 10 dB louder is brought down in about 1.5 s
-// (tests/audio/auto_level_test.cpp measures both).
+// So, with track_level_timing, a passage 20 dB quieter is lifted to within
+// 1 dB of its level in about 3 s, and a passage 10 dB louder is brought down
+// in about 1.5 s; with live_level_timing, 30 dB quieter in under 3 s
+// (tests/audio/auto_level_test.cpp measures them).
 //
 // The start: L is the level at which the track's own gain (track_level.h, a
 // ReplayGain tag or a scan) brings the band to the target, and E that same
@@ -50,9 +52,17 @@ inline constexpr int level_block = 1024;
 // Blocks below this RMS (re a full-scale square wave) are silence.
 inline constexpr double silence_floor_dbfs = -60.0;
 // Time constants of the followers, in seconds.
-inline constexpr double loudness_seconds = 0.3;
-inline constexpr double attack_seconds = 0.3;
-inline constexpr double release_seconds = 0.8;
+struct LevelTiming {
+  double loudness_seconds;
+  double attack_seconds;
+  double release_seconds;
+};
+// For music files: changes of loudness within a track are followed
+// unhurried, so a quiet passage stays a little darker for a moment.
+inline constexpr LevelTiming track_level_timing{0.3, 0.3, 0.8};
+// For a live source, where a quiet player, a new stream or a volume change
+// must light the picture at once: within 3 s after a step of -30 dB.
+inline constexpr LevelTiming live_level_timing{0.3, 0.3, 0.45};
 // Bounds of the automatic gain in dB: a passage just above the silence floor
 // is lifted at most this far, and a band at full scale still comes down.
 inline constexpr double lowest_auto_gain_db = -20.0;
@@ -86,7 +96,12 @@ struct LevelStart {
   // typical gain of mastered music.
   double gain_db = replaygain_reference_gain_db;
   int knob = default_level_knob;
+  LevelTiming timing = track_level_timing;
 };
+
+// Where the level of a live source starts: the typical gain of mastered
+// music, with the faster followers of live_level_timing.
+LevelStart live_level_start(int knob);
 
 // Where the level starts for a track (find_track_level): its own gain, or
 // the typical gain of mastered music when its level is unknown.
@@ -126,6 +141,7 @@ class AutoLevel {
   std::array<float, level_block> block_{};
   int filled_ = 0;
   double target_db_ = 0.0;
+  LevelTiming timing_ = track_level_timing;
   double loudness_ = 0.0;
   double level_db_ = 0.0;
   float gain_ = 0.0f;

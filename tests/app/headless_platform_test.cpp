@@ -84,5 +84,38 @@ TEST(HeadlessPlatform, StopsAtTheFrameLimit) {
   }
 }
 
+// A live feed gives frames at k / fps up to --to, reading the source for
+// each; its timeline starts again after the frame at or past the lap, and it
+// ends early when told to stop.
+TEST(LiveFeed, RepeatsTheTimelineAndStopsWhenTold) {
+  struct Case {
+    const char* name;
+    double to;
+    int stop_after;  // frames before stop() says true; -1: never
+    std::vector<float> times;
+  };
+  const Case cases[] = {
+      {"laps", 0.008, -1, {0.0f, 0.001f, 0.002f, 0.003f, 0.0f, 0.001f, 0.002f, 0.003f, 0.0f}},
+      {"stopped", 0.008, 2, {0.0f, 0.001f}},
+  };
+  for (const Case& c : cases) {
+    FixedSpectrum source;
+    source.spectrum[5] = 0.5f;
+    int frames = 0;
+    LiveFeed feed(source, 1000, c.to, 0.003, [&] { return c.stop_after >= 0 && frames >= c.stop_after; });
+    std::vector<float> times;
+    while (feed.has_next()) {
+      float time = -1;
+      Spectrum spectrum{};
+      feed.next(time, spectrum);
+      EXPECT_EQ(spectrum[5], 0.5f) << c.name;
+      times.push_back(time);
+      ++frames;
+    }
+    ASSERT_EQ(times.size(), c.times.size()) << c.name;
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.times[i], 1e-6) << c.name << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vexmorine

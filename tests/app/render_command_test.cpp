@@ -144,6 +144,13 @@ TEST(RenderCommand, ExitCodes) {
       // One endless line (fault 8): refused at the line-length limit.
       {{"--script", "/dev/zero", "--cells", out}, 1},
       {{"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", out}, 1},
+      // --listen records in real time: its length is given, and it takes
+      // no other input and no --from or --at.
+      {{"--listen", "--cells", out}, 2},
+      {{"--listen", "--music", music, "--fps", "10", "--to", "1", "--cells", out}, 2},
+      {{"--listen", "1", "--script", script.string(), "--to", "1", "--cells", out}, 2},
+      {{"--listen", "--to", "1", "--from", "0.5", "--cells", out}, 2},
+      {{"--listen", "--to", "1", "--fps", "0", "--cells", out}, 2},
   };
   for (const Case& c : cases) {
     fs::remove(out);

@@ -54,6 +54,7 @@ struct StepCase {
   const char* name;
   double step_db;
   double within_seconds;  // the stated time to come within 1 dB of the new level
+  LevelTiming timing = track_level_timing;
 };
 
 void PrintTo(const StepCase& step, std::ostream* out) { *out << step.name; }
@@ -64,8 +65,8 @@ class LevelStep : public ::testing::TestWithParam<StepCase> {};
 // moves by the step, comes within 1 dB of its new value in the stated time,
 // and never goes past it on the way.
 TEST_P(LevelStep, FollowsWithinItsStatedTime) {
-  const auto [name, step_db, within_seconds] = GetParam();
-  AutoLevel level;
+  const auto [name, step_db, within_seconds, timing] = GetParam();
+  AutoLevel level(LevelStart{replaygain_reference_gain_db, default_level_knob, timing});
   const std::vector<double> before = gains_db(level, music(-20.0, 8.0));
   const long step_at = static_cast<long>(before.size());
   const std::vector<double> after = gains_db(level, music(-20.0 + step_db, 12.0, step_at));
@@ -88,14 +89,16 @@ TEST_P(LevelStep, FollowsWithinItsStatedTime) {
 INSTANTIATE_TEST_SUITE_P(Steps, LevelStep,
                          ::testing::Values(StepCase{"quieter_by_20_dB", -20.0, 3.0},
                                            StepCase{"quieter_by_30_dB", -30.0, 3.5},
-                                           StepCase{"louder_by_10_dB", 10.0, 1.5}),
+                                           StepCase{"louder_by_10_dB", 10.0, 1.5},
+                                           StepCase{"live_quieter_by_30_dB", -30.0, 3.0, live_level_timing},
+                                           StepCase{"live_louder_by_10_dB", 10.0, 3.0, live_level_timing}),
                          [](const ::testing::TestParamInfo<StepCase>& param_info) { return param_info.param.name; });
 
 // From the typical start of a live source, music much quieter or louder than
 // typical: the gain moves straight towards its level, never past it.
 TEST(AutoLevel, StartsWithoutOvershoot) {
   for (const double dbfs : {-50.0, -35.0, -20.0, -6.0}) {
-    AutoLevel level;
+    AutoLevel level(live_level_start(default_level_knob));
     const std::vector<double> gains = gains_db(level, music(dbfs, 10.0));
     const double settled = settled_db(gains);
     const double start = gains.front();

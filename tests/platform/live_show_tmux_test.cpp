@@ -793,5 +793,49 @@ INSTANTIATE_TEST_SUITE_P(Server, LiveShowFrozenServerTest, ::testing::Bool(), []
   return std::string(case_info.param ? "frozen_before_the_start" : "frozen_while_playing");
 });
 
+// The show follows a tune played into the sound server's default output,
+// is black before it, and ends when the server goes away: the picture
+// fades out, the terminal comes back, a note says why, exit status 1.
+TEST_F(LiveShowTest, ListenFollowsTheOutputAndEndsWhenTheServerGoes) {
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment.clear();
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  EXPECT_FALSE(picture_shown()) << screen();
+  // The tones of the suite's music, for 20 s.
+  std::vector<float> tune(static_cast<std::size_t>(44100 * 20));
+  for (std::size_t i = 0; i < tune.size(); ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    for (int bin : {4, 5, 6})
+      tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
+  }
+  ASSERT_TRUE(server.play(tune)) << server.failure();
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  server.stop();
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  EXPECT_EQ(exit_status(), 1);
+  expect_terminal_restored();
+  EXPECT_NE(screen().find("the sound source \"Monitor of Null Output\" went away"), std::string::npos) << screen();
+}
+
+// No sound server: said before the terminal is touched, exit status 1.
+TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
+  Launch launch;
+  launch.environment =
+      "export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:" + quoted((*directory_ / "no-server").string()) + "\n";
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen", launch));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }, start_timeout_seconds)) << screen();
+  EXPECT_EQ(exit_status(), 1);
+  const std::string text = screen();
+  EXPECT_NE(text.find("cannot listen: no sound server: SDL's audio driver \"pulseaudio\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Start PulseAudio or PipeWire"), std::string::npos) << text;
+  expect_terminal_restored();
+}
+
 }  // namespace
 }  // namespace vexmorine

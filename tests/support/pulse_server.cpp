@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,32 @@ namespace vexmorine::testing {
 namespace {
 
 constexpr const char* pulseaudio_program = PULSEAUDIO_PROGRAM;
+constexpr const char* paplay_program = PAPLAY_PROGRAM;
+
+// `mono` as a 16-bit mono WAV file at 44100 Hz.
+void write_wav(const std::string& path, const std::vector<float>& mono) {
+  std::ofstream out(path, std::ios::binary);
+  const auto put = [&out](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const auto data_bytes = static_cast<std::uint32_t>(2 * mono.size());
+  out << "RIFF";
+  put(36 + data_bytes, 4);
+  out << "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(44100, 4);
+  put(2 * 44100, 4);
+  put(2, 2);
+  put(16, 2);
+  out << "data";
+  put(data_bytes, 4);
+  for (const float sample : mono) {
+    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+    put(static_cast<std::uint16_t>(value), 2);
+  }
+}
 
 bool socket_accepts(const std::string& path) {
   const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -135,6 +164,15 @@ PulseServer::PulseServer() {
 }
 
 PulseServer::~PulseServer() {
+  wait_played();
+  stop();
+  if (!directory_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+void PulseServer::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
@@ -148,11 +186,48 @@ PulseServer::~PulseServer() {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    pid_ = -1;
   }
-  if (!directory_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+}
+
+bool PulseServer::play(const std::vector<float>& mono) {
+  wait_played();
+  if (std::string_view(paplay_program).empty()) {
+    failure_ = "paplay is not installed (scripts/setup.sh --tests installs pulseaudio-utils)";
+    return false;
   }
+  const std::string tune = directory_ + "/tune.wav";
+  write_wav(tune, mono);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  for (const auto& [name, value] : client_environment()) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const std::vector<std::string> arguments = {paplay_program, tune};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int descriptor : {0, 1, 2}) {
+    posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  const int spawned = posix_spawn(&player_pid_, paplay_program, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    player_pid_ = -1;
+    failure_ = std::string("cannot start paplay: ") + std::strerror(spawned);
+    return false;
+  }
+  return true;
+}
+
+void PulseServer::wait_played() {
+  if (player_pid_ <= 0) return;
+  int status = 0;
+  waitpid(player_pid_, &status, 0);
+  player_pid_ = -1;
 }
 
 std::vector<std::pair<std::string, std::string>> PulseServer::client_environment() const {

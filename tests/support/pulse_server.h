@@ -8,6 +8,10 @@
 //
 // freeze() stops the daemon (SIGSTOP) as a hung sound server would be:
 // connections stay open and the socket still accepts, but nothing answers.
+// stop() ends it, as a server that goes away.
+//
+// play() sends a sound into the null sink, the default output, with paplay
+// (pulseaudio-utils), so that its monitor, the default source, hears it.
 #include <sys/types.h>
 
 #include <string>
@@ -36,11 +40,19 @@ class PulseServer {
 
   void freeze();
   void thaw();
+  void stop();
+
+  // Starts playing `mono` (44100 Hz, -1..1) into the null sink and returns
+  // at once; false, with the reason in failure(), when paplay is missing or
+  // cannot start. wait_played() waits until it has finished.
+  bool play(const std::vector<float>& mono);
+  void wait_played();
 
  private:
   std::string directory_;
   std::string failure_;
   pid_t pid_ = -1;
+  pid_t player_pid_ = -1;
 };
 
 }  // namespace vexmorine::testing

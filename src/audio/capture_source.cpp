@@ -1,0 +1,69 @@
+#include "audio/capture_source.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vexmorine {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+bool choose_capture_source(const std::vector<std::string>& names, const std::string& default_monitor,
+                           const std::string& wanted, SourceChoice& choice, std::string& error) {
+  if (names.empty()) {
+    error = "the sound server offers no capture source";
+    return false;
+  }
+  if (wanted.empty()) {
+    choice = default_monitor.empty() ? SourceChoice{"", "the default capture device"}
+                                     : SourceChoice{default_monitor, quoted(default_monitor)};
+    return true;
+  }
+  if (wanted.size() <= 4 && wanted.find_first_not_of("0123456789") == std::string::npos) {
+    const std::size_t number = std::stoul(wanted);
+    if (number < 1 || number > names.size()) {
+      error = "there is no source number " + wanted + " (the sources are numbered 1 to " +
+              std::to_string(names.size()) + "; see --list-sources)";
+      return false;
+    }
+    choice = {names[number - 1], quoted(names[number - 1])};
+    return true;
+  }
+  for (const std::string& name : names) {
+    if (name == wanted) {
+      choice = {name, quoted(name)};
+      return true;
+    }
+  }
+  std::vector<std::string> holding;
+  for (const std::string& name : names) {
+    if (lower(name).find(lower(wanted)) != std::string::npos) holding.push_back(name);
+  }
+  if (holding.size() == 1) {
+    choice = {holding.front(), quoted(holding.front())};
+    return true;
+  }
+  error = (holding.empty() ? "no source is called " : "several sources are called ") + quoted(wanted) +
+          " (see --list-sources)";
+  return false;
+}
+
+std::string source_list_text(const std::vector<std::string>& names, const std::string& default_monitor) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += std::to_string(i + 1) + "  " + names[i];
+    if (names[i] == default_monitor) text += "  (default: what the default output plays)";
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace vexmorine
