@@ -212,7 +212,11 @@ bool CaptureOutputs::write_frame(float show_time, const std::uint8_t* chars, con
     }
   }
   if (cast_file_) {
-    last_cast_time_ = static_cast<double>(show_time) - first_time_;
+    // Only a repeating show's frames go back in time: its new lap began one
+    // frame after the last frame of the one before.
+    if (show_time < last_show_time_) cast_laps_seconds_ += double{last_show_time_} + 1 / settings_.video_fps;
+    last_show_time_ = show_time;
+    last_cast_time_ = cast_laps_seconds_ + static_cast<double>(show_time) - first_time_;
     const std::string event = asciicast_event(last_cast_time_, cast_encoder_->encode(chars, attrs));
     if (!cast_file_->write(event.data(), event.size())) {
       error_ = cast_file_->error();

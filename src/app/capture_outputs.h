@@ -144,6 +144,11 @@ class CaptureOutputs final : public FrameSink {
   std::optional<OutputFile> cast_file_;
   std::unique_ptr<CellEncoder> cast_encoder_;
   double last_cast_time_ = 0;
+  // A recording whose show starts again (render --listen past the show's
+  // end) goes on counting: the time of the laps before, and the last frame's
+  // show time, whose going back marks a new lap.
+  double cast_laps_seconds_ = 0;
+  float last_show_time_ = 0;
 
   double drawing_seconds_ = 0;
   double encoding_seconds_ = 0;

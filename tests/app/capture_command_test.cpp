@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../capture/psf_fixture.h"
+#include "app/capture_outputs.h"
 #include "app/render_command.h"
 #include "app/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -247,6 +248,29 @@ TEST(CaptureCommand, AsciicastHasTheHeaderAndEachFrameAtItsTime) {
   ASSERT_EQ(event_times.size(), times.size() + 1);
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_DOUBLE_EQ(event_times[i], times[i] - times[0]);
   EXPECT_DOUBLE_EQ(event_times.back(), times.back() - times[0]);
+}
+
+// A recording of a show that starts again (render --listen past its end)
+// keeps counting: the new lap's frames follow the last of the one before.
+TEST(CaptureCommand, AsciicastTimesGoOnWhenTheShowStartsAgain) {
+  const fs::path cast = scratch("laps.cast");
+  CaptureSettings settings;
+  settings.asciicast = cast.string();
+  settings.video_fps = 4;
+  settings.video_follows_frames = true;
+  CaptureOutputs outputs;
+  std::string error;
+  ASSERT_TRUE(outputs.open(settings, error)) << error;
+  const std::uint8_t chars[screen_cells] = {};
+  const std::uint16_t attrs[screen_cells] = {};
+  for (const float time : {470.5f, 470.75f, 471.0f, 0.0f, 0.25f}) ASSERT_TRUE(outputs.write_frame(time, chars, attrs));
+  ASSERT_TRUE(outputs.commit(error)) << error;
+  std::ifstream file(cast);
+  std::string line;
+  std::getline(file, line);
+  std::vector<double> event_times;
+  while (std::getline(file, line)) event_times.push_back(std::stod(line.substr(1)));
+  EXPECT_EQ(event_times, (std::vector<double>{0, 0.25, 0.5, 0.75, 1.0, 1.0}));
 }
 
 // A picture larger than 8192 x 8192 (a 32 x 64 font at scale 8 would give
