@@ -183,6 +183,7 @@ class LiveShowPlatform final : public ShowPlatform {
   void step_level(int step) {
     knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
     player_.set_level_knob(knob_);
+    if (listening_ != nullptr) listening_->set_level_knob(knob_);
     char note[32];
     std::snprintf(note, sizeof note, "level %d of %d", knob_, highest_level_knob);
     show_note(note);

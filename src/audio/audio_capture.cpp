@@ -45,11 +45,13 @@ CaptureStart listing_failed(AudioDevice::OpenResult result, const std::string& r
 struct AudioCapture::State {
   // The audio thread's while listening.
   AutoLevel level;
+  int knob_applied = default_level_knob;
   std::array<float, capture_buffer_frames> gains{};
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
   std::atomic<std::int64_t> last_arrival{0};  // steady clock, nanoseconds
+  std::atomic<int> knob_asked{default_level_knob};
   // The sound kept for read_sound(): one writer, one reader; the writer
   // drops what does not fit.
   bool keeping = false;  // set before the device starts
@@ -71,6 +73,10 @@ struct AudioCapture::State {
 
   // Audio thread.
   void take(const float* mono, int frames) {
+    if (const int knob = knob_asked.load(std::memory_order_relaxed); knob != knob_applied) {
+      level.set_knob(knob);
+      knob_applied = knob;
+    }
     for (int offset = 0; offset < frames; offset += capture_buffer_frames) {
       const auto count = static_cast<std::size_t>(std::min(capture_buffer_frames, frames - offset));
       const std::span<const float> piece(mono + offset, count);
@@ -113,6 +119,8 @@ CaptureStart AudioCapture::list(std::string& text, std::string& error) {
   return CaptureStart::listening;
 }
 
+void AudioCapture::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
+
 CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::string& error) {
   stop();
   State& s = *state_;
@@ -126,6 +134,8 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
     return CaptureStart::no_source;
   }
   s.level.restart(live_level_start(knob));
+  s.knob_applied = knob;
+  s.knob_asked.store(knob, std::memory_order_relaxed);
   s.tap.reset();
   s.kept_written.store(0);
   s.kept_read.store(0);

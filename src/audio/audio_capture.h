@@ -98,6 +98,10 @@ class AudioCapture final : public SpectrumSource {
   bool lost();
   bool faded();
 
+  // Aims the automatic level at another knob (auto_level.h) from the next
+  // samples taken on. Safe while the audio thread runs.
+  void set_level_knob(int knob);
+
   // Stops listening and closes the device. Safe at any time.
   void stop();
 

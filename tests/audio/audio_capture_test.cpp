@@ -70,8 +70,15 @@ TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
   EXPECT_EQ(capture.source_shown(), "\"Monitor of Null Output\"");
   // Nothing plays yet: the monitor delivers nothing, and that is silence.
   EXPECT_EQ(band(capture.read_spectrum()), 0.0f);
-  ASSERT_TRUE(server_.play(tune(1.5))) << server_.failure();
+  ASSERT_TRUE(server_.play(tune(4.0))) << server_.failure();
   EXPECT_TRUE(eventually([&] { return band(capture.read_spectrum()) > 0.5f; }));
+  // The knob turned down while it plays (the live show's Down) dims it.
+  const float lit = band(capture.read_spectrum());
+  capture.set_level_knob(lowest_level_knob);
+  EXPECT_TRUE(eventually([&] {
+    const float dimmed = band(capture.read_spectrum());
+    return dimmed > 0 && dimmed < lit / 4;
+  })) << lit;
   server_.wait_played();
   EXPECT_TRUE(eventually([&] { return band(capture.read_spectrum()) == 0.0f; }));
   EXPECT_FALSE(capture.lost());
