@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "app/output_file.h"
+#include "platform/process_signals.h"
 
 namespace vexmorine {
 

@@ -41,7 +41,7 @@ struct LiveShowOptions {
 // source (said before the terminal is touched) and when the source went
 // away during the show: the picture then fades to black, the show ends and
 // a note says so. After a signal whose default action ends the process
-// (terminal_signals.h) it does not return: once the terminal is restored, the
+// (process_signals.h) it does not return: once the terminal is restored, the
 // process ends by that signal (a shell shows 128 + N); such a signal during
 // the start (the level scan, opening the music and the audio device) ends
 // the program at once, without waiting for that work. Ctrl-Z (SIGTSTP)

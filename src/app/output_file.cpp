@@ -29,33 +29,14 @@ struct TemporarySlot {
 };
 TemporarySlot temporary_files[temporary_slots];
 
-// Other cleanups the handler runs (a folder of frames); same rules.
-constexpr int cleanup_slots = 8;
-struct CleanupSlot {
-  void (*run)(void*);
-  void* context;
-  volatile std::sig_atomic_t in_use;
-};
-CleanupSlot cleanups[cleanup_slots];
-
-constexpr int cleanup_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
-                                   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-struct sigaction previous_actions[sizeof cleanup_signals / sizeof cleanup_signals[0]];
-
-extern "C" void remove_temporaries_and_end(int signal_number) {
+// Removes every temporary file open at this moment: a cleanup that the
+// signal handlers run (platform/process_signals.h).
+void remove_temporaries(void*) {
   for (TemporarySlot& slot : temporary_files) {
     if (slot.in_use != 0) {
       ::unlink(slot.path);
     }
   }
-  for (CleanupSlot& slot : cleanups) {
-    if (slot.in_use != 0) {
-      slot.run(slot.context);
-    }
-  }
-  // Installed with SA_RESETHAND: the default action is back, and the signal
-  // is blocked until this handler returns.
-  ::raise(signal_number);
 }
 
 int claim_slot(const std::string& path) {
@@ -364,24 +345,6 @@ std::vector<std::string> stale_temporaries(const std::string& path) {
   return stale;
 }
 
-int register_signal_cleanup(void (*run)(void*), void* context) {
-  for (int i = 0; i < cleanup_slots; ++i) {
-    if (cleanups[i].in_use == 0) {
-      cleanups[i].run = run;
-      cleanups[i].context = context;
-      std::atomic_signal_fence(std::memory_order_release);
-      cleanups[i].in_use = 1;
-      return i;
-    }
-  }
-  return -1;
-}
-
-void release_signal_cleanup(int& slot) {
-  if (slot >= 0) cleanups[slot].in_use = 0;
-  slot = -1;
-}
-
 bool is_read_only_file(int directory, const char* name, mode_t mode) {
   // As root faccessat says yes to any file; the mode bits still tell that
   // its owner made it read-only.
@@ -426,24 +389,9 @@ bool check_distinct_files(const std::vector<std::string>& inputs, const std::vec
   return true;
 }
 
-RemoveTemporariesOnSignal::RemoveTemporariesOnSignal() {
-  struct sigaction action {};
-  action.sa_handler = remove_temporaries_and_end;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
-    ::sigaction(cleanup_signals[i], nullptr, &previous_actions[i]);
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (previous_actions[i].sa_handler != SIG_IGN) {
-      ::sigaction(cleanup_signals[i], &action, nullptr);
-    }
-  }
-}
+RemoveTemporariesOnSignal::RemoveTemporariesOnSignal()
+    : handlers_(SignalAnswer::end_at_once), slot_(register_signal_cleanup(remove_temporaries, nullptr)) {}
 
-RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() {
-  for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
-    ::sigaction(cleanup_signals[i], &previous_actions[i], nullptr);
-  }
-}
+RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() { release_signal_cleanup(slot_); }
 
 }  // namespace vexmorine

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_signals.h"
+
 namespace vexmorine {
 
 class OutputFile {
@@ -82,29 +84,29 @@ class OutputFile {
 bool check_distinct_files(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                           std::string& error);
 
-// While alive, a signal that would end the process (INT, TERM, HUP, QUIT,
-// PIPE, ALRM, USR1, USR2, XCPU, XFSZ) first removes the temporary files of
-// every open OutputFile and runs every registered cleanup, then ends the
-// process with its default action, so the exit status stays 128 + N. The
-// previous handlers come back on destruction.
+// While alive, a signal that would end the process (the terminating signals
+// of platform/process_signals.h, SIGPIPE included, and a crash) first removes
+// the temporary files of every open OutputFile and runs every other
+// registered cleanup (register_signal_cleanup: a FrameFolder's), then ends
+// the process by that signal, so the exit status stays 128 + N. The previous
+// handlers come back on destruction. One at a time, and not while a
+// Terminal lives.
 class RemoveTemporariesOnSignal {
  public:
   RemoveTemporariesOnSignal();
   ~RemoveTemporariesOnSignal();
   RemoveTemporariesOnSignal(const RemoveTemporariesOnSignal&) = delete;
   RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
+
+ private:
+  SignalHandlers handlers_;
+  int slot_ = -1;  // the removal of the temporary files, among the cleanups
 };
 
 // The temporary files beside `path` (PATH.partial, PATH.partial.N) that no
 // running render holds: left over from a run that was killed (SIGKILL, a
 // power cut). A render holds a lock on its temporary file while it writes.
 std::vector<std::string> stale_temporaries(const std::string& path);
-
-// More work for that handler: `run(context)` must be async-signal-safe.
-// Returns a slot for release_signal_cleanup, or -1 when all 8 are taken.
-int register_signal_cleanup(void (*run)(void*), void* context);
-// Forgets the cleanup of `slot` and sets it to -1; nothing for -1.
-void release_signal_cleanup(int& slot);
 
 // True when a file with this mode may not be written: no write permission
 // for anyone, or none for this process (as faccessat judges `name` in

@@ -14,7 +14,8 @@
 
 #include "platform/key_reader.h"
 #include "platform/message_box_layout.h"
-#include "platform/terminal_signals.h"
+#include "platform/process_signals.h"
+#include "platform/terminal_restore.h"
 #include "platform/terminal_size_notice.h"
 
 namespace vexmorine {
@@ -86,13 +87,13 @@ Terminal::Terminal(const TerminalSetup& setup)
   if (!title_.empty()) restore_text_ += "\x1b[23;0t";
 
   keyboard_available_ = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
-  install_show_signal_handlers();
+  install_signal_handlers(SignalAnswer::end_orderly);
   take_terminal(true);
 }
 
 Terminal::~Terminal() { restore(); }
 
-int Terminal::caught_signal() const { return caught_show_signal(); }
+int Terminal::caught_signal() const { return caught_terminating_signal(); }
 
 bool Terminal::stop_requested() const { return stop_request_waiting(); }
 
@@ -154,7 +155,7 @@ void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
   give_back_terminal(true);
-  remove_show_signal_handlers();
+  remove_signal_handlers();
 }
 
 void Terminal::suspend() {
@@ -164,7 +165,7 @@ void Terminal::suspend() {
   stop_this_process();
   // A terminating signal while stopped (a shell's kill sends SIGCONT after
   // it) ends the show with the terminal as it was given back.
-  if (caught_show_signal() != 0) return;
+  if (caught_terminating_signal() != 0) return;
   take_terminal(false);
   take_window_size();
   encoder_.invalidate();
@@ -200,7 +201,7 @@ Terminal::SizeWait Terminal::wait_for_room() {
   SizeWait outcome = SizeWait::ended;
   bool shown = false;
   bool look = true;
-  while (caught_show_signal() == 0 && !output_closed_) {
+  while (caught_terminating_signal() == 0 && !output_closed_) {
     if (stop_requested()) {
       suspend();
       look = true;
@@ -241,7 +242,7 @@ Terminal::SizeWait Terminal::wait_for_room() {
 }
 
 bool Terminal::present(const std::uint8_t* chars, const std::uint16_t* attrs) {
-  if (caught_show_signal() != 0 || output_closed_) return false;
+  if (caught_terminating_signal() != 0 || output_closed_) return false;
   if (window_change_waiting()) take_window_size();
 
   char title_sequence[sizeof pending_title_ + 8];
@@ -266,7 +267,7 @@ bool Terminal::write_frame(std::string_view title, std::string_view frame) {
     --count;
   }
   while (count > 0) {
-    if (caught_show_signal() != 0) return false;
+    if (caught_terminating_signal() != 0) return false;
     const ssize_t written = writev(STDOUT_FILENO, next, count);
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -290,7 +291,7 @@ bool Terminal::write_frame(std::string_view title, std::string_view frame) {
       next->iov_len -= remaining;
     }
   }
-  return caught_show_signal() == 0;
+  return caught_terminating_signal() == 0;
 }
 
 void Terminal::read_available_input() {
@@ -303,7 +304,7 @@ void Terminal::read_available_input() {
 }
 
 int Terminal::read_key() {
-  if (caught_show_signal() != 0 || !input_is_terminal_) return -1;
+  if (caught_terminating_signal() != 0 || !input_is_terminal_) return -1;
   read_available_input();
   ScannedKey key = scan_key(input_, input_length_, true);
   if (key.length == 0 && input_length_ > 0) {
@@ -337,7 +338,7 @@ void Terminal::show_message_box(std::string_view caption, std::string_view text)
     return;
   }
   bool draw = true;
-  while (caught_show_signal() == 0 && !output_closed_) {
+  while (caught_terminating_signal() == 0 && !output_closed_) {
     if (stop_requested()) {
       suspend();
       draw = true;

@@ -20,19 +20,20 @@
 //            the whole screen. The size notice and the message box do this
 //            themselves.
 // Every way out restores the terminal:
-//   - a terminating signal (see terminal_signals.h) is recorded
-//     (caught_signal()); present() and read_key() then report the end, and a
-//     write blocked on a slow terminal is interrupted;
+//   - a terminating signal (the end_orderly answer of process_signals.h) is
+//     recorded
+//     (caught_signal()); present() and read_key() then report the end, and
+//     a write blocked on a slow terminal is interrupted;
 //   - a closed terminal: a write that fails (EIO, EPIPE; SIGPIPE is ignored)
 //     ends the show (output_closed());
-//   - a crash: the signal handler restores the terminal.
+//   - a crash: the emergency restore (terminal_restore.h) puts it back.
 // Window size: the picture is centred or clipped (see cell_encoder.h) and a
 // SIGWINCH redraws the whole screen, the margin around the picture cleared
 // to the console's black.
 //
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
-// (the audio library) inside a BlockShowSignals scope (terminal_signals.h).
+// (the audio library) inside a BlockShowSignals scope (process_signals.h).
 #include <termios.h>
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/terminal_signals.h"
+#include "platform/terminal_restore.h"
 
 namespace vexmorine {
 namespace {

@@ -5,8 +5,8 @@
 // unnamed temporary file while it lives. finish() (or the destructor) puts
 // fd 2 back; finish() returns the text, without the lines that sound drivers
 // print on machines without a sound card (at most 1 MiB is read back). If the
-// process dies by a signal meanwhile, the signal handlers of
-// terminal_signals.h put fd 2 back first.
+// process dies by a signal meanwhile, the emergency restore of
+// terminal_restore.h puts fd 2 back first.
 #include <string>
 
 namespace vexmorine {

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -433,6 +435,75 @@ TEST_F(RenderOutputs, InterruptRemovesTheFrameFolderItMade) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_FALSE(fs::exists(dir / "pd"));
 }
+
+// Every signal that ends a render ends it the same way: the temporary file
+// and the frame folder the run made are gone, and the process ends by that
+// signal (a shell shows 128 + N).
+struct EndingSignal {
+  std::string name;
+  int number;
+};
+
+std::vector<EndingSignal> ending_signals() {
+  std::vector<EndingSignal> signals;
+  for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                     SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGPIPE}) {
+    signals.push_back({::sigabbrev_np(number), number});
+  }
+  signals.push_back({"RTMIN", SIGRTMIN});
+  signals.push_back({"RTMAX", SIGRTMAX});
+  return signals;
+}
+
+class RenderEndingSignal : public RenderOutputs, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(RenderEndingSignal, InterruptLeavesNoTemporaryFile) {
+  ASSERT_EQ(::mkfifo(at("script").c_str(), 0600), 0);
+  const auto files_before = snapshot();
+  const std::vector<EndingSignal> all_signals = ending_signals();
+  const std::string script_path = at("script"), cells = at("out.bin"), folder = at("pd");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program as a shell would start it: every signal at its default,
+    // none blocked, and no core file from the signals that dump one.
+    for (const EndingSignal& ending : all_signals) ::signal(ending.number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::execl(VEXMORINE_BINARY, "vexmorine", "render", "--script", script_path.c_str(), "--cells", cells.c_str(), "--png",
+            folder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::ofstream script(dir / "script");
+  script << three_frames << std::flush;
+  // Mid-run: the frames are staged and the cells are in the temporary file.
+  const auto staged_frames = [&] {
+    std::size_t count = 0;
+    if (!fs::exists(dir / "pd")) return count;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir / "pd")) {
+      count += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    return count;
+  };
+  for (int wait = 0; wait < 2000 && !(staged_frames() == 3 && fs::exists(dir / "out.bin.partial")); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(staged_frames(), 3U);
+  EXPECT_TRUE(fs::exists(dir / "out.bin.partial"));
+  ::kill(child, GetParam().number);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << status;
+  EXPECT_EQ(snapshot(), files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RenderEndingSignal, ::testing::ValuesIn(ending_signals()),
+                         [](const ::testing::TestParamInfo<EndingSignal>& param_info) {
+                           return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace vexmorine
