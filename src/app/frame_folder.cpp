@@ -214,14 +214,17 @@ bool FrameFolder::write(std::uint64_t number, const void* data, std::size_t size
   if (count_ == 0) first_ = number;
   char name[frame_name_size];
   format_frame_name(number, name);
+  // Counted before it is created: a signal delivered as openat returns
+  // must remove it too (removing a name not made yet does nothing).
+  count_ = count_ + 1;
+  std::atomic_signal_fence(std::memory_order_release);
   const int file = ::openat(staging_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file < 0) {
-    error = path_failure(path_ + "/" + name, "cannot create", errno);
+    const int create_error = errno;
+    count_ = count_ - 1;
+    error = path_failure(path_ + "/" + name, "cannot create", create_error);
     return false;
   }
-  // Counted from its creation on, so that a signal removes it too.
-  std::atomic_signal_fence(std::memory_order_release);
-  count_ = count_ + 1;
   const bool written = write_whole(file, data, size);
   const int write_error = errno;
   if (!written) {

@@ -41,6 +41,9 @@ int handled_count = 0;
 struct sigaction previous_crash[std::size(crash_signals)];
 bool installed = false;
 SignalAnswer installed_answer = SignalAnswer::end_at_once;
+// end_orderly, as the handler reads it: the first terminating signal is
+// recorded rather than ending the process.
+volatile sig_atomic_t record_first_signal = 0;
 // end_orderly only: whether SIGTSTP is the show's (it was not ignored at
 // install).
 bool stop_handled = false;
@@ -56,7 +59,7 @@ void run_cleanups() {
 }
 
 extern "C" void on_terminating_signal(int signal_number) {
-  if (installed_answer == SignalAnswer::end_orderly && caught_signal_number == 0) {
+  if (record_first_signal != 0 && caught_signal_number == 0) {
     caught_signal_number = signal_number;
     return;
   }
@@ -123,6 +126,7 @@ void install_signal_handlers(SignalAnswer answer) {
   window_resized = 0;
   stop_asked = 0;
   installed_answer = answer;
+  record_first_signal = answer == SignalAnswer::end_orderly ? 1 : 0;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a write blocked on a slow terminal returns, and the show

@@ -497,7 +497,12 @@ TEST_P(RenderEndingSignal, InterruptLeavesNoTemporaryFile) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << status;
-  EXPECT_EQ(snapshot(), files_before);
+  // Nothing is left, inside the frame folder either (named when it is).
+  std::string left_inside;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    left_inside += entry.path().string() + " ";
+  }
+  EXPECT_EQ(snapshot(), files_before) << left_inside;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RenderEndingSignal, ::testing::ValuesIn(ending_signals()),
