@@ -13,6 +13,7 @@
 #include "capture/asciicast.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 
@@ -97,7 +98,7 @@ bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
       // The track starts with the first written frame, k / fps at or after
       // --from.
       const double first = std::ceil(static_cast<double>(settings.from) * settings.video_fps - 1e-6);
-      const auto skip = static_cast<std::int64_t>(std::llround(first / settings.video_fps * 44100));
+      const auto skip = static_cast<std::int64_t>(std::llround(first / settings.video_fps * analysis_rate));
       if (!music_->open(settings.music, skip, error)) {
         error = "cannot play the music: " + error;
         discard();

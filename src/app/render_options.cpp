@@ -24,6 +24,8 @@ namespace vexmorine {
   "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                           \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
 
+const char* const program_version = "vexmorine " VEXMORINE_VERSION;
+
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "\n"
     "  --script FILE   one frame per line: show_time, then the spectrum values of\n"
@@ -280,7 +282,7 @@ const CrossOptionRule cross_option_rules[] = {
      "--at SECONDS picks the picture of --png FILE; give --png too"},
     {[](Options o, Given) { return o.at && (o.from || o.to); },
      "--at ends the render at its time: give it without --from and --to"},
-    {[](Options o, Given) { return o.at && !(*o.at < show_end_seconds); },
+    {[](Options o, Given) { return o.at && !(*o.at < show_length); },
      "--at must lie within the show, from 0 to below 471 seconds"},
     {[](Options o, Given) { return !o.script.empty() && (o.from || o.to || o.level); },
      "--from, --to and --level go with --music"},
