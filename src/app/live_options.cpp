@@ -105,12 +105,7 @@ const char* const live_usage =
 
 namespace {
 
-LiveRequest usage_error(std::string message) {
-  LiveRequest request;
-  request.action = LiveRequest::Action::usage_error;
-  request.message = std::move(message);
-  return request;
-}
+LiveRequest usage_error(std::string message) { return {LiveRequest::Action::usage_error, {}, std::move(message)}; }
 
 // 1..1000, or 0 when the text is not such a whole number.
 int parse_max_fps(std::string_view text) {

@@ -105,12 +105,7 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
 
 namespace {
 
-RenderRequest usage_error(std::string message) {
-  RenderRequest request;
-  request.action = RenderRequest::Action::usage_error;
-  request.message = std::move(message);
-  return request;
-}
+RenderRequest usage_error(std::string message) { return {RenderRequest::Action::usage_error, {}, std::move(message)}; }
 
 std::string quoted(const char* value) {
   std::string text = "'";

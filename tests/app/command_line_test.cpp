@@ -12,11 +12,21 @@
 namespace vexmorine {
 namespace {
 
-std::vector<const char*> arguments(const char* first, const std::vector<const char*>& rest) {
+// The parser's reading of `first` and then `rest`, as argv holds them.
+template <typename Parser>
+auto parse(Parser parser, const char* first, const std::vector<const char*>& rest) {
   std::vector<const char*> all{first};
   all.insert(all.end(), rest.begin(), rest.end());
-  return all;
+  return parser(static_cast<int>(all.size()), all.data());
 }
+
+// Each case is named by its `name`.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& case_info) const {
+    return case_info.param.name;
+  }
+};
 
 struct LiveCase {
   const char* name;
@@ -87,8 +97,7 @@ class LiveCommandLine : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
   const LiveCase& c = GetParam();
-  const std::vector<const char*> args = arguments("vexmorine", c.args);
-  const LiveRequest request = parse_live_options(static_cast<int>(args.size()), args.data());
+  const LiveRequest request = parse(parse_live_options, "vexmorine", c.args);
   ASSERT_EQ(request.action, c.action) << request.message;
   EXPECT_EQ(request.message, c.message);
   if (c.action != Live::show) return;
@@ -103,10 +112,7 @@ TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
   EXPECT_EQ(got.loop, c.expected.loop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LiveCommandLine, ::testing::ValuesIn(live_cases),
-                         [](const ::testing::TestParamInfo<LiveCase>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, LiveCommandLine, ::testing::ValuesIn(live_cases), CaseName());
 
 TEST(LiveCommandLine, HelpNamesEveryOptionItReads) {
   for (const char* option : {"--music", "--listen", "--list-sources", "--loop", "--level", "--start", "--colors",
@@ -207,16 +213,12 @@ class RenderCommandLine : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderCommandLine, ReadsAsTheProgramDoes) {
   const RenderCase& c = GetParam();
-  const std::vector<const char*> args = arguments("render", c.args);
-  const RenderRequest request = parse_render_options(static_cast<int>(args.size()), args.data());
+  const RenderRequest request = parse(parse_render_options, "render", c.args);
   EXPECT_EQ(request.message, c.message);
   EXPECT_EQ(request.action, c.message.empty() ? RenderRequest::Action::render : RenderRequest::Action::usage_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RenderCommandLine, ::testing::ValuesIn(render_cases),
-                         [](const ::testing::TestParamInfo<RenderCase>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderCommandLine, ::testing::ValuesIn(render_cases), CaseName());
 
 // The values the render takes when the command line leaves them out.
 TEST(RenderCommandLine, DefaultsFollowTheOutputs) {
@@ -240,8 +242,7 @@ TEST(RenderCommandLine, DefaultsFollowTheOutputs) {
       {{"--listen", "--to", "1", "--cells", "c"}, 1, default_video_quality, default_listen_fps},
   };
   for (const Default& d : defaults) {
-    const std::vector<const char*> args = arguments("render", d.args);
-    const RenderRequest request = parse_render_options(static_cast<int>(args.size()), args.data());
+    const RenderRequest request = parse(parse_render_options, "render", d.args);
     ASSERT_EQ(request.action, RenderRequest::Action::render) << request.message;
     EXPECT_EQ(request.options.scale, d.scale) << d.args[2];
     EXPECT_EQ(request.options.quality, d.quality) << d.args[2];
