@@ -273,6 +273,27 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// After the show, on a restored terminal: the music and the source stopped,
+// and what they and the terminal have to tell kept in `outcome`.
+void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listening, Outcome& outcome) {
+  player.stop_music();
+  outcome.skipped_tracks = player.skipped_tracks();
+  outcome.signal_number = terminal.caught_signal();
+  outcome.clipped = terminal.clipped();
+  outcome.smallest_columns = terminal.smallest_columns();
+  outcome.smallest_rows = terminal.smallest_rows();
+  outcome.picture_columns = terminal.picture_columns_needed();
+  outcome.device_notes = player.device_notes();
+  outcome.device_left_open = player.device_left_open();
+  if (listening != nullptr) {
+    outcome.source_lost = listening->lost();
+    listening->stop();
+    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
+                                listening->device_notes().end());
+    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
+  }
+}
+
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
                         const TerminalSetup& setup, AudioCapture* listening) {
   Terminal terminal(setup);
@@ -319,22 +340,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // The terminal first: the music plays on until the device closes, as the
   // show's Esc ends the program without stopping it.
   terminal.restore();
-  player.stop_music();
-  outcome.skipped_tracks = player.skipped_tracks();
-  outcome.signal_number = terminal.caught_signal();
-  outcome.clipped = terminal.clipped();
-  outcome.smallest_columns = terminal.smallest_columns();
-  outcome.smallest_rows = terminal.smallest_rows();
-  outcome.picture_columns = terminal.picture_columns_needed();
-  outcome.device_notes = player.device_notes();
-  outcome.device_left_open = player.device_left_open();
-  if (listening != nullptr) {
-    outcome.source_lost = listening->lost();
-    listening->stop();
-    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
-                                listening->device_notes().end());
-    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
-  }
+  close_audio(terminal, player, listening, outcome);
   return outcome;
 }
 
