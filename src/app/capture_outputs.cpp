@@ -13,6 +13,7 @@
 #include "capture/asciicast.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
+#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 
@@ -55,83 +56,85 @@ bool CaptureOutputs::wanted(const CaptureSettings& settings) {
 
 bool CaptureOutputs::open(const CaptureSettings& settings, std::string& error) {
   settings_ = settings;
-  if (!settings.video.empty() || !settings.png.empty()) {
-    PsfFont font;
-    if (!load_font_file(font_path_for(settings.font), font, error)) return false;
-    const long long width = 1LL * CellPicture::columns * font.width * settings.scale;
-    const long long height = 1LL * CellPicture::rows * font.height * settings.scale;
-    if (width > max_picture_side || height > max_picture_side) {
-      error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
-              std::to_string(max_picture_side) + " x " + std::to_string(max_picture_side) +
-              " are drawn (choose a smaller --scale or font)";
-      return false;
-    }
-    glyphs_ = build_cell_glyphs(font);
-    picture_ = std::make_unique<CellPicture>(glyphs_, settings.scale);
-    rgb_.assign(static_cast<std::size_t>(picture_->width()) * picture_->height() * 3, 0);
+  if ((!settings.video.empty() || !settings.png.empty()) && !load_picture(error)) return false;
+  if (open_png(error) && open_video(error) && open_asciicast(error)) return true;
+  discard();
+  return false;
+}
+
+bool CaptureOutputs::load_picture(std::string& error) {
+  PsfFont font;
+  if (!load_font_file(font_path_for(settings_.font), font, error)) return false;
+  const long long width = 1LL * CellPicture::columns * font.width * settings_.scale;
+  const long long height = 1LL * CellPicture::rows * font.height * settings_.scale;
+  if (width > max_picture_side || height > max_picture_side) {
+    error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+            std::to_string(max_picture_side) + " x " + std::to_string(max_picture_side) +
+            " are drawn (choose a smaller --scale or font)";
+    return false;
   }
-  if (!settings.png.empty()) {
-    const bool opened =
-        settings.at ? still_file_.emplace().open(settings.png, error, settings.replace_read_only)
-                    : png_folder_.emplace().open(settings.png, settings.other_files, settings.replace_read_only, error);
-    if (!opened) {
-      discard();
-      return false;
-    }
+  glyphs_ = build_cell_glyphs(font);
+  picture_ = std::make_unique<CellPicture>(glyphs_, settings_.scale);
+  rgb_.assign(static_cast<std::size_t>(picture_->width()) * picture_->height() * 3, 0);
+  return true;
+}
+
+bool CaptureOutputs::open_png(std::string& error) {
+  const CaptureSettings& settings = settings_;
+  if (settings.png.empty()) return true;
+  return settings.at
+             ? still_file_.emplace().open(settings.png, error, settings.replace_read_only)
+             : png_folder_.emplace().open(settings.png, settings.other_files, settings.replace_read_only, error);
+}
+
+bool CaptureOutputs::open_video(std::string& error) {
+  const CaptureSettings& settings = settings_;
+  if (settings.video.empty()) return true;
+  VideoContainer container{};
+  if (!video_container_for(settings.video, container)) {
+    error = shown_path(settings.video) + ": the video must end in .mp4 or .mkv";
+    return false;
   }
-  if (!settings.video.empty()) {
-    VideoContainer container{};
-    if (!video_container_for(settings.video, container)) {
-      error = shown_path(settings.video) + ": the video must end in .mp4 or .mkv";
-      discard();
+  VideoSettings video;
+  video.width = picture_->width();
+  video.height = picture_->height();
+  video.frames_per_second = settings.video_fps;
+  video.quality = settings.quality;
+  if (!settings.preset.empty()) video.preset = settings.preset;
+  if (!settings.music.empty()) {
+    music_ = std::make_unique<MusicTrack>();
+    // The track starts with the first written frame, k / fps at or after
+    // --from.
+    const double first = std::ceil(static_cast<double>(settings.from) * settings.video_fps - 1e-6);
+    const auto skip = static_cast<std::int64_t>(std::llround(first / settings.video_fps * analysis_rate));
+    if (!music_->open(settings.music, skip, error)) {
+      error = "cannot play the music: " + error;
       return false;
     }
-    VideoSettings video;
-    video.width = picture_->width();
-    video.height = picture_->height();
-    video.frames_per_second = settings.video_fps;
-    video.quality = settings.quality;
-    if (!settings.preset.empty()) video.preset = settings.preset;
-    if (!settings.music.empty()) {
-      music_ = std::make_unique<MusicTrack>();
-      // The track starts with the first written frame, k / fps at or after
-      // --from.
-      const double first = std::ceil(static_cast<double>(settings.from) * settings.video_fps - 1e-6);
-      const auto skip = static_cast<std::int64_t>(std::llround(first / settings.video_fps * 44100));
-      if (!music_->open(settings.music, skip, error)) {
-        error = "cannot play the music: " + error;
-        discard();
-        return false;
-      }
-      video.audio = music_.get();
-    } else if (settings.sound != nullptr) {
-      video.audio = settings.sound;
-    }
-    if (!video_file_.emplace().open(settings.video, error, settings.replace_read_only)) {
-      discard();
-      return false;
-    }
-    video_ = std::make_unique<VideoWriter>();
-    if (!video_->open(video_file_->descriptor(), container, video, error)) {
-      error = shown_path(settings.video) + ": " + error;
-      discard();
-      return false;
-    }
+    video.audio = music_.get();
+  } else if (settings.sound != nullptr) {
+    video.audio = settings.sound;
   }
-  if (!settings.asciicast.empty()) {
-    if (!cast_file_.emplace().open(settings.asciicast, error, settings.replace_read_only)) {
-      discard();
-      return false;
-    }
-    const int columns = CellEncoder::picture_columns * settings.cell_width;
-    cast_encoder_ = std::make_unique<CellEncoder>(settings.colours, true, columns, CellEncoder::picture_rows);
-    cast_encoder_->set_cell_width(settings.cell_width);
-    const std::string header = asciicast_header(columns, CellEncoder::picture_rows);
-    if (!cast_file_->write(header.data(), header.size())) {
-      error = cast_file_->error();
-      discard();
-      return false;
-    }
+  if (!video_file_.emplace().open(settings.video, error, settings.replace_read_only)) return false;
+  video_ = std::make_unique<VideoWriter>();
+  if (!video_->open(video_file_->descriptor(), container, video, error)) {
+    error = shown_path(settings.video) + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool CaptureOutputs::open_asciicast(std::string& error) {
+  const CaptureSettings& settings = settings_;
+  if (settings.asciicast.empty()) return true;
+  if (!cast_file_.emplace().open(settings.asciicast, error, settings.replace_read_only)) return false;
+  const int columns = CellEncoder::picture_columns * settings.cell_width;
+  cast_encoder_ = std::make_unique<CellEncoder>(settings.colours, true, columns, CellEncoder::picture_rows);
+  cast_encoder_->set_cell_width(settings.cell_width);
+  const std::string header = asciicast_header(columns, CellEncoder::picture_rows);
+  if (!cast_file_->write(header.data(), header.size())) {
+    error = cast_file_->error();
+    return false;
   }
   return true;
 }

@@ -102,6 +102,12 @@ class CaptureOutputs final : public FrameSink {
   double encoding_seconds() const { return encoding_seconds_; }
 
  private:
+  // The steps of open(), each false with `error`; open() discards what the
+  // others opened.
+  bool load_picture(std::string& error);
+  bool open_png(std::string& error);
+  bool open_video(std::string& error);
+  bool open_asciicast(std::string& error);
   // The show time of video frame k of a scripted video.
   double video_frame_time(std::uint64_t frame) const;
   // Writes the pending frame as every video frame before `end_time`.

@@ -273,6 +273,27 @@ std::string_view environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// After the show, on a restored terminal: the music and the source stopped,
+// and what they and the terminal have to tell kept in `outcome`.
+void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listening, Outcome& outcome) {
+  player.stop_music();
+  outcome.skipped_tracks = player.skipped_tracks();
+  outcome.signal_number = terminal.caught_signal();
+  outcome.clipped = terminal.clipped();
+  outcome.smallest_columns = terminal.smallest_columns();
+  outcome.smallest_rows = terminal.smallest_rows();
+  outcome.picture_columns = terminal.picture_columns_needed();
+  outcome.device_notes = player.device_notes();
+  outcome.device_left_open = player.device_left_open();
+  if (listening != nullptr) {
+    outcome.source_lost = listening->lost();
+    listening->stop();
+    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
+                                listening->device_notes().end());
+    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
+  }
+}
+
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
                         const TerminalSetup& setup, AudioCapture* listening) {
   Terminal terminal(setup);
@@ -319,22 +340,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // The terminal first: the music plays on until the device closes, as the
   // show's Esc ends the program without stopping it.
   terminal.restore();
-  player.stop_music();
-  outcome.skipped_tracks = player.skipped_tracks();
-  outcome.signal_number = terminal.caught_signal();
-  outcome.clipped = terminal.clipped();
-  outcome.smallest_columns = terminal.smallest_columns();
-  outcome.smallest_rows = terminal.smallest_rows();
-  outcome.picture_columns = terminal.picture_columns_needed();
-  outcome.device_notes = player.device_notes();
-  outcome.device_left_open = player.device_left_open();
-  if (listening != nullptr) {
-    outcome.source_lost = listening->lost();
-    listening->stop();
-    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
-                                listening->device_notes().end());
-    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
-  }
+  close_audio(terminal, player, listening, outcome);
   return outcome;
 }
 
@@ -348,80 +354,36 @@ int finish(int status, bool device_left_open) {
   return status;
 }
 
-}  // namespace
-
-int run_live_show(const LiveShowOptions& options) {
-  if (!output_is_terminal()) {
-    std::fputs(
-        "vexmorine: standard output is not a terminal, and the live show only draws on one.\n"
-        "To write the frames to a file instead, use `vexmorine render` (see `vexmorine --help`).\n",
-        stderr);
-    return 1;
-  }
-  const std::optional<ColourPath> colour_path = choose_colour_path(options.colors, environment("COLORTERM"));
-  if (!colour_path) {
-    std::fprintf(stderr, "vexmorine: --colors takes 16 or truecolor, not \"%s\".\n", options.colors.c_str());
-    return 2;
-  }
-
+TerminalSetup terminal_setup_for(const LiveShowOptions& options, ColourPath colour_path) {
   TerminalSetup setup;
-  setup.colour_path = *colour_path;
+  setup.colour_path = colour_path;
   setup.utf8 = locale_is_utf8(environment("LC_ALL"), environment("LC_CTYPE"), environment("LANG"));
   setup.title = startup_title;
   setup.request_picture_size = true;
   setup.cell_width = options.cell_width;
+  return setup;
+}
 
-  // Music the user named is checked before the terminal is touched: what
-  // cannot play is said plainly, and the show does not start.
-  MusicList given;
-  std::string music_error;
-  if (!options.music_paths.empty() &&
-      (!expand_music_paths(options.music_paths, given, music_error) || !check_music_list(given, music_error))) {
-    std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
-    return 1;
-  }
-  // A source to listen to is opened before the terminal is touched too;
-  // what the audio library says meanwhile is kept for after the show.
-  std::unique_ptr<AudioCapture> listening;
-  std::string start_messages;
-  if (options.listen) {
-    listening = std::make_unique<AudioCapture>();
-    StderrCapture library_messages;
-    std::string error;
-    const CaptureStart listened = listening->start(*options.listen, options.level, error);
-    start_messages = library_messages.finish();
-    if (listened != CaptureStart::listening) {
-      std::fputs(start_messages.c_str(), stderr);
-      std::fprintf(stderr, "vexmorine: cannot listen: %s.\n", error.c_str());
-      if (listen_needs_server(listened, *options.listen)) std::fprintf(stderr, "%s.\n", listen_advice);
-      return finish(1, listening->device_left_open());
-    }
-  }
-  const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
-                                      : choose_music(given.tracks, program_path(), names_a_file);
+// The line that names the music, and a moment to read it before the picture
+// takes the terminal; returns the first track's level. The level scan
+// (bounded, track_level.h) runs meanwhile, on its own thread when one can be
+// made.
+TrackLevel announce_music(const MusicChoice& music) {
   std::printf("%s\n", music.note.c_str());
   std::fflush(stdout);
-  // A moment to read the line before the picture takes the terminal.
-  // The level scan (bounded, track_level.h) runs meanwhile, on its own thread
-  // when one can be made.
   const auto pause_end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   std::future<TrackLevel> level = std::async(std::launch::async | std::launch::deferred, find_track_level,
                                              music.tracks.empty() ? std::string() : music.tracks.front());
   // So is the picture's start-up, the colour table, built once per process.
   (void)colour_table();
   std::this_thread::sleep_until(pause_end);
-  const TrackLevel track_level = level.get();
+  return level.get();
+}
 
-  Outcome outcome;
-  std::string failure;
-  StderrCapture library_messages;
-  try {
-    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  const std::string messages = start_messages + library_messages.finish();
-
+// The notes after the show, on the restored terminal, and the exit status;
+// ends the process by the signal that ended the show, if one did.
+int report_outcome(const Outcome& outcome, const std::string& failure, const std::string& messages,
+                   const MusicList& given, AudioCapture* listening) {
   for (const std::string& note : outcome.device_notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
   if (outcome.clipped) {
     std::fprintf(stderr, "vexmorine: the picture (%d x 50) was clipped to fit a %d x %d terminal.\n",
@@ -452,6 +414,67 @@ int run_live_show(const LiveShowOptions& options) {
     return finish(1, outcome.device_left_open);
   }
   return finish(0, outcome.device_left_open);
+}
+
+}  // namespace
+
+int run_live_show(const LiveShowOptions& options) {
+  if (!output_is_terminal()) {
+    std::fputs(
+        "vexmorine: standard output is not a terminal, and the live show only draws on one.\n"
+        "To write the frames to a file instead, use `vexmorine render` (see `vexmorine --help`).\n",
+        stderr);
+    return 1;
+  }
+  const std::optional<ColourPath> colour_path = choose_colour_path(options.colors, environment("COLORTERM"));
+  if (!colour_path) {
+    std::fprintf(stderr, "vexmorine: --colors takes 16 or truecolor, not \"%s\".\n", options.colors.c_str());
+    return 2;
+  }
+
+  const TerminalSetup setup = terminal_setup_for(options, *colour_path);
+
+  // Music the user named is checked before the terminal is touched: what
+  // cannot play is said plainly, and the show does not start.
+  MusicList given;
+  std::string music_error;
+  if (!options.music_paths.empty() &&
+      (!expand_music_paths(options.music_paths, given, music_error) || !check_music_list(given, music_error))) {
+    std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
+    return 1;
+  }
+  // A source to listen to is opened before the terminal is touched too;
+  // what the audio library says meanwhile is kept for after the show.
+  std::unique_ptr<AudioCapture> listening;
+  std::string start_messages;
+  if (options.listen) {
+    listening = std::make_unique<AudioCapture>();
+    StderrCapture library_messages;
+    std::string error;
+    const CaptureStart listened = listening->start(*options.listen, options.level, error);
+    start_messages = library_messages.finish();
+    if (listened != CaptureStart::listening) {
+      std::fputs(start_messages.c_str(), stderr);
+      std::fprintf(stderr, "vexmorine: cannot listen: %s.\n", error.c_str());
+      if (listen_needs_server(listened, *options.listen)) std::fprintf(stderr, "%s.\n", listen_advice);
+      return finish(1, listening->device_left_open());
+    }
+  }
+  const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
+                                      : choose_music(given.tracks, program_path(), names_a_file);
+  const TrackLevel track_level = announce_music(music);
+
+  Outcome outcome;
+  std::string failure;
+  StderrCapture library_messages;
+  try {
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  const std::string messages = start_messages + library_messages.finish();
+
+  return report_outcome(outcome, failure, messages, given, listening.get());
 }
 
 int list_sound_sources() {

@@ -31,6 +31,7 @@
 #include "capture/video_writer.h"
 #include "show/frame_script.h"
 #include "show/show.h"
+#include "show/timeline.h"
 
 namespace vexmorine {
 
@@ -146,6 +147,242 @@ class HeardSound final : public AudioSource {
   std::vector<float> mono_;
 };
 
+// What a render reads and writes, known before anything is opened.
+struct RenderPlan {
+  MusicList music;                   // --music's tracks and the notes on what was left out
+  std::vector<std::string> inputs;   // the script, or the music's tracks
+  std::vector<std::string> outputs;  // every output file, the --png folder excepted
+};
+
+// The music's tracks are known, and the first one checked, before any
+// output is made; no input may be an output, nor two outputs one file.
+bool plan_render(const RenderOptions& options, RenderPlan& plan, std::string& error) {
+  if (!options.music.empty() &&
+      (!expand_music_paths(options.music, plan.music, error) || !check_music_list(plan.music, error))) {
+    return false;
+  }
+  plan.inputs = options.script.empty() ? plan.music.tracks : std::vector{options.script};
+  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast}) {
+    if (!output->empty()) plan.outputs.push_back(*output);
+  }
+  if (options.at) plan.outputs.push_back(options.png);
+  if (!check_distinct_files(plan.inputs, plan.outputs, error)) return false;
+  for (const std::string& output : plan.outputs) {
+    for (const std::string& stale : stale_temporaries(output)) {
+      std::fprintf(stderr, "vexmorine render: note: %s is left over from a run that was stopped; remove it\n",
+                   shown_path(stale).c_str());
+    }
+  }
+  return true;
+}
+
+// Where the frames come from: a script, a sound source or the music. The
+// feed is declared last so that it goes before what it reads.
+struct RenderFeed {
+  AudioCapture capture_source;
+  HeardSound heard_sound{capture_source};
+  ScriptSource script_source;
+  std::unique_ptr<std::istream> script;
+  ScriptFeed* script_feed = nullptr;
+  MusicAnalyser analyser;
+  std::unique_ptr<FrameFeed> feed;
+};
+
+bool open_script_feed(const RenderOptions& options, RenderFeed& feed, std::string& error) {
+  if (!feed.script_source.open(options.script, error)) return false;
+  // The show ends at its last moment, or at the still's time.
+  const double end = options.at ? *options.at : std::nextafter(show_length, 0.0);
+  if (feed.script_source.regular() && script_exceeds_frame_limit(options.script, end)) {
+    error = shown_path(options.script) + ": more than " + std::to_string(max_render_frames) +
+            " frames before the end of the show; a render is limited to that many";
+    return false;
+  }
+  feed.script = std::make_unique<std::istream>(&feed.script_source);
+  auto reader = std::make_unique<ScriptFeed>(*feed.script);
+  if (options.at) reader->stop_after(static_cast<float>(*options.at));
+  feed.script_feed = reader.get();
+  feed.feed = std::move(reader);
+  return true;
+}
+
+// Listening starts before any output is made: a source that cannot be heard
+// is an error with nothing written.
+bool open_listen_feed(const RenderOptions& options, RenderFeed& feed, std::string& error) {
+  AudioCapture& source = feed.capture_source;
+  if (!options.video.empty()) source.keep_sound();
+  const CaptureStart listened = source.start(*options.listen, options.level.value_or(default_level_knob), error);
+  if (listened != CaptureStart::listening) {
+    error = "cannot listen: " + error +
+            (listen_needs_server(listened, *options.listen) ? ". " + std::string(listen_advice) : "");
+    return false;
+  }
+  feed.feed =
+      std::make_unique<LiveFeed>(source, *options.fps, *options.to, show_length, [&source] { return source.faded(); });
+  return true;
+}
+
+bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed, std::string& error) {
+  if (!options.script.empty()) return open_script_feed(options, feed, error);
+  if (options.listen) return open_listen_feed(options, feed, error);
+  // The same level as the live show gives the same music.
+  const MusicList& music = plan.music;
+  feed.analyser.set_level(
+      level_start_for(find_track_level(music.tracks.front()), options.level.value_or(default_level_knob)));
+  if (!feed.analyser.open(music.tracks, error)) {
+    error = "cannot play: " + error;
+    return false;
+  }
+  feed.feed = std::make_unique<MusicFeed>(feed.analyser, *options.fps, options.at ? options.at : options.to);
+  return true;
+}
+
+CaptureSettings capture_settings_for(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed,
+                                     float from) {
+  CaptureSettings settings;
+  settings.video = options.video;
+  settings.png = options.png;
+  settings.asciicast = options.asciicast;
+  settings.font = options.font;
+  settings.scale = options.scale;
+  settings.quality = options.quality;
+  settings.preset = options.video_preset;
+  settings.video_follows_frames = options.script.empty();
+  settings.video_fps = options.fps.value_or(default_script_video_fps);
+  settings.music = plan.music.tracks;
+  if (options.listen) settings.sound = &feed.heard_sound;
+  if (options.at) settings.at = static_cast<float>(*options.at);
+  settings.colours = options.colours;
+  settings.cell_width = options.cell_width;
+  settings.from = from;
+  settings.other_files = plan.outputs;
+  settings.other_files.insert(settings.other_files.end(), plan.inputs.begin(), plan.inputs.end());
+  settings.replace_read_only = options.force;
+  return settings;
+}
+
+// The show drawn into the outputs until the feed ends; true when it stopped
+// at the frame limit.
+bool run_show(const RenderOptions& options, FrameFeed& feed, FrameOutputs& frames, CaptureOutputs& capture) {
+  const double end = options.at ? *options.at : std::min(options.to.value_or(show_length), show_length);
+  RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
+  AllOutputs all_outputs(frames, capture, progress);
+  HeadlessPlatform platform(feed, all_outputs);
+  Show show;
+  // Listening, the timeline repeats until the recording's end.
+  while (feed.has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
+  }
+  return platform.limit_reached();
+}
+
+// Why the render failed, the first cause found in this order, or "".
+std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const FrameOutputs& frames,
+                           const CaptureOutputs& capture, bool limit_reached) {
+  if (!frames.error().empty()) return frames.error();
+  if (!capture.error().empty()) return capture.error();
+  if (feed.script_feed != nullptr && !feed.script_feed->error().empty()) {
+    return shown_path(options.script) + ": " + feed.script_feed->error();
+  }
+  if (feed.script_source.read_error() != 0) {
+    return shown_path(options.script) + ": cannot read: " + std::strerror(feed.script_source.read_error());
+  }
+  if (limit_reached) {
+    return "more than " + std::to_string(max_render_frames) +
+           " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
+  }
+  if (frames.frames_written() == 0 && feed.capture_source.lost()) {
+    return "the sound source " + feed.capture_source.source_shown() + " went away before the first frame";
+  }
+  if (frames.frames_written() == 0) {
+    return feed.script_feed != nullptr ? shown_path(options.script) + ": no frame to render"
+                                       : "no frame lies between --from and --to";
+  }
+  return "";
+}
+
+// Every file complete before the first one is put in place: what is left
+// are renames, which fail only when the folders change meanwhile. False
+// with `error`, every file not in place then discarded.
+bool complete_outputs(FrameOutputs& frames, CaptureOutputs& capture, std::string& error) {
+  if (capture.finish(error) && frames.finish(error) && capture.commit(error) && frames.commit(error)) return true;
+  frames.discard();
+  capture.discard();
+  return false;
+}
+
+void print_timings(std::chrono::steady_clock::time_point started, const CaptureOutputs& capture) {
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double drawing = capture.drawing_seconds(), encoding = capture.encoding_seconds();
+  std::fprintf(stderr,
+               "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
+               "%.2f s encoding\n",
+               total, total - drawing - encoding, drawing, encoding);
+}
+
+// The notes, and the line that says what was written; returns the exit
+// status, or ends the process when the audio device did not close.
+int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed, const FrameOutputs& frames,
+                  const CaptureOutputs& capture) {
+  AudioCapture& source = feed.capture_source;
+  for (const std::vector<std::string>* notes :
+       {&plan.music.notes, &feed.analyser.skipped_tracks(), &source.device_notes()}) {
+    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
+  }
+  if (source.lost()) {
+    std::fprintf(stderr,
+                 "vexmorine render: the sound source %s went away (did the sound server stop?); the recording "
+                 "ended there: %llu frames written\n",
+                 source.source_shown().c_str(), static_cast<unsigned long long>(frames.frames_written()));
+  }
+  const int status = source.lost() ? 1 : 0;
+  if (source.device_left_open()) {
+    // Static destructors must not run under the audio library's thread.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  if (source.lost()) return status;
+  if (options.at) {
+    std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
+                 static_cast<double>(capture.still_time()));
+  } else {
+    std::fprintf(stderr, "vexmorine render: %llu frames written\n",
+                 static_cast<unsigned long long>(frames.frames_written()));
+  }
+  return 0;
+}
+
+int render(const RenderOptions& options) {
+  RenderPlan plan;
+  std::string error;
+  if (!plan_render(options, plan, error)) return fail(error);
+  RenderFeed feed;
+  if (!open_feed(options, plan, feed, error)) return fail(error);
+
+  // From here on a temporary output is removed whichever way the run ends.
+  const RemoveTemporariesOnSignal remove_temporaries;
+  FrameOutputs frames;
+  frames.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
+  const CaptureSettings capture_settings = capture_settings_for(options, plan, feed, frames.from);
+  CaptureOutputs capture;
+  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error, options.force)) {
+    return fail(error);
+  }
+  if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {
+    frames.discard();
+    return fail(error);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const bool limit_reached = run_show(options, *feed.feed, frames, capture);
+  feed.capture_source.stop();
+  if (std::string reason = failure_reason(options, feed, frames, capture, limit_reached); !reason.empty()) {
+    frames.discard();
+    capture.discard();
+    return fail(reason);
+  }
+  if (!complete_outputs(frames, capture, error)) return fail(error);
+  if (options.timings) print_timings(started, capture);
+  return report_render(options, plan, feed, frames, capture);
+}
+
 }  // namespace
 
 int run_render_command(int argc, char** argv) {
@@ -158,194 +395,7 @@ int run_render_command(int argc, char** argv) {
       return 2;
     case RenderRequest::Action::render: break;
   }
-  const RenderOptions& options = request.options;
-  std::string error;
-  // The music's tracks are known, and the first one checked, before any
-  // output is made.
-  MusicList music;
-  if (!options.music.empty() && (!expand_music_paths(options.music, music, error) || !check_music_list(music, error))) {
-    return fail(error);
-  }
-  const std::vector<std::string> inputs = options.script.empty() ? music.tracks : std::vector{options.script};
-
-  std::vector<std::string> outputs;
-  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast}) {
-    if (!output->empty()) outputs.push_back(*output);
-  }
-  if (options.at) outputs.push_back(options.png);
-  if (!check_distinct_files(inputs, outputs, error)) {
-    return fail(error);
-  }
-  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast, &options.png}) {
-    if (output->empty() || (output == &options.png && !options.at)) continue;
-    for (const std::string& stale : stale_temporaries(*output)) {
-      std::fprintf(stderr, "vexmorine render: note: %s is left over from a run that was stopped; remove it\n",
-                   shown_path(stale).c_str());
-    }
-  }
-
-  std::unique_ptr<FrameFeed> feed;
-  AudioCapture capture_source;
-  HeardSound heard_sound(capture_source);
-  ScriptSource script_source;
-  std::unique_ptr<std::istream> script;
-  ScriptFeed* script_feed = nullptr;
-  MusicAnalyser analyser;
-  if (!options.script.empty()) {
-    if (!script_source.open(options.script, error)) {
-      return fail(error);
-    }
-    // The show ends at its last moment, or at the still's time.
-    const double end = options.at ? *options.at : std::nextafter(show_end_seconds, 0.0);
-    if (script_source.regular() && script_exceeds_frame_limit(options.script, end)) {
-      return fail(shown_path(options.script) + ": more than " + std::to_string(max_render_frames) +
-                  " frames before the end of the show; a render is limited to that many");
-    }
-    script = std::make_unique<std::istream>(&script_source);
-    auto reader = std::make_unique<ScriptFeed>(*script);
-    if (options.at) reader->stop_after(static_cast<float>(*options.at));
-    script_feed = reader.get();
-    feed = std::move(reader);
-  } else if (options.listen) {
-    // Listening starts before any output is made: a source that cannot be
-    // heard is an error with nothing written.
-    if (!options.video.empty()) capture_source.keep_sound();
-    const CaptureStart listened =
-        capture_source.start(*options.listen, options.level.value_or(default_level_knob), error);
-    if (listened != CaptureStart::listening) {
-      return fail("cannot listen: " + error +
-                  (listen_needs_server(listened, *options.listen) ? ". " + std::string(listen_advice) : ""));
-    }
-    feed = std::make_unique<LiveFeed>(capture_source, *options.fps, *options.to, show_end_seconds,
-                                      [&capture_source] { return capture_source.faded(); });
-  } else {
-    // The same level as the live show gives the same music.
-    analyser.set_level(
-        level_start_for(find_track_level(music.tracks.front()), options.level.value_or(default_level_knob)));
-    if (!analyser.open(music.tracks, error)) {
-      return fail("cannot play: " + error);
-    }
-    feed = std::make_unique<MusicFeed>(analyser, *options.fps, options.at ? options.at : options.to);
-  }
-
-  // From here on a temporary output is removed whichever way the run ends.
-  const RemoveTemporariesOnSignal remove_temporaries;
-  FrameOutputs frames;
-  frames.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
-  CaptureSettings capture_settings;
-  capture_settings.video = options.video;
-  capture_settings.png = options.png;
-  capture_settings.asciicast = options.asciicast;
-  capture_settings.font = options.font;
-  capture_settings.scale = options.scale;
-  capture_settings.quality = options.quality;
-  capture_settings.preset = options.video_preset;
-  capture_settings.video_follows_frames = options.script.empty();
-  capture_settings.video_fps = options.fps.value_or(default_script_video_fps);
-  capture_settings.music = music.tracks;
-  if (options.listen) capture_settings.sound = &heard_sound;
-  if (options.at) capture_settings.at = static_cast<float>(*options.at);
-  capture_settings.colours = options.colours;
-  capture_settings.cell_width = options.cell_width;
-  capture_settings.from = frames.from;
-  capture_settings.other_files = outputs;
-  capture_settings.other_files.insert(capture_settings.other_files.end(), inputs.begin(), inputs.end());
-  capture_settings.replace_read_only = options.force;
-  CaptureOutputs capture;
-  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error, options.force)) {
-    return fail(error);
-  }
-  if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {
-    frames.discard();
-    return fail(error);
-  }
-
-  const auto started = std::chrono::steady_clock::now();
-  bool limit_reached = false;
-  {
-    const double end = options.at ? *options.at : std::min(options.to.value_or(show_end_seconds), show_end_seconds);
-    RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
-    AllOutputs all_outputs(frames, capture, progress);
-    HeadlessPlatform platform(*feed, all_outputs);
-    Show show;
-    // Listening, the timeline repeats until the recording's end.
-    while (feed->has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
-    }
-    limit_reached = platform.limit_reached();
-  }
-
-  capture_source.stop();
-  std::string reason;
-  if (!frames.error().empty()) {
-    reason = frames.error();
-  } else if (!capture.error().empty()) {
-    reason = capture.error();
-  } else if (script_feed != nullptr && !script_feed->error().empty()) {
-    reason = shown_path(options.script) + ": " + script_feed->error();
-  } else if (script_source.read_error() != 0) {
-    reason = shown_path(options.script) + ": cannot read: " + std::strerror(script_source.read_error());
-  } else if (limit_reached) {
-    reason = "more than " + std::to_string(max_render_frames) +
-             " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
-  } else if (frames.frames_written() == 0 && capture_source.lost()) {
-    reason = "the sound source " + capture_source.source_shown() + " went away before the first frame";
-  } else if (frames.frames_written() == 0) {
-    reason = script_feed != nullptr ? shown_path(options.script) + ": no frame to render"
-                                    : "no frame lies between --from and --to";
-  }
-  if (!reason.empty()) {
-    frames.discard();
-    capture.discard();
-    return fail(reason);
-  }
-  // Every file complete before the first one is put in place: what is left
-  // are renames, which fail only when the folders change meanwhile.
-  if (!capture.finish(error) || !frames.finish(error)) {
-    frames.discard();
-    capture.discard();
-    return fail(error);
-  }
-  if (!capture.commit(error) || !frames.commit(error)) {
-    frames.discard();
-    capture.discard();
-    return fail(error);
-  }
-  if (options.timings) {
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double drawing = capture.drawing_seconds(), encoding = capture.encoding_seconds();
-    std::fprintf(stderr,
-                 "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
-                 "%.2f s encoding\n",
-                 total, total - drawing - encoding, drawing, encoding);
-  }
-  for (const std::vector<std::string>* notes :
-       {static_cast<const std::vector<std::string>*>(&music.notes), &analyser.skipped_tracks()}) {
-    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
-  }
-  for (const std::string& note : capture_source.device_notes()) {
-    std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
-  }
-  if (capture_source.lost()) {
-    std::fprintf(stderr,
-                 "vexmorine render: the sound source %s went away (did the sound server stop?); the recording "
-                 "ended there: %llu frames written\n",
-                 capture_source.source_shown().c_str(), static_cast<unsigned long long>(frames.frames_written()));
-  }
-  const int status = capture_source.lost() ? 1 : 0;
-  if (capture_source.device_left_open()) {
-    // Static destructors must not run under the audio library's thread.
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  if (capture_source.lost()) return status;
-  if (options.at) {
-    std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
-                 static_cast<double>(capture.still_time()));
-  } else {
-    std::fprintf(stderr, "vexmorine render: %llu frames written\n",
-                 static_cast<unsigned long long>(frames.frames_written()));
-  }
-  return 0;
+  return render(request.options);
 }
 
 }  // namespace vexmorine

@@ -1,5 +1,6 @@
 #include "app/render_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,8 @@ namespace vexmorine {
   "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                                  \
   "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                           \
   "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
+
+const char* const program_version = "vexmorine " VEXMORINE_VERSION;
 
 const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "\n"
@@ -102,12 +105,7 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
 
 namespace {
 
-RenderRequest usage_error(std::string message) {
-  RenderRequest request;
-  request.action = RenderRequest::Action::usage_error;
-  request.message = std::move(message);
-  return request;
-}
+RenderRequest usage_error(std::string message) { return {RenderRequest::Action::usage_error, {}, std::move(message)}; }
 
 std::string quoted(const char* value) {
   std::string text = "'";
@@ -144,195 +142,211 @@ bool parse_show_moment(const char* text, double& seconds) {
   return parse_finite_number(text, seconds) && seconds >= 0;
 }
 
+namespace {
+
+// What the scan saw besides the values, for the rules between options.
+struct GivenOptions {
+  bool colours = false;
+  bool cell_width = false;
+  bool picture = false;  // --font or --scale
+  bool quality = false;
+  bool scale = false;
+};
+
+// The options whose value is a path, kept as given.
+struct PathOption {
+  std::string_view name;
+  std::string RenderOptions::*path;
+};
+const PathOption path_options[] = {
+    {"--script", &RenderOptions::script}, {"--cells", &RenderOptions::cells},
+    {"--ansi", &RenderOptions::ansi},     {"--video", &RenderOptions::video},
+    {"--png", &RenderOptions::png},       {"--asciicast", &RenderOptions::asciicast},
+};
+
+// The options that take a value besides the paths above and --music.
+constexpr std::string_view valued_options[] = {"--colors", "--cell-width", "--level", "--fps",   "--from",
+                                               "--to",     "--at",         "--font",  "--scale", "--quality"};
+
+bool takes_value(std::string_view option) {
+  return option == "--music" ||
+         std::ranges::any_of(valued_options, [&](std::string_view name) { return name == option; }) ||
+         std::ranges::any_of(path_options, [&](const PathOption& path) { return path.name == option; });
+}
+
+// --font, --scale and --quality: the shape of the pictures.
+std::string read_picture_value(std::string_view option, const char* value, RenderOptions& options,
+                               GivenOptions& given) {
+  const std::string_view text = value;
+  if (option == "--font") {
+    if (text.empty()) return "--font takes 8x8, 8x16 or a PSF font file";
+    options.font = value;
+    given.picture = true;
+    return "";
+  }
+  if (option == "--quality" && text == "share") {
+    options.quality = share_video_quality;
+    options.video_preset = share_video_preset;
+    given.quality = true;
+    return "";
+  }
+  const bool scale = option == "--scale";
+  const int lowest = scale ? 1 : 0, highest = scale ? max_picture_scale : 51;
+  double number = 0;
+  if (!parse_finite_number(value, number) || number != std::floor(number) || number < lowest || number > highest) {
+    return std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
+           std::to_string(highest) + (scale ? "" : " or share") + ", not " + quoted(value);
+  }
+  (scale ? options.scale : options.quality) = static_cast<int>(number);
+  (scale ? given.scale : given.quality) = true;
+  given.picture = given.picture || scale;
+  return "";
+}
+
+// The value of any option but a path and --music; "" when it is one the
+// option takes, else what is wrong.
+std::string read_value(std::string_view option, const char* value, RenderOptions& options, GivenOptions& given) {
+  const std::string_view text = value;
+  if (option == "--font" || option == "--scale" || option == "--quality") {
+    return read_picture_value(option, value, options, given);
+  }
+  if (option == "--colors") {
+    if (text != "16" && text != "truecolor") return "--colors takes 16 or truecolor, not " + quoted(value);
+    options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+    given.colours = true;
+  } else if (option == "--level") {
+    int level = 0;
+    if (!parse_level_knob(value, level)) return "--level takes a whole number from 1 to 10, not " + quoted(value);
+    options.level = level;
+  } else if (option == "--cell-width") {
+    if (text != "1" && text != "2") return "--cell-width takes 1 or 2, not " + quoted(value);
+    options.cell_width = value[0] - '0';
+    given.cell_width = true;
+  } else if (option == "--from") {
+    double seconds = 0;
+    if (!parse_show_moment(value, seconds)) {
+      return "--from takes seconds (0 or more) or s:N, the start of segment N (1 to 17), not " + quoted(value);
+    }
+    options.from = seconds;
+  } else {
+    double number = 0;
+    if (!parse_finite_number(value, number) || number < 0) {
+      return std::string(option) + " needs a number of 0 or more, not " + quoted(value);
+    }
+    (option == "--fps" ? options.fps : option == "--to" ? options.to : options.at) = number;
+  }
+  return "";
+}
+
+bool fps_in_range(const RenderOptions& options) {
+  return !options.fps || (*options.fps >= min_render_fps && *options.fps <= max_render_fps);
+}
+
+bool has_text_output(const RenderOptions& options) { return !options.ansi.empty() || !options.asciicast.empty(); }
+
+// A rule between options: the command line breaks it when `broken` holds.
+// The first broken rule, in this order, is the one reported.
+struct CrossOptionRule {
+  bool (*broken)(const RenderOptions&, const GivenOptions&);
+  const char* message;
+  bool names_video = false;  // the message ends with the --video path
+};
+
+using Options = const RenderOptions&;
+using Given = const GivenOptions&;
+const CrossOptionRule cross_option_rules[] = {
+    {[](Options o, Given) { return int{!o.script.empty()} + int{!o.music.empty()} + int{o.listen.has_value()} != 1; },
+     "give exactly one of --script, --music and --listen"},
+    {[](Options o, Given) {
+       return o.cells.empty() && o.ansi.empty() && o.video.empty() && o.png.empty() && o.asciicast.empty();
+     },
+     "give at least one output: --cells, --ansi, --video, --png or --asciicast"},
+    {[](Options o, Given g) { return g.colours && !has_text_output(o); },
+     "--colors chooses the colours of --ansi and --asciicast; give one of them too"},
+    {[](Options o, Given g) { return g.cell_width && !has_text_output(o); },
+     "--cell-width shapes the text of --ansi and --asciicast; give one of them too"},
+    {[](Options o, Given g) { return g.picture && o.video.empty() && o.png.empty(); },
+     "--font and --scale shape the pictures of --video and --png; give one of them too"},
+    {[](Options o, Given g) { return g.quality && o.video.empty(); }, "--quality goes with --video"},
+    {[](Options o, Given) {
+       VideoContainer container{};
+       return !o.video.empty() && !video_container_for(o.video, container);
+     },
+     "--video names an .mp4 or .mkv file, not ", true},
+    {[](Options o, Given) { return o.at && o.png.empty(); },
+     "--at SECONDS picks the picture of --png FILE; give --png too"},
+    {[](Options o, Given) { return o.at && (o.from || o.to); },
+     "--at ends the render at its time: give it without --from and --to"},
+    {[](Options o, Given) { return o.at && !(*o.at < show_length); },
+     "--at must lie within the show, from 0 to below 471 seconds"},
+    {[](Options o, Given) { return !o.script.empty() && (o.from || o.to || o.level); },
+     "--from, --to and --level go with --music"},
+    {[](Options o, Given) { return !o.script.empty() && o.fps && o.video.empty(); },
+     "with --script, --fps sets the frame rate of --video; give --video too"},
+    {[](Options o, Given) { return !o.script.empty() && !fps_in_range(o); }, "--fps must lie between 0.01 and 1000"},
+    {[](Options o, Given) { return o.listen && !o.to; },
+     "--listen records in real time: give its length with --to SECONDS"},
+    {[](Options o, Given) { return o.listen && (o.from || o.at); },
+     "--from and --at go with --music and --script, not --listen"},
+    {[](Options o, Given) { return o.listen && !fps_in_range(o); }, "--fps must lie between 0.01 and 1000"},
+    {[](Options o, Given) { return !o.music.empty() && !o.fps; }, "--music needs --fps N (frames per second)"},
+    {[](Options o, Given) { return !o.music.empty() && !fps_in_range(o); },
+     "--fps must lie between 0.01 and 1000: more would write gigabytes per second of show, "
+     "fewer would put frames far past its end"},
+    {[](Options o, Given) { return !o.music.empty() && o.from && o.to && *o.from > *o.to; },
+     "--from comes after --to: no frame would be written"},
+};
+
+// What the command line leaves out, once it keeps every rule.
+void apply_defaults(RenderOptions& options, const GivenOptions& given) {
+  if (!given.scale && !options.video.empty()) {
+    options.scale = options.video_preset == share_video_preset ? share_video_scale : default_video_scale;
+  }
+  if (options.listen && !options.fps) options.fps = default_listen_fps;
+}
+
+}  // namespace
+
 RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderRequest request;
   RenderOptions& options = request.options;
-  bool colours_given = false;
-  bool cell_width_given = false;
-  bool picture_option_given = false;
-  bool quality_given = false;
-  bool scale_given = false;
+  GivenOptions given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
-      request.action = RenderRequest::Action::help;
+    if (option == "--help" || option == "-h" || option == "--version") {
+      request.action = option == "--version" ? RenderRequest::Action::version : RenderRequest::Action::help;
       return request;
     }
-    if (option == "--version") {
-      request.action = RenderRequest::Action::version;
-      return request;
-    }
-    if (option == "--timings") {
-      options.timings = true;
-      continue;
-    }
-    if (option == "--force") {
-      options.force = true;
-      continue;
-    }
-    if (option == "--listen") {
+    const auto path = std::ranges::find(path_options, option, &PathOption::name);
+    if (option == "--timings" || option == "--force") {
+      (option == "--force" ? options.force : options.timings) = true;
+    } else if (option == "--listen") {
       // The source is optional: the next argument unless it is an option.
       options.listen = std::string();
       if (i + 1 < argc && argv[i + 1][0] != '-') options.listen = argv[++i];
-      continue;
-    }
-    const bool known = option == "--script" || option == "--music" || option == "--cells" || option == "--ansi" ||
-                       option == "--colors" || option == "--cell-width" || option == "--level" || option == "--fps" ||
-                       option == "--from" || option == "--to" || option == "--video" || option == "--png" ||
-                       option == "--asciicast" || option == "--font" || option == "--scale" || option == "--quality" ||
-                       option == "--at";
-    if (!known) {
+    } else if (!takes_value(option)) {
       return usage_error("unknown option " + quoted(argv[i]));
-    }
-    if (i + 1 >= argc) {
+    } else if (i + 1 >= argc) {
       return usage_error("missing value after " + std::string(option));
-    }
-    const char* value = argv[++i];
-    const std::string_view text = value;
-    if (option == "--script") {
-      options.script = value;
     } else if (option == "--music") {
       // One or more paths, up to the next option.
-      options.music.emplace_back(value);
+      options.music.emplace_back(argv[++i]);
       while (i + 1 < argc && argv[i + 1][0] != '-') options.music.emplace_back(argv[++i]);
-    } else if (option == "--cells") {
-      options.cells = value;
-    } else if (option == "--ansi") {
-      options.ansi = value;
-    } else if (option == "--video") {
-      options.video = value;
-    } else if (option == "--png") {
-      if (text == "-") {
+    } else if (path != std::end(path_options)) {
+      if (option == "--png" && std::string_view(argv[i + 1]) == "-") {
         return usage_error("--png names a folder, or a file with --at; standard output cannot hold pictures");
       }
-      options.png = value;
-    } else if (option == "--asciicast") {
-      options.asciicast = value;
-    } else if (option == "--font") {
-      if (text.empty()) {
-        return usage_error("--font takes 8x8, 8x16 or a PSF font file");
-      }
-      options.font = value;
-      picture_option_given = true;
-    } else if (option == "--quality" && text == "share") {
-      options.quality = share_video_quality;
-      options.video_preset = share_video_preset;
-      quality_given = true;
-    } else if (option == "--scale" || option == "--quality") {
-      const bool scale = option == "--scale";
-      const int lowest = scale ? 1 : 0, highest = scale ? max_picture_scale : 51;
-      double number = 0;
-      if (!parse_finite_number(value, number) || number != std::floor(number) || number < lowest || number > highest) {
-        return usage_error(std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
-                           std::to_string(highest) + (scale ? "" : " or share") + ", not " + quoted(value));
-      }
-      (scale ? options.scale : options.quality) = static_cast<int>(number);
-      scale_given = scale_given || scale;
-      picture_option_given = picture_option_given || scale;
-      quality_given = quality_given || !scale;
-    } else if (option == "--colors") {
-      if (text != "16" && text != "truecolor") {
-        return usage_error("--colors takes 16 or truecolor, not " + quoted(value));
-      }
-      options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
-      colours_given = true;
-    } else if (option == "--level") {
-      int level = 0;
-      if (!parse_level_knob(value, level)) {
-        return usage_error("--level takes a whole number from 1 to 10, not " + quoted(value));
-      }
-      options.level = level;
-    } else if (option == "--cell-width") {
-      if (text != "1" && text != "2") {
-        return usage_error("--cell-width takes 1 or 2, not " + quoted(value));
-      }
-      options.cell_width = value[0] - '0';
-      cell_width_given = true;
-    } else if (option == "--from") {
-      double seconds = 0;
-      if (!parse_show_moment(value, seconds)) {
-        return usage_error("--from takes seconds (0 or more) or s:N, the start of segment N (1 to 17), not " +
-                           quoted(value));
-      }
-      options.from = seconds;
-    } else {
-      double number = 0;
-      if (!parse_finite_number(value, number) || number < 0) {
-        return usage_error(std::string(option) + " needs a number of 0 or more, not " + quoted(value));
-      }
-      (option == "--fps"    ? options.fps
-       : option == "--from" ? options.from
-       : option == "--to"   ? options.to
-                            : options.at) = number;
+      options.*(path->path) = argv[++i];
+    } else if (std::string message = read_value(option, argv[++i], options, given); !message.empty()) {
+      return usage_error(std::move(message));
     }
   }
-  if (int{!options.script.empty()} + int{!options.music.empty()} + int{options.listen.has_value()} != 1) {
-    return usage_error("give exactly one of --script, --music and --listen");
-  }
-  if (options.cells.empty() && options.ansi.empty() && options.video.empty() && options.png.empty() &&
-      options.asciicast.empty()) {
-    return usage_error("give at least one output: --cells, --ansi, --video, --png or --asciicast");
-  }
-  if (colours_given && options.ansi.empty() && options.asciicast.empty()) {
-    return usage_error("--colors chooses the colours of --ansi and --asciicast; give one of them too");
-  }
-  if (cell_width_given && options.ansi.empty() && options.asciicast.empty()) {
-    return usage_error("--cell-width shapes the text of --ansi and --asciicast; give one of them too");
-  }
-  if (picture_option_given && options.video.empty() && options.png.empty()) {
-    return usage_error("--font and --scale shape the pictures of --video and --png; give one of them too");
-  }
-  if (quality_given && options.video.empty()) {
-    return usage_error("--quality goes with --video");
-  }
-  if (!scale_given && !options.video.empty()) {
-    options.scale = options.video_preset == share_video_preset ? share_video_scale : default_video_scale;
-  }
-  VideoContainer container{};
-  if (!options.video.empty() && !video_container_for(options.video, container)) {
-    return usage_error("--video names an .mp4 or .mkv file, not " + quoted(options.video.c_str()));
-  }
-  if (options.at) {
-    if (options.png.empty()) {
-      return usage_error("--at SECONDS picks the picture of --png FILE; give --png too");
-    }
-    if (options.from || options.to) {
-      return usage_error("--at ends the render at its time: give it without --from and --to");
-    }
-    if (!(*options.at < show_end_seconds)) {
-      return usage_error("--at must lie within the show, from 0 to below 471 seconds");
+  for (const CrossOptionRule& rule : cross_option_rules) {
+    if (rule.broken(options, given)) {
+      return usage_error(rule.message + (rule.names_video ? quoted(options.video.c_str()) : std::string()));
     }
   }
-  if (!options.script.empty() && (options.from || options.to || options.level)) {
-    return usage_error("--from, --to and --level go with --music");
-  }
-  if (!options.script.empty() && options.fps && options.video.empty()) {
-    return usage_error("with --script, --fps sets the frame rate of --video; give --video too");
-  }
-  if (!options.script.empty() && options.fps && !(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
-    return usage_error("--fps must lie between 0.01 and 1000");
-  }
-  if (options.listen) {
-    if (!options.to) return usage_error("--listen records in real time: give its length with --to SECONDS");
-    if (options.from || options.at) return usage_error("--from and --at go with --music and --script, not --listen");
-    if (!options.fps) options.fps = default_listen_fps;
-    if (!(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
-      return usage_error("--fps must lie between 0.01 and 1000");
-    }
-  }
-  if (!options.music.empty()) {
-    if (!options.fps) {
-      return usage_error("--music needs --fps N (frames per second)");
-    }
-    if (!(*options.fps >= min_render_fps && *options.fps <= max_render_fps)) {
-      return usage_error(
-          "--fps must lie between 0.01 and 1000: more would write gigabytes per second of show, "
-          "fewer would put frames far past its end");
-    }
-    if (options.from && options.to && *options.from > *options.to) {
-      return usage_error("--from comes after --to: no frame would be written");
-    }
-  }
+  apply_defaults(options, given);
   return request;
 }
 

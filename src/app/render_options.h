@@ -30,7 +30,6 @@ namespace vexmorine {
 inline constexpr double min_render_fps = 0.01;
 inline constexpr double max_render_fps = 1000;
 
-inline constexpr double show_end_seconds = 471;
 inline constexpr int max_picture_scale = 8;
 // --video's defaults, chosen by comparing decoded frames with --png of the
 // same frames at the same scale (README, "Sharing the show"). H.264 in 4:2:0
@@ -51,7 +50,8 @@ inline constexpr double default_listen_fps = 30;
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 
-inline constexpr const char* program_version = "vexmorine 1.0.0";
+// "vexmorine" and the project's version, as --version prints it.
+extern const char* const program_version;
 
 // The whole help of `render --help`.
 extern const char* const render_usage;

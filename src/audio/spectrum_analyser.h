@@ -24,9 +24,7 @@
 
 namespace vexmorine {
 
-// Rate at which every spectrum is taken, whatever the rate of the file or of
-// the device: the show was tuned on a mixer running at this rate.
-inline constexpr int analysis_rate = 44100;
+// The rate every spectrum is taken at is analysis_rate (spectrum/spectrum.h).
 // Samples in one analysis window.
 inline constexpr int analysis_window = 1024;
 

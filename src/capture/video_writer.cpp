@@ -16,10 +16,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "spectrum/spectrum.h"
+
 namespace vexmorine {
 namespace {
 
-constexpr int audio_rate = 44100;
+constexpr int audio_rate = analysis_rate;
 constexpr int io_buffer_size = 1 << 16;
 
 std::string av_error_text(int code) {

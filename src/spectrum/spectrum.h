@@ -10,6 +10,11 @@
 
 namespace vexmorine {
 
+// Rate at which every spectrum is taken, whatever the rate of the file or of
+// the device: the show was tuned on a mixer running at this rate. The sound
+// of a video is kept at it too.
+inline constexpr int analysis_rate = 44100;
+
 inline constexpr int spectrum_bins = 512;
 using Spectrum = std::array<float, spectrum_bins>;
 

@@ -1,0 +1,254 @@
+// The two command lines read as the program reads them: what each argument
+// list becomes, and the one-line message of each mistake.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/live_options.h"
+#include "app/render_options.h"
+
+namespace vexmorine {
+namespace {
+
+// The parser's reading of `first` and then `rest`, as argv holds them.
+template <typename Parser>
+auto parse(Parser parser, const char* first, const std::vector<const char*>& rest) {
+  std::vector<const char*> all{first};
+  all.insert(all.end(), rest.begin(), rest.end());
+  return parser(static_cast<int>(all.size()), all.data());
+}
+
+// Each case is named by its `name`.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& case_info) const {
+    return case_info.param.name;
+  }
+};
+
+struct LiveCase {
+  const char* name;
+  std::vector<const char*> args;
+  LiveRequest::Action action;
+  std::string message;         // for usage_error
+  LiveShowOptions expected{};  // for show
+};
+
+LiveShowOptions live(std::vector<std::string> music, std::optional<std::string> listen, int level, double start,
+                     int cell_width, int max_fps, std::string colors, bool loop) {
+  LiveShowOptions options;
+  options.music_paths = std::move(music);
+  options.listen = std::move(listen);
+  options.level = level;
+  options.start = start;
+  options.cell_width = cell_width;
+  options.max_fps = max_fps;
+  options.colors = std::move(colors);
+  options.loop = loop;
+  return options;
+}
+
+using Live = LiveRequest::Action;
+const LiveCase live_cases[] = {
+    {"nothing", {}, Live::show, "", live({}, std::nullopt, 10, 0, 0, 0, "", false)},
+    {"every_value",
+     {"--music", "a.ogg", "b", "--level", "3", "--start", "s:2", "--cell-width", "2", "--max-fps", "1000", "--colors",
+      "16", "--loop"},
+     Live::show,
+     "",
+     live({"a.ogg", "b"}, std::nullopt, 3, 9.23, 2, 1000, "16", true)},
+    {"listen_takes_a_source",
+     {"--listen", "2", "--cell-width", "auto"},
+     Live::show,
+     "",
+     live({}, "2", 10, 0, 0, 0, "", false)},
+    {"listen_source_is_optional",
+     {"--listen", "--colors", "truecolor"},
+     Live::show,
+     "",
+     live({}, "", 10, 0, 0, 0, "truecolor", false)},
+    {"help_before_a_mistake", {"--help", "--bogus"}, Live::help, ""},
+    {"short_help", {"-h"}, Live::help, ""},
+    {"version", {"--loop", "--version"}, Live::version, ""},
+    {"list_sources", {"--list-sources", "--level", "0"}, Live::list_sources, ""},
+    {"unknown_option_shown_visibly", {"--b\x1bogus"}, Live::usage_error, "unknown option '--b\\x1bogus'"},
+    {"missing_value", {"--level"}, Live::usage_error, "missing value after --level"},
+    {"level_out_of_range", {"--level", "11"}, Live::usage_error, "--level takes a whole number from 1 to 10, not 11"},
+    {"start_at_the_end",
+     {"--start", "471"},
+     Live::usage_error,
+     "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not 471"},
+    {"cell_width_three", {"--cell-width", "3"}, Live::usage_error, "--cell-width takes 1, 2 or auto, not 3"},
+    {"max_fps_too_many",
+     {"--max-fps", "1001"},
+     Live::usage_error,
+     "--max-fps takes a whole number from 1 to 1000, not 1001"},
+    {"max_fps_zero", {"--max-fps", "0"}, Live::usage_error, "--max-fps takes a whole number from 1 to 1000, not 0"},
+    {"colors_256", {"--colors", "256"}, Live::usage_error, "--colors takes 16 or truecolor, not 256"},
+    {"listen_with_music",
+     {"--listen", "--music", "a.ogg"},
+     Live::usage_error,
+     "--listen follows a sound source and --music plays files: give one of them"},
+};
+
+class LiveCommandLine : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
+  const LiveCase& c = GetParam();
+  const LiveRequest request = parse(parse_live_options, "vexmorine", c.args);
+  ASSERT_EQ(request.action, c.action) << request.message;
+  EXPECT_EQ(request.message, c.message);
+  if (c.action != Live::show) return;
+  const LiveShowOptions& got = request.options;
+  EXPECT_EQ(got.music_paths, c.expected.music_paths);
+  EXPECT_EQ(got.listen, c.expected.listen);
+  EXPECT_EQ(got.level, c.expected.level);
+  EXPECT_EQ(got.start, c.expected.start);
+  EXPECT_EQ(got.cell_width, c.expected.cell_width);
+  EXPECT_EQ(got.max_fps, c.expected.max_fps);
+  EXPECT_EQ(got.colors, c.expected.colors);
+  EXPECT_EQ(got.loop, c.expected.loop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiveCommandLine, ::testing::ValuesIn(live_cases), CaseName());
+
+TEST(LiveCommandLine, HelpNamesEveryOptionItReads) {
+  for (const char* option : {"--music", "--listen", "--list-sources", "--loop", "--level", "--start", "--colors",
+                             "--cell-width", "--max-fps", "--help", "--version"}) {
+    EXPECT_NE(std::string(live_usage).find(option), std::string::npos) << option;
+  }
+}
+
+// The render command's mistakes, each rule with the message that names it;
+// an empty message is a command line that renders.
+struct RenderCase {
+  const char* name;
+  std::vector<const char*> args;
+  std::string message;
+};
+
+const RenderCase render_cases[] = {
+    {"script_to_cells", {"--script", "s", "--cells", "c"}, ""},
+    {"unknown_option", {"--script", "s", "--bogus", "1"}, "unknown option '--bogus'"},
+    {"missing_value", {"--script", "s", "--cells"}, "missing value after --cells"},
+    {"no_input", {"--cells", "c"}, "give exactly one of --script, --music and --listen"},
+    {"two_inputs",
+     {"--script", "s", "--music", "m", "--cells", "c"},
+     "give exactly one of --script, --music and --listen"},
+    {"no_output", {"--script", "s"}, "give at least one output: --cells, --ansi, --video, --png or --asciicast"},
+    {"png_to_standard_output",
+     {"--script", "s", "--png", "-"},
+     "--png names a folder, or a file with --at; standard output cannot hold pictures"},
+    {"empty_font", {"--script", "s", "--png", "p", "--font", ""}, "--font takes 8x8, 8x16 or a PSF font file"},
+    {"scale_nine",
+     {"--script", "s", "--png", "p", "--scale", "9"},
+     "--scale takes a whole number from 1 to 8, not '9'"},
+    {"quality_sharp",
+     {"--script", "s", "--video", "v.mp4", "--quality", "sharp"},
+     "--quality takes a whole number from 0 to 51 or share, not 'sharp'"},
+    {"colors_256", {"--script", "s", "--ansi", "a", "--colors", "256"}, "--colors takes 16 or truecolor, not '256'"},
+    {"level_zero",
+     {"--music", "m", "--fps", "1", "--cells", "c", "--level", "0"},
+     "--level takes a whole number from 1 to 10, not '0'"},
+    {"cell_width_auto",
+     {"--script", "s", "--ansi", "a", "--cell-width", "auto"},
+     "--cell-width takes 1 or 2, not 'auto'"},
+    {"from_segment_eighteen",
+     {"--music", "m", "--fps", "1", "--cells", "c", "--from", "s:18"},
+     "--from takes seconds (0 or more) or s:N, the start of segment N (1 to 17), not 's:18'"},
+    {"negative_to",
+     {"--music", "m", "--fps", "1", "--cells", "c", "--to", "-1"},
+     "--to needs a number of 0 or more, not '-1'"},
+    {"colors_without_text",
+     {"--script", "s", "--cells", "c", "--colors", "16"},
+     "--colors chooses the colours of --ansi and --asciicast; give one of them too"},
+    {"cell_width_without_text",
+     {"--script", "s", "--cells", "c", "--cell-width", "2"},
+     "--cell-width shapes the text of --ansi and --asciicast; give one of them too"},
+    {"scale_without_pictures",
+     {"--script", "s", "--cells", "c", "--scale", "2"},
+     "--font and --scale shape the pictures of --video and --png; give one of them too"},
+    {"quality_without_video", {"--script", "s", "--png", "p", "--quality", "3"}, "--quality goes with --video"},
+    {"video_avi", {"--script", "s", "--video", "v.avi"}, "--video names an .mp4 or .mkv file, not 'v.avi'"},
+    {"at_without_png",
+     {"--script", "s", "--cells", "c", "--at", "1"},
+     "--at SECONDS picks the picture of --png FILE; give --png too"},
+    {"at_with_to",
+     {"--music", "m", "--fps", "1", "--png", "p", "--at", "1", "--to", "2"},
+     "--at ends the render at its time: give it without --from and --to"},
+    {"at_the_end",
+     {"--script", "s", "--png", "p", "--at", "471"},
+     "--at must lie within the show, from 0 to below 471 seconds"},
+    {"script_with_level",
+     {"--script", "s", "--cells", "c", "--level", "3"},
+     "--from, --to and --level go with --music"},
+    {"script_fps_without_video",
+     {"--script", "s", "--cells", "c", "--fps", "10"},
+     "with --script, --fps sets the frame rate of --video; give --video too"},
+    {"script_fps_too_high",
+     {"--script", "s", "--video", "v.mkv", "--fps", "1001"},
+     "--fps must lie between 0.01 and 1000"},
+    {"listen_without_to",
+     {"--listen", "--cells", "c"},
+     "--listen records in real time: give its length with --to SECONDS"},
+    {"listen_with_from",
+     {"--listen", "x", "--to", "1", "--from", "0", "--cells", "c"},
+     "--from and --at go with --music and --script, not --listen"},
+    {"listen_fps_zero",
+     {"--listen", "--to", "1", "--fps", "0", "--cells", "c"},
+     "--fps must lie between 0.01 and 1000"},
+    {"music_without_fps", {"--music", "m", "--cells", "c"}, "--music needs --fps N (frames per second)"},
+    {"music_fps_too_low",
+     {"--music", "m", "--fps", "0.001", "--cells", "c"},
+     "--fps must lie between 0.01 and 1000: more would write gigabytes per second of show, fewer would put frames far "
+     "past its end"},
+    {"from_after_to",
+     {"--music", "m", "--fps", "1", "--from", "2", "--to", "1", "--cells", "c"},
+     "--from comes after --to: no frame would be written"},
+};
+
+class RenderCommandLine : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderCommandLine, ReadsAsTheProgramDoes) {
+  const RenderCase& c = GetParam();
+  const RenderRequest request = parse(parse_render_options, "render", c.args);
+  EXPECT_EQ(request.message, c.message);
+  EXPECT_EQ(request.action, c.message.empty() ? RenderRequest::Action::render : RenderRequest::Action::usage_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderCommandLine, ::testing::ValuesIn(render_cases), CaseName());
+
+// The values the render takes when the command line leaves them out.
+TEST(RenderCommandLine, DefaultsFollowTheOutputs) {
+  struct Default {
+    std::vector<const char*> args;
+    int scale;
+    int quality;
+    std::optional<double> fps;
+  };
+  const Default defaults[] = {
+      {{"--script", "s", "--png", "p"}, 1, default_video_quality, std::nullopt},
+      {{"--script", "s", "--video", "v.mp4"}, default_video_scale, default_video_quality, std::nullopt},
+      {{"--script", "s", "--video", "v.mp4", "--quality", "share"},
+       share_video_scale,
+       share_video_quality,
+       std::nullopt},
+      {{"--script", "s", "--video", "v.mp4", "--quality", "share", "--scale", "3"},
+       3,
+       share_video_quality,
+       std::nullopt},
+      {{"--listen", "--to", "1", "--cells", "c"}, 1, default_video_quality, default_listen_fps},
+  };
+  for (const Default& d : defaults) {
+    const RenderRequest request = parse(parse_render_options, "render", d.args);
+    ASSERT_EQ(request.action, RenderRequest::Action::render) << request.message;
+    EXPECT_EQ(request.options.scale, d.scale) << d.args[2];
+    EXPECT_EQ(request.options.quality, d.quality) << d.args[2];
+    EXPECT_EQ(request.options.fps, d.fps) << d.args[2];
+  }
+}
+
+}  // namespace
+}  // namespace vexmorine
