@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(key.length >= 0 && static_cast<std::size_t>(key.length) <= count);
     require((key.length == 0) == (key.key == -1));
     require(key.key == -1 || key.key == vexmorine::escape_key || key.key == vexmorine::sequence_key ||
+            (key.key >= vexmorine::arrow_up_key && key.key <= vexmorine::arrow_left_key) ||
             (key.key >= 0 && key.key <= 0x10FFFF));
     if (key.length == 0) {
       require(more_may_follow);
