@@ -192,6 +192,19 @@ struct MusicStream::State {
   std::int64_t frames_before_seek_point(const AVFrame& decoded);
   bool convert(const AVFrame& decoded);
   void decode_next();
+
+  // Moves the demuxer to the key frame at or before `timestamp` (in the
+  // stream's time base) and drops what the decoder held from before.
+  bool seek_demuxer(std::int64_t timestamp) {
+    if (av_seek_frame(format, stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec);
+    pending_frames = 0;
+    pending_offset = 0;
+    demuxer_ended = false;
+    decoder_ended = false;
+    bytes_at_last_packet = bytes_read;
+    return true;
+  }
 };
 
 bool MusicStream::State::open_decoder(const std::string& shown, std::string& reason) {
@@ -470,14 +483,7 @@ bool MusicStream::seek_unconverted(double seconds) {
   const AVStream& stream = *s.format->streams[s.stream_index];
   const auto timestamp = static_cast<std::int64_t>(seconds / av_q2d(stream.time_base));
   s.bytes_at_last_packet = s.bytes_read;
-  if (av_seek_frame(s.format, s.stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(s.codec);
-  s.pending_frames = 0;
-  s.pending_offset = 0;
-  s.demuxer_ended = false;
-  s.decoder_ended = false;
-  s.bytes_at_last_packet = s.bytes_read;
-  return true;
+  return s.seek_demuxer(timestamp);
 }
 
 bool MusicStream::seek(double seconds) {
@@ -487,13 +493,7 @@ bool MusicStream::seek(double seconds) {
   const AVStream& stream = *s.format->streams[s.stream_index];
   const std::int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
   const auto timestamp = first + static_cast<std::int64_t>(seconds / av_q2d(stream.time_base));
-  if (av_seek_frame(s.format, s.stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(s.codec);
-  s.pending_frames = 0;
-  s.pending_offset = 0;
-  s.demuxer_ended = false;
-  s.decoder_ended = false;
-  s.bytes_at_last_packet = s.bytes_read;
+  if (!s.seek_demuxer(timestamp)) return false;
   s.skip_to = seconds;
   // The converter starts again at the new point, with silence before it.
   s.resampler.reset();

@@ -20,15 +20,7 @@
 namespace vexmorine {
 namespace {
 
-// Waits at most 20 s, a bound for a loaded machine, not a measure.
-bool eventually(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testing::eventually;
 
 // The bins the show reads.
 float band(const Spectrum& spectrum) {

@@ -32,20 +32,11 @@
 namespace vexmorine {
 namespace {
 
+using testing::eventually;
+
 using testing::TemporaryDirectory;
 
 constexpr int device_buffer = 1024;
-
-// Polls `done` until it holds or a generous bound passes (a safety net
-// against hanging, not a timing requirement).
-bool eventually(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 bool is_silent(const Spectrum& spectrum) {
   for (const float value : spectrum) {
