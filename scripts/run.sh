@@ -6,7 +6,7 @@
 # The show runs in the directory you run this from, and chooses its music
 # itself: --music PATH, else Vertige_des_pixels.ogg in that directory, else
 # the stand-in soundtrack composed by tools/composer (built once, beside the
-# program in build/). See build/src/app/vexmorine --help or docs/vexmorine.1.
+# program in build/). See build/src/app/vexmorine --help or build/docs/vexmorine.1.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,20 +3,23 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/render_options.h"
-#include "audio/auto_level.h"
 #include "show/timeline.h"
-#include "show/visible_text.h"
 
 namespace vexmorine {
 
-const char* const live_usage =
+namespace {
+
+// The live show's forms; the render command's follow them.
+constexpr const char* live_forms =
     "usage: vexmorine [--music PATH... | --listen [SOURCE]] [--loop] [--level N]\n"
     "                 [--start SECONDS|s:N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
-    "       vexmorine --list-sources\n"
-    "       vexmorine render (--script FILE | --music PATH... --fps N |\n"
-    "                         --listen [SOURCE] --to SECONDS) OUTPUTS...\n"
+    "       vexmorine --list-sources\n";
+
+// Below the forms: what the show does, its keys and its options.
+constexpr const char* live_details =
     "\n"
     "Without a command, plays the show in this terminal: 471 seconds of effects\n"
     "driven by the music, 80 by 50 cells; Esc or q ends it. A terminal smaller than\n"
@@ -76,34 +79,11 @@ const char* const live_usage =
     "                       machine draws)\n"
     "  --help, --version\n"
     "\n"
-    "render: renders frames headless, reproducibly, into files (more in\n"
-    "'vexmorine render --help'): --cells, --ansi, --video (H.264 .mp4/.mkv, with\n"
-    "the music), --png, --asciicast.\n"
-    "  --script FILE        one frame per line: show_time, then the spectrum values\n"
-    "                       of bins 0 to 10; blank lines and '#' lines are skipped;\n"
-    "                       times start at 0 and never go back (a negative time is\n"
-    "                       an error); spectrum values are clamped to 0..1\n"
-    "  --listen [SOURCE] --to SECONDS\n"
-    "                       records the show following SOURCE in real time\n"
-    "  --music PATH... --fps N\n"
-    "                       frames at k / N seconds (N from 0.01 to 1000), with the\n"
-    "                       spectrum of the music (as for the show) as heard at\n"
-    "                       that moment; --from and --to choose which frames are\n"
-    "                       written (default: all, to the show's end at 471 s;\n"
-    "                       earlier ones are still rendered); --level N as for\n"
-    "                       the show\n"
-    "  --cells OUT          per frame 4000 characters (code page 850), then 4000\n"
-    "                       16-bit little-endian console attributes\n"
-    "  --ansi OUT           the frames as ANSI colour text, shown by cat (24-bit\n"
-    "                       colour unless --colors 16); ANSI OPTIONS are --colors\n"
-    "                       and --cell-width 1|2 (as above; default 1)\n"
-    "  OUT '-' is standard output; a file is written as OUT.partial and renamed\n"
-    "  when complete; a device or FIFO is written directly; at most 500000 frames.\n"
+    "render: renders frames headless, reproducibly, into files; its OUTPUTS and\n"
+    "options are in 'vexmorine render --help'.\n"
     "\n"
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
-    "1 on an error (render: also a malformed script line), 2 on bad arguments.\n";
-
-namespace {
+    "1 on an error, 2 on bad arguments.\n";
 
 LiveRequest usage_error(std::string message) { return {LiveRequest::Action::usage_error, {}, std::move(message)}; }
 
@@ -114,37 +94,35 @@ int parse_max_fps(std::string_view text) {
   return value <= 1000 ? value : 0;
 }
 
-// The value of an option that takes one; false with the message set when
-// it is not one the option takes.
-bool read_value(std::string_view option, const char* value, LiveShowOptions& options, std::string& message) {
+// The value of an option that takes one: "" when it is one the option
+// takes, else what is wrong.
+std::string read_value(std::string_view option, const char* value, LiveShowOptions& options) {
   const std::string_view text = value;
-  if (option == "--level") {
-    if (parse_level_knob(value, options.level)) return true;
-    message = "--level takes a whole number from 1 to 10, not ";
-  } else if (option == "--start") {
-    if (parse_show_moment(value, options.start) && options.start < show_length) return true;
-    message = "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not ";
-  } else if (option == "--cell-width") {
-    if (text == "1" || text == "2" || text == "auto") {
-      options.cell_width = text == "auto" ? 0 : value[0] - '0';
-      return true;
-    }
-    message = "--cell-width takes 1, 2 or auto, not ";
-  } else if (option == "--max-fps") {
-    options.max_fps = parse_max_fps(text);
-    if (options.max_fps != 0) return true;
-    message = "--max-fps takes a whole number from 1 to 1000, not ";
-  } else if (text == "16" || text == "truecolor") {
-    options.colors = value;
-    return true;
-  } else {
-    message = "--colors takes 16 or truecolor, not ";
+  if (option == "--level") return read_level(value, options.level);
+  if (option == "--colors") {
+    // The show keeps the text, "" standing for no choice (COLORTERM decides).
+    ColourPath colours{};
+    std::string message = read_colours(value, colours);
+    if (message.empty()) options.colors = value;
+    return message;
   }
-  message += value;
-  return false;
+  if (option == "--start") {
+    if (parse_show_moment(value, options.start) && options.start < show_length) return "";
+    return "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not " + quoted(value);
+  }
+  if (option == "--cell-width") {
+    if (text != "1" && text != "2" && text != "auto") return "--cell-width takes 1, 2 or auto, not " + quoted(value);
+    options.cell_width = text == "auto" ? 0 : value[0] - '0';
+    return "";
+  }
+  options.max_fps = parse_max_fps(text);
+  if (options.max_fps != 0) return "";
+  return "--max-fps takes a whole number from 1 to 1000, not " + quoted(value);
 }
 
 }  // namespace
+
+std::string live_usage() { return std::string(live_forms) + render_forms + live_details; }
 
 LiveRequest parse_live_options(int argc, const char* const* argv) {
   LiveRequest request;
@@ -157,19 +135,15 @@ LiveRequest parse_live_options(int argc, const char* const* argv) {
     if (option == "--loop") {
       options.loop = true;
     } else if (option == "--listen") {
-      // The source is optional: the next argument unless it is an option.
-      options.listen = std::string();
-      if (i + 1 < argc && argv[i + 1][0] != '-') options.listen = argv[++i];
+      options.listen = read_listen_source(argc, argv, i);
     } else if (option != "--music" && option != "--colors" && option != "--max-fps" && option != "--cell-width" &&
                option != "--level" && option != "--start") {
-      return usage_error("unknown option '" + visible_text(option) + "'");
+      return usage_error(unknown_option_message(option));
     } else if (i + 1 >= argc) {
-      return usage_error("missing value after " + std::string(option));
+      return usage_error(missing_value_message(option));
     } else if (option == "--music") {
-      // One or more paths, up to the next option.
-      options.music_paths.emplace_back(argv[++i]);
-      while (i + 1 < argc && argv[i + 1][0] != '-') options.music_paths.emplace_back(argv[++i]);
-    } else if (std::string message; !read_value(option, argv[++i], options, message)) {
+      read_music_paths(argc, argv, i, options.music_paths);
+    } else if (std::string message = read_value(option, argv[++i], options); !message.empty()) {
       return usage_error(std::move(message));
     }
   }

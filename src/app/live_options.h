@@ -11,6 +11,8 @@
 //   --start SECONDS|s:N  0 to below the show's length, or segment N
 //   --colors 16|truecolor, --cell-width 1|2|auto, --loop
 // --help, --version and --list-sources act at once, whatever follows them.
+// --music, --listen, --level and --colors, and the messages, read as for
+// `render` (app/command_line.h).
 //
 // Pure code: no I/O; the caller prints the help and the messages.
 #include <string>
@@ -19,8 +21,10 @@
 
 namespace vexmorine {
 
-// The whole help of `vexmorine --help`.
-extern const char* const live_usage;
+// The whole help of `vexmorine --help`: the live show's forms and the render
+// command's (render_forms), then the show, its keys and its options. The
+// render command's options are told once, by `vexmorine render --help`.
+std::string live_usage();
 
 struct LiveRequest {
   enum class Action { show, help, version, list_sources, usage_error };

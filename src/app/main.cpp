@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   const vexmorine::LiveRequest request = vexmorine::parse_live_options(argc, argv);
   switch (request.action) {
-    case vexmorine::LiveRequest::Action::help: std::fputs(vexmorine::live_usage, stdout); return 0;
+    case vexmorine::LiveRequest::Action::help: std::fputs(vexmorine::live_usage().c_str(), stdout); return 0;
     case vexmorine::LiveRequest::Action::version: std::puts(vexmorine::program_version); return 0;
     case vexmorine::LiveRequest::Action::list_sources: return vexmorine::list_sound_sources();
     case vexmorine::LiveRequest::Action::usage_error:

@@ -1,32 +1,34 @@
 #include "app/render_options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "audio/auto_level.h"
+#include "app/command_line.h"
 #include "capture/video_writer.h"
 #include "show/timeline.h"
-#include "show/visible_text.h"
 
 namespace vexmorine {
 
-#define VEXMORINE_RENDER_SYNOPSIS                                                                     \
-  "usage: vexmorine render --script FILE [--fps N] OUTPUTS\n"                                         \
-  "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
-  "                        OUTPUTS\n"                                                                 \
-  "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"            \
-  "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"                    \
-  "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"                                  \
-  "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"                                           \
-  "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
+// The command's forms, as both helps show them: the first line after `lead`
+// ("usage: ", or an indent as wide below the live show's forms), the others
+// indented to match.
+#define VEXMORINE_RENDER_FORMS(lead)                                                                       \
+  lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                \
+       "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
+       "                        OUTPUTS\n"                                                                 \
+       "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"
 
 const char* const program_version = "vexmorine " VEXMORINE_VERSION;
 
-const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
+const char* const render_forms = VEXMORINE_RENDER_FORMS("       ");
+
+const char* const render_usage = VEXMORINE_RENDER_FORMS("usage: ")
+    "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"
+    "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"
+    "ANSI OPTIONS: --colors 16|truecolor, --cell-width 1|2\n"
+    "PICTURE OPTIONS: --font 8x8|8x16|PSF, --scale K, --quality CRF\n"
     "\n"
     "  --script FILE   one frame per line: show_time, then the spectrum values of\n"
     "                  bins 0 to 10; blank lines and '#' lines are skipped. Times\n"
@@ -42,11 +44,11 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "                  spectrum of the music as heard at that moment; --from and\n"
     "                  --to choose which frames are written (default: the whole\n"
     "                  show, 0 to 471 s; --from s:N is the start of segment N,\n"
-    "                  1 to 17). PATH: music files in any common format\n"
-    "                  (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their\n"
-    "                  audio files in natural name order) and .m3u/.m3u8\n"
-    "                  playlists; they play back to back, over again until the\n"
-    "                  end of the show\n"
+    "                  1 to 17; earlier frames are still rendered). PATH: music\n"
+    "                  files in any common format (Ogg Vorbis, Opus, MP3, FLAC,\n"
+    "                  WAV, M4A...), folders (their audio files in natural name\n"
+    "                  order) and .m3u/.m3u8 playlists; they play back to back,\n"
+    "                  over again until the end of the show\n"
     "  --listen [SOURCE] --to SECONDS\n"
     "                  records the show following a sound source in real time,\n"
     "                  for SECONDS, at --fps frames a second (default 30): the\n"
@@ -103,46 +105,11 @@ const char* const render_usage = VEXMORINE_RENDER_SYNOPSIS
     "Exit status: 0 done, 1 an error (nothing written, unreadable input, a\n"
     "malformed script line), 2 bad arguments.\n";
 
+#undef VEXMORINE_RENDER_FORMS
+
 namespace {
 
 RenderRequest usage_error(std::string message) { return {RenderRequest::Action::usage_error, {}, std::move(message)}; }
-
-std::string quoted(const char* value) {
-  std::string text = "'";
-  text += visible_text(value);
-  text += '\'';
-  return text;
-}
-
-}  // namespace
-
-bool parse_finite_number(const char* text, double& value) {
-  // Decimal only: strtod would also read hexadecimal (0x10) and leading
-  // white space.
-  if (std::string_view(text).find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  // ERANGE with a finite result is an underflow: the rounded value stands.
-  return end != text && *end == '\0' && std::isfinite(value);
-}
-
-bool parse_show_moment(const char* text, double& seconds) {
-  const std::string_view moment(text);
-  if (moment.starts_with("s:")) {
-    const std::string_view number = moment.substr(2);
-    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string_view::npos) {
-      return false;
-    }
-    const int segment = std::stoi(std::string(number));
-    if (segment < 1 || segment > segment_count) return false;
-    seconds = segment_start(segment - 1);
-    return true;
-  }
-  return parse_finite_number(text, seconds) && seconds >= 0;
-}
-
-namespace {
 
 // What the scan saw besides the values, for the rules between options.
 struct GivenOptions {
@@ -211,12 +178,11 @@ std::string read_value(std::string_view option, const char* value, RenderOptions
     return read_picture_value(option, value, options, given);
   }
   if (option == "--colors") {
-    if (text != "16" && text != "truecolor") return "--colors takes 16 or truecolor, not " + quoted(value);
-    options.colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+    if (std::string message = read_colours(value, options.colours); !message.empty()) return message;
     given.colours = true;
   } else if (option == "--level") {
     int level = 0;
-    if (!parse_level_knob(value, level)) return "--level takes a whole number from 1 to 10, not " + quoted(value);
+    if (std::string message = read_level(value, level); !message.empty()) return message;
     options.level = level;
   } else if (option == "--cell-width") {
     if (text != "1" && text != "2") return "--cell-width takes 1 or 2, not " + quoted(value);
@@ -283,12 +249,13 @@ const CrossOptionRule cross_option_rules[] = {
      "--from, --to and --level go with --music"},
     {[](Options o, Given) { return !o.script.empty() && o.fps && o.video.empty(); },
      "with --script, --fps sets the frame rate of --video; give --video too"},
-    {[](Options o, Given) { return !o.script.empty() && !fps_in_range(o); }, "--fps must lie between 0.01 and 1000"},
     {[](Options o, Given) { return o.listen && !o.to; },
      "--listen records in real time: give its length with --to SECONDS"},
     {[](Options o, Given) { return o.listen && (o.from || o.at); },
      "--from and --at go with --music and --script, not --listen"},
-    {[](Options o, Given) { return o.listen && !fps_in_range(o); }, "--fps must lie between 0.01 and 1000"},
+    // The frame rate of --script and --listen: after every other rule of theirs, so one rule serves both.
+    {[](Options o, Given) { return (!o.script.empty() || o.listen) && !fps_in_range(o); },
+     "--fps must lie between 0.01 and 1000"},
     {[](Options o, Given) { return !o.music.empty() && !o.fps; }, "--music needs --fps N (frames per second)"},
     {[](Options o, Given) { return !o.music.empty() && !fps_in_range(o); },
      "--fps must lie between 0.01 and 1000: more would write gigabytes per second of show, "
@@ -321,17 +288,13 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
     if (option == "--timings" || option == "--force") {
       (option == "--force" ? options.force : options.timings) = true;
     } else if (option == "--listen") {
-      // The source is optional: the next argument unless it is an option.
-      options.listen = std::string();
-      if (i + 1 < argc && argv[i + 1][0] != '-') options.listen = argv[++i];
+      options.listen = read_listen_source(argc, argv, i);
     } else if (!takes_value(option)) {
-      return usage_error("unknown option " + quoted(argv[i]));
+      return usage_error(unknown_option_message(option));
     } else if (i + 1 >= argc) {
-      return usage_error("missing value after " + std::string(option));
+      return usage_error(missing_value_message(option));
     } else if (option == "--music") {
-      // One or more paths, up to the next option.
-      options.music.emplace_back(argv[++i]);
-      while (i + 1 < argc && argv[i + 1][0] != '-') options.music.emplace_back(argv[++i]);
+      read_music_paths(argc, argv, i, options.music);
     } else if (path != std::end(path_options)) {
       if (option == "--png" && std::string_view(argv[i + 1]) == "-") {
         return usage_error("--png names a folder, or a file with --at; standard output cannot hold pictures");
@@ -343,7 +306,7 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   }
   for (const CrossOptionRule& rule : cross_option_rules) {
     if (rule.broken(options, given)) {
-      return usage_error(rule.message + (rule.names_video ? quoted(options.video.c_str()) : std::string()));
+      return usage_error(rule.message + (rule.names_video ? quoted(options.video) : std::string()));
     }
   }
   apply_defaults(options, given);

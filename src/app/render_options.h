@@ -15,8 +15,8 @@
 //   --png      not "-": pictures go to a folder or a file
 //   --listen   instead of --script or --music, with --to; --fps default 30;
 //              not with --from or --at
-// Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
-// is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
+// Numbers, --level, --colors, --music and --listen are read as the live show
+// reads them (app/command_line.h).
 //
 // Pure code: no I/O; the caller prints the messages.
 #include <optional>
@@ -53,6 +53,11 @@ inline constexpr double default_script_video_fps = 30;
 // "vexmorine" and the project's version, as --version prints it.
 extern const char* const program_version;
 
+// The command's forms as `vexmorine --help` shows them, below the live
+// show's: one a line, each indented by seven columns. `render --help` opens
+// with the same lines, the first after "usage: ".
+extern const char* const render_forms;
+
 // The whole help of `render --help`.
 extern const char* const render_usage;
 
@@ -84,13 +89,5 @@ struct RenderRequest {
 
 // argv[0] is "render"; the options follow.
 RenderRequest parse_render_options(int argc, const char* const* argv);
-
-// A whole argument as a finite number, subnormals included.
-bool parse_finite_number(const char* text, double& value);
-
-// A moment of the show, as --start and --from take it: seconds (a finite
-// number, 0 or more), or "s:N" for the start of segment N, 1 to 17
-// (show/timeline.h).
-bool parse_show_moment(const char* text, double& seconds);
 
 }  // namespace vexmorine

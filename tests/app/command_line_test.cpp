@@ -75,18 +75,21 @@ const LiveCase live_cases[] = {
     {"list_sources", {"--list-sources", "--level", "0"}, Live::list_sources, ""},
     {"unknown_option_shown_visibly", {"--b\x1bogus"}, Live::usage_error, "unknown option '--b\\x1bogus'"},
     {"missing_value", {"--level"}, Live::usage_error, "missing value after --level"},
-    {"level_out_of_range", {"--level", "11"}, Live::usage_error, "--level takes a whole number from 1 to 10, not 11"},
+    {"level_out_of_range", {"--level", "11"}, Live::usage_error, "--level takes a whole number from 1 to 10, not '11'"},
     {"start_at_the_end",
      {"--start", "471"},
      Live::usage_error,
-     "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not 471"},
-    {"cell_width_three", {"--cell-width", "3"}, Live::usage_error, "--cell-width takes 1, 2 or auto, not 3"},
+     "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not '471'"},
+    {"cell_width_three", {"--cell-width", "3"}, Live::usage_error, "--cell-width takes 1, 2 or auto, not '3'"},
     {"max_fps_too_many",
      {"--max-fps", "1001"},
      Live::usage_error,
-     "--max-fps takes a whole number from 1 to 1000, not 1001"},
-    {"max_fps_zero", {"--max-fps", "0"}, Live::usage_error, "--max-fps takes a whole number from 1 to 1000, not 0"},
-    {"colors_256", {"--colors", "256"}, Live::usage_error, "--colors takes 16 or truecolor, not 256"},
+     "--max-fps takes a whole number from 1 to 1000, not '1001'"},
+    {"max_fps_zero", {"--max-fps", "0"}, Live::usage_error, "--max-fps takes a whole number from 1 to 1000, not '0'"},
+    {"colors_shown_visibly",
+     {"--colors", "\x1b]0;x\a"},
+     Live::usage_error,
+     "--colors takes 16 or truecolor, not '\\x1b]0;x\\x07'"},
     {"listen_with_music",
      {"--listen", "--music", "a.ogg"},
      Live::usage_error,
@@ -114,10 +117,22 @@ TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveCommandLine, ::testing::ValuesIn(live_cases), CaseName());
 
-TEST(LiveCommandLine, HelpNamesEveryOptionItReads) {
-  for (const char* option : {"--music", "--listen", "--list-sources", "--loop", "--level", "--start", "--colors",
-                             "--cell-width", "--max-fps", "--help", "--version"}) {
-    EXPECT_NE(std::string(live_usage).find(option), std::string::npos) << option;
+// Each help names every option its parser reads.
+TEST(CommandLineHelp, NamesEveryOptionItsParserReads) {
+  struct Help {
+    std::string text;
+    std::vector<const char*> options;
+  };
+  const Help helps[] = {
+      {live_usage(),
+       {"--music", "--listen", "--list-sources", "--loop", "--level", "--start", "--colors", "--cell-width",
+        "--max-fps", "--help", "--version"}},
+      {render_usage, {"--script", "--music",   "--listen", "--fps",        "--from",    "--to",        "--level",
+                      "--cells",  "--ansi",    "--video",  "--png",        "--at",      "--asciicast", "--font",
+                      "--scale",  "--quality", "--colors", "--cell-width", "--timings", "--force"}},
+  };
+  for (const Help& help : helps) {
+    for (const char* option : help.options) EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render_options.h"
+#include "app/command_line.h"
 
 namespace vexmorine {
 namespace {

@@ -3,8 +3,9 @@
 # `vexmorine --help` or `vexmorine render --help` prints is in the man page,
 # and every option in the man page is in one of them. Options are the long
 # forms, --name; the man page's roff escapes (\-, \fB...) are taken off first.
+# The page's header carries the version that `vexmorine --version` prints.
 #
-#   man_page_options.sh PROGRAM MAN_PAGE
+#   man_page_options.sh PROGRAM MAN_PAGE      (MAN_PAGE as the build configured it)
 set -euo pipefail
 program=$1
 man_page=$2
@@ -27,6 +28,13 @@ if [ -n "$missing_in_help" ]; then
 fi
 if [ -z "$from_help" ]; then
   echo "no option found in --help"
+  status=1
+fi
+
+version=$("$program" --version)
+header=$(head -n 1 "$man_page")
+if [[ $header != *"\"$version\""* ]]; then
+  echo "the header of $man_page does not name \"$version\": $header"
   status=1
 fi
 
