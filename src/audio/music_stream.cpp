@@ -23,6 +23,7 @@ extern "C" {
 #include "audio/channel_mix.h"
 #include "audio/resampler.h"
 #include "audio/spectrum_analyser.h"
+#include "ffmpeg/ffmpeg_support.h"
 
 namespace vexmorine {
 namespace {
@@ -50,12 +51,6 @@ std::string printable(const std::string& path) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
   return "'" + shown + "'";
-}
-
-std::string error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
 }
 
 std::int64_t steady_nanoseconds() {
@@ -107,12 +102,12 @@ void cancel_music_decoding() { decoding_cancelled.store(true, std::memory_order_
 struct MusicStream::State {
   std::FILE* file = nullptr;
   std::int64_t file_size = 0;
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  SwrContext* converter = nullptr;
+  FfmpegPointer<AVIOContext> io;
+  FfmpegPointer<AVFormatContext> format;
+  FfmpegPointer<AVCodecContext> codec;
+  FfmpegPointer<AVPacket> packet;
+  FfmpegPointer<AVFrame> frame;
+  FfmpegPointer<SwrContext> converter;
   int stream_index = -1;
   int file_rate = 0;
   int file_channels = 0;
@@ -148,14 +143,9 @@ struct MusicStream::State {
   bool resampler_finished = false;
 
   ~State() {
-    swr_free(&converter);
     av_channel_layout_uninit(&converted_layout);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io != nullptr) av_freep(&io->buffer);
-    avio_context_free(&io);
+    // The demuxer reads the file: it is closed before the file.
+    format.reset();
     if (file != nullptr) std::fclose(file);
   }
 
@@ -196,8 +186,8 @@ struct MusicStream::State {
   // Moves the demuxer to the key frame at or before `timestamp` (in the
   // stream's time base) and drops what the decoder held from before.
   bool seek_demuxer(std::int64_t timestamp) {
-    if (av_seek_frame(format, stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(codec);
+    if (av_seek_frame(format.get(), stream_index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec.get());
     pending_frames = 0;
     pending_offset = 0;
     demuxer_ended = false;
@@ -215,19 +205,19 @@ bool MusicStream::State::open_decoder(const std::string& shown, std::string& rea
              avcodec_get_name(stream->codecpar->codec_id) + ")";
     return false;
   }
-  codec = avcodec_alloc_context3(decoder);
-  packet = av_packet_alloc();
-  frame = av_frame_alloc();
+  codec.reset(avcodec_alloc_context3(decoder));
+  packet.reset(av_packet_alloc());
+  frame.reset(av_frame_alloc());
   if (codec == nullptr || packet == nullptr || frame == nullptr ||
-      avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
+      avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) {
     reason = "out of memory opening " + shown;
     return false;
   }
   // One thread: the same samples on every run, and no thread to stop.
   codec->thread_count = 1;
   codec->pkt_timebase = stream->time_base;
-  if (const int result = avcodec_open2(codec, decoder, nullptr); result < 0) {
-    reason = shown + ": its " + decoder->name + " audio cannot be decoded (" + error_text(result) + ")";
+  if (const int result = avcodec_open2(codec.get(), decoder, nullptr); result < 0) {
+    reason = shown + ": its " + decoder->name + " audio cannot be decoded (" + ffmpeg_error_text(result) + ")";
     return false;
   }
   file_rate = codec->sample_rate;
@@ -270,14 +260,16 @@ bool MusicStream::State::convert(const AVFrame& decoded) {
   if (rate < lowest_rate || rate > highest_rate || decoded.ch_layout.nb_channels < 1) return false;
   if (converter == nullptr || converted_format != decoded.format || converted_rate != rate ||
       av_channel_layout_compare(&converted_layout, &decoded.ch_layout) != 0) {
-    swr_free(&converter);
+    converter.reset();
     av_channel_layout_uninit(&converted_layout);
     if (av_channel_layout_copy(&converted_layout, &decoded.ch_layout) < 0) return false;
     const auto format_in = static_cast<AVSampleFormat>(decoded.format);
-    if (swr_alloc_set_opts2(&converter, &converted_layout, AV_SAMPLE_FMT_FLTP, rate, &converted_layout, format_in, rate,
-                            0, nullptr) < 0 ||
-        swr_init(converter) < 0) {
-      swr_free(&converter);
+    SwrContext* made = nullptr;
+    const int made_result = swr_alloc_set_opts2(&made, &converted_layout, AV_SAMPLE_FMT_FLTP, rate, &converted_layout,
+                                                format_in, rate, 0, nullptr);
+    converter.reset(made);
+    if (made_result < 0 || swr_init(converter.get()) < 0) {
+      converter.reset();
       return false;
     }
     converted_format = decoded.format;
@@ -293,8 +285,8 @@ bool MusicStream::State::convert(const AVFrame& decoded) {
     outputs[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
     plane_pointers[c] = planes[c].data();
   }
-  const int converted =
-      swr_convert(converter, outputs.data(), frames, const_cast<const std::uint8_t**>(decoded.extended_data), frames);
+  const int converted = swr_convert(converter.get(), outputs.data(), frames,
+                                    const_cast<const std::uint8_t**>(decoded.extended_data), frames);
   if (converted < 0) return false;
   if (pending.size() < 2 * static_cast<std::size_t>(converted)) pending.resize(2 * static_cast<std::size_t>(converted));
   mix_to_stereo(plane_pointers.data(), speakers, converted, pending.data());
@@ -312,11 +304,11 @@ bool MusicStream::State::convert(const AVFrame& decoded) {
 // Decodes until one frame is pending or the stream has ended.
 void MusicStream::State::decode_next() {
   while (!decoder_ended) {
-    const int received = avcodec_receive_frame(codec, frame);
+    const int received = avcodec_receive_frame(codec.get(), frame.get());
     if (received == 0) {
       const std::int64_t dropped = frames_before_seek_point(*frame);
       if (dropped >= frame->nb_samples) {
-        av_frame_unref(frame);
+        av_frame_unref(frame.get());
         continue;
       }
       const bool converted = convert(*frame);
@@ -324,7 +316,7 @@ void MusicStream::State::decode_next() {
         pending_offset = static_cast<int>(dropped);
         pending_frames = std::max(0, pending_frames - pending_offset);
       }
-      av_frame_unref(frame);
+      av_frame_unref(frame.get());
       if (converted && pending_frames > 0) return;
       continue;
     }
@@ -337,11 +329,11 @@ void MusicStream::State::decode_next() {
       continue;
     }
     if (demuxer_ended) {
-      avcodec_send_packet(codec, nullptr);
+      avcodec_send_packet(codec.get(), nullptr);
       continue;
     }
     const std::int64_t before = bytes_read;
-    const int result = av_read_frame(format, packet);
+    const int result = av_read_frame(format.get(), packet.get());
     if (result < 0) {
       // A damaged stretch is skipped as long as the demuxer moves on and
       // finds audio within the gap allowed; anything else is the end.
@@ -352,9 +344,9 @@ void MusicStream::State::decode_next() {
     }
     if (packet->stream_index == stream_index) {
       bytes_at_last_packet = bytes_read;
-      avcodec_send_packet(codec, packet);
+      avcodec_send_packet(codec.get(), packet.get());
     }
-    av_packet_unref(packet);
+    av_packet_unref(packet.get());
   }
 }
 
@@ -421,26 +413,25 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
   // The libraries' notes on damaged data are not for the user; what matters
   // comes back as the reason.
   av_log_set_level(AV_LOG_QUIET);
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(io_buffer_bytes));
-  s.io = buffer == nullptr
-             ? nullptr
-             : avio_alloc_context(buffer, io_buffer_bytes, 0, &s, State::read_file, nullptr, State::seek_file);
-  s.format = avformat_alloc_context();
+  s.io = make_custom_io(io_buffer_bytes, &s, State::read_file, nullptr, State::seek_file);
+  s.format.reset(avformat_alloc_context());
   if (s.io == nullptr || s.format == nullptr) {
-    if (s.io == nullptr) av_free(buffer);
     reason = "out of memory opening " + shown;
     return false;
   }
-  s.format->pb = s.io;
+  s.format->pb = s.io.get();
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   s.format->interrupt_callback = {State::interrupted, &s};
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", audio_demuxers, 0);
   av_dict_set(&options, "protocol_whitelist", "none", 0);
-  int result = avformat_open_input(&s.format, nullptr, nullptr, &options);
+  // On failure FFmpeg frees the context and leaves null in its place.
+  AVFormatContext* opened = s.format.release();
+  int result = avformat_open_input(&opened, nullptr, nullptr, &options);
+  s.format.reset(opened);
   av_dict_free(&options);
-  if (result >= 0) result = avformat_find_stream_info(s.format, nullptr);
-  if (result >= 0) s.stream_index = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (result >= 0) result = avformat_find_stream_info(s.format.get(), nullptr);
+  if (result >= 0) s.stream_index = av_find_best_stream(s.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (decoding_cancelled.load(std::memory_order_relaxed)) {
     reason = "opening " + shown + " was cancelled";
     return false;
@@ -461,7 +452,7 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
   if (result < 0 || s.format == nullptr) {
     reason = result == AVERROR(EIO)
                  ? shown + " could not be read"
-                 : shown + " is not audio in any format the program knows (" + error_text(result) + ")";
+                 : shown + " is not audio in any format the program knows (" + ffmpeg_error_text(result) + ")";
     return false;
   }
   if (s.stream_index < 0) {

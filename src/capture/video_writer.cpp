@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "ffmpeg/ffmpeg_support.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int audio_rate = analysis_rate;
 constexpr int io_buffer_size = 1 << 16;
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // libavformat writes through these to the caller's descriptor.
 int write_to_descriptor(void* opaque, std::uint8_t* bytes, int size) {
@@ -59,16 +54,17 @@ std::int64_t seek_descriptor(void* opaque, std::int64_t offset, int whence) {
 
 struct VideoWriter::State {
   int fd = -1;
-  AVFormatContext* format = nullptr;
-  AVIOContext* io = nullptr;
-  AVCodecContext* video = nullptr;
-  AVCodecContext* audio = nullptr;
+  // Before `format`, which writes through it, so that it is freed after.
+  FfmpegPointer<AVIOContext> io;
+  FfmpegPointer<AVFormatContext> format;
+  FfmpegPointer<AVCodecContext> video;
+  FfmpegPointer<AVCodecContext> audio;
   AVStream* video_stream = nullptr;
   AVStream* audio_stream = nullptr;
-  SwsContext* scaler = nullptr;
-  AVFrame* picture = nullptr;
-  AVFrame* sound = nullptr;
-  AVPacket* packet = nullptr;
+  FfmpegPointer<SwsContext> scaler;
+  FfmpegPointer<AVFrame> picture;
+  FfmpegPointer<AVFrame> sound;
+  FfmpegPointer<AVPacket> packet;
   VideoSettings settings;
   bool header_written = false;
 
@@ -79,39 +75,25 @@ struct VideoWriter::State {
   std::int64_t audio_pulled = 0;   // samples taken from the source (or silence)
   std::int64_t audio_encoded = 0;  // samples sent to the encoder: the next pts
 
-  ~State() {
-    sws_freeContext(scaler);
-    av_frame_free(&picture);
-    av_frame_free(&sound);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    if (io != nullptr) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
-    avformat_free_context(format);
-  }
-
   // Sends `frame` (null to flush) and writes every packet that comes out.
   bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
     int result = avcodec_send_frame(codec, frame);
     if (result < 0) {
-      error = "encoding failed: " + av_error_text(result);
+      error = "encoding failed: " + ffmpeg_error_text(result);
       return false;
     }
     for (;;) {
-      result = avcodec_receive_packet(codec, packet);
+      result = avcodec_receive_packet(codec, packet.get());
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
       if (result < 0) {
-        error = "encoding failed: " + av_error_text(result);
+        error = "encoding failed: " + ffmpeg_error_text(result);
         return false;
       }
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      result = av_interleaved_write_frame(format, packet);
+      result = av_interleaved_write_frame(format.get(), packet.get());
       if (result < 0) {
-        error = "cannot write the video: " + av_error_text(result);
+        error = "cannot write the video: " + ffmpeg_error_text(result);
         return false;
       }
     }
@@ -120,9 +102,9 @@ struct VideoWriter::State {
   // Encodes `count` pending stereo frames as one audio frame.
   bool encode_audio(int count, std::string& error) {
     sound->nb_samples = count;
-    int result = av_frame_make_writable(sound);
+    int result = av_frame_make_writable(sound.get());
     if (result < 0) {
-      error = "audio frame: " + av_error_text(result);
+      error = "audio frame: " + ffmpeg_error_text(result);
       return false;
     }
     auto* left = reinterpret_cast<float*>(sound->data[0]);
@@ -134,7 +116,7 @@ struct VideoWriter::State {
     pending.erase(pending.begin(), pending.begin() + 2 * static_cast<std::ptrdiff_t>(count));
     sound->pts = audio_encoded;
     audio_encoded += count;
-    return encode(audio, audio_stream, sound, error);
+    return encode(audio.get(), audio_stream, sound.get(), error);
   }
 
   // Pulls audio up to the end of the frames written so far and encodes every
@@ -174,22 +156,21 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
   // user; errors come back through `error`.
   av_log_set_level(AV_LOG_ERROR);
 
-  int result = avformat_alloc_output_context2(&s.format, nullptr, container == VideoContainer::mp4 ? "mp4" : "matroska",
-                                              nullptr);
+  AVFormatContext* format = nullptr;
+  int result =
+      avformat_alloc_output_context2(&format, nullptr, container == VideoContainer::mp4 ? "mp4" : "matroska", nullptr);
+  s.format.reset(format);
   if (result < 0 || s.format == nullptr) {
-    error = "no muxer: " + av_error_text(result);
+    error = "no muxer: " + ffmpeg_error_text(result);
     return false;
   }
-  auto* io_buffer = static_cast<std::uint8_t*>(av_malloc(io_buffer_size));
-  s.io = avio_alloc_context(io_buffer, io_buffer_size, 1, &s.fd, nullptr, write_to_descriptor,
-                            seekable ? seek_descriptor : nullptr);
-  if (io_buffer == nullptr || s.io == nullptr) {
-    av_free(io_buffer);
+  s.io = make_custom_io(io_buffer_size, &s.fd, nullptr, write_to_descriptor, seekable ? seek_descriptor : nullptr);
+  if (s.io == nullptr) {
     error = "out of memory";
     return false;
   }
   s.io->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
-  s.format->pb = s.io;
+  s.format->pb = s.io.get();
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
   // Video: H.264 through x264 when present, any H.264 encoder otherwise.
@@ -199,7 +180,7 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
     error = "this FFmpeg has no H.264 encoder";
     return false;
   }
-  s.video = avcodec_alloc_context3(h264);
+  s.video.reset(avcodec_alloc_context3(h264));
   const AVRational rate = av_d2q(settings.frames_per_second, 100000);
   s.video->width = settings.width;
   s.video->height = settings.height;
@@ -213,16 +194,16 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
   if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
   av_opt_set_int(s.video->priv_data, "crf", settings.quality, 0);
-  if ((result = avcodec_open2(s.video, h264, nullptr)) < 0) {
-    error = "cannot start the H.264 encoder: " + av_error_text(result);
+  if ((result = avcodec_open2(s.video.get(), h264, nullptr)) < 0) {
+    error = "cannot start the H.264 encoder: " + ffmpeg_error_text(result);
     return false;
   }
-  s.video_stream = avformat_new_stream(s.format, nullptr);
+  s.video_stream = avformat_new_stream(s.format.get(), nullptr);
   if (s.video_stream == nullptr) {
     error = "out of memory";
     return false;
   }
-  avcodec_parameters_from_context(s.video_stream->codecpar, s.video);
+  avcodec_parameters_from_context(s.video_stream->codecpar, s.video.get());
   s.video_stream->time_base = s.video->time_base;
   s.video_stream->avg_frame_rate = rate;
 
@@ -232,30 +213,30 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
       error = "this FFmpeg has no AAC encoder";
       return false;
     }
-    s.audio = avcodec_alloc_context3(aac);
+    s.audio.reset(avcodec_alloc_context3(aac));
     s.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
     s.audio->sample_rate = audio_rate;
     av_channel_layout_default(&s.audio->ch_layout, 2);
     s.audio->bit_rate = settings.audio_bit_rate;
     s.audio->time_base = AVRational{1, audio_rate};
     if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((result = avcodec_open2(s.audio, aac, nullptr)) < 0) {
-      error = "cannot start the AAC encoder: " + av_error_text(result);
+    if ((result = avcodec_open2(s.audio.get(), aac, nullptr)) < 0) {
+      error = "cannot start the AAC encoder: " + ffmpeg_error_text(result);
       return false;
     }
-    s.audio_stream = avformat_new_stream(s.format, nullptr);
+    s.audio_stream = avformat_new_stream(s.format.get(), nullptr);
     if (s.audio_stream == nullptr) {
       error = "out of memory";
       return false;
     }
-    avcodec_parameters_from_context(s.audio_stream->codecpar, s.audio);
+    avcodec_parameters_from_context(s.audio_stream->codecpar, s.audio.get());
     s.audio_stream->time_base = s.audio->time_base;
-    s.sound = av_frame_alloc();
+    s.sound.reset(av_frame_alloc());
     s.sound->format = AV_SAMPLE_FMT_FLTP;
     s.sound->sample_rate = audio_rate;
     av_channel_layout_copy(&s.sound->ch_layout, &s.audio->ch_layout);
     s.sound->nb_samples = s.audio->frame_size;
-    if (av_frame_get_buffer(s.sound, 0) < 0) {
+    if (av_frame_get_buffer(s.sound.get(), 0) < 0) {
       error = "out of memory";
       return false;
     }
@@ -267,18 +248,18 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
   if (container == VideoContainer::mp4 && !seekable) {
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
   }
-  result = avformat_write_header(s.format, &options);
+  result = avformat_write_header(s.format.get(), &options);
   av_dict_free(&options);
   if (result < 0) {
-    error = "cannot write the video: " + av_error_text(result);
+    error = "cannot write the video: " + ffmpeg_error_text(result);
     return false;
   }
   s.header_written = true;
 
-  s.scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width, settings.height,
-                            AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  s.picture = av_frame_alloc();
-  s.packet = av_packet_alloc();
+  s.scaler.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width, settings.height,
+                                AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  s.picture.reset(av_frame_alloc());
+  s.packet.reset(av_packet_alloc());
   if (s.scaler == nullptr || s.picture == nullptr || s.packet == nullptr) {
     error = "out of memory";
     return false;
@@ -286,7 +267,7 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
   s.picture->format = AV_PIX_FMT_YUV420P;
   s.picture->width = settings.width;
   s.picture->height = settings.height;
-  if (av_frame_get_buffer(s.picture, 0) < 0) {
+  if (av_frame_get_buffer(s.picture.get(), 0) < 0) {
     error = "out of memory";
     return false;
   }
@@ -295,16 +276,16 @@ bool VideoWriter::open(int fd, VideoContainer container, const VideoSettings& se
 
 bool VideoWriter::write_frame(const std::uint8_t* rgb, std::string& error) {
   State& s = *state_;
-  const int result = av_frame_make_writable(s.picture);
+  const int result = av_frame_make_writable(s.picture.get());
   if (result < 0) {
-    error = "video frame: " + av_error_text(result);
+    error = "video frame: " + ffmpeg_error_text(result);
     return false;
   }
   const std::uint8_t* source[1] = {rgb};
   const int source_stride[1] = {3 * s.settings.width};
-  sws_scale(s.scaler, source, source_stride, 0, s.settings.height, s.picture->data, s.picture->linesize);
+  sws_scale(s.scaler.get(), source, source_stride, 0, s.settings.height, s.picture->data, s.picture->linesize);
   s.picture->pts = s.frames++;
-  if (!s.encode(s.video, s.video_stream, s.picture, error)) return false;
+  if (!s.encode(s.video.get(), s.video_stream, s.picture.get(), error)) return false;
   return s.audio == nullptr || s.pull_audio(error);
 }
 
@@ -313,17 +294,17 @@ bool VideoWriter::finish(std::string& error) {
   if (s.audio != nullptr) {
     // The last audio frame may be shorter than the encoder's frame size.
     if (!s.pending.empty() && !s.encode_audio(static_cast<int>(s.pending.size() / 2), error)) return false;
-    if (!s.encode(s.audio, s.audio_stream, nullptr, error)) return false;
+    if (!s.encode(s.audio.get(), s.audio_stream, nullptr, error)) return false;
   }
-  if (!s.encode(s.video, s.video_stream, nullptr, error)) return false;
-  const int result = av_write_trailer(s.format);
+  if (!s.encode(s.video.get(), s.video_stream, nullptr, error)) return false;
+  const int result = av_write_trailer(s.format.get());
   if (result < 0) {
-    error = "cannot write the video: " + av_error_text(result);
+    error = "cannot write the video: " + ffmpeg_error_text(result);
     return false;
   }
-  avio_flush(s.io);
+  avio_flush(s.io.get());
   if (s.io->error < 0) {
-    error = "cannot write the video: " + av_error_text(s.io->error);
+    error = "cannot write the video: " + ffmpeg_error_text(s.io->error);
     return false;
   }
   return true;

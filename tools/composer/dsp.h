@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "spectrum/spectrum.h"
+
 namespace vexmorine::composer {
 
-inline constexpr int sample_rate = 44100;
+// The stand-in is composed at the rate the show takes its spectrum at, so it
+// reaches the analysis exactly as composed, with no resampling on the way.
+inline constexpr int sample_rate = analysis_rate;
 inline constexpr double sample_seconds = 1.0 / sample_rate;
 inline constexpr double pi = 3.14159265358979323846;
 

@@ -1,9 +1,10 @@
 #pragma once
-// The stand-in soundtrack as a stream of stereo samples at 44100 Hz, from
-// the score (score.h) played on the composer's instruments. Rendering is
-// deterministic: the same start and the same total number of samples give
-// the same numbers, however they are split into calls. The music closes at
-// the end of the show (471 s) and is silent from about 472.5 s on. No I/O.
+// The stand-in soundtrack as a stream of stereo samples at `sample_rate`
+// (dsp.h: the show's analysis rate, 44100 Hz), from the score (score.h)
+// played on the composer's instruments. Rendering is deterministic: the same
+// start and the same total number of samples give the same numbers, however
+// they are split into calls. The music closes at the end of the show (471 s)
+// and is silent from about 472.5 s on. No I/O.
 #include <cstddef>
 #include <memory>
 #include <span>
