@@ -7,19 +7,6 @@
 
 namespace vexmorine {
 
-namespace {
-
-// The encoder of a recording: the terminal text of every frame, `cell_width`
-// columns a cell.
-std::unique_ptr<CellEncoder> recording_encoder(const RenderOptions& options) {
-  auto encoder = std::make_unique<CellEncoder>(options.colours, true, CellEncoder::picture_columns * options.cell_width,
-                                               CellEncoder::picture_rows);
-  encoder->set_cell_width(options.cell_width);
-  return encoder;
-}
-
-}  // namespace
-
 bool CellsSink::open(const RenderOptions& options, const OutputContext&, std::string& error) {
   return file_.open(options.cells, error, options.force);
 }
@@ -34,48 +21,50 @@ bool CellsSink::write(const RenderedFrame& frame, std::string& error) {
   return write_bytes(bytes, sizeof bytes, error);
 }
 
-bool AnsiSink::open(const RenderOptions& options, const OutputContext&, std::string& error) {
-  if (!file_.open(options.ansi, error, options.force)) return false;
-  encoder_ = recording_encoder(options);
+bool TerminalTextSink::open_text(const std::string& path, const RenderOptions& options, std::string& error) {
+  if (!file_.open(path, error, options.force)) return false;
+  encoder_ = std::make_unique<CellEncoder>(options.colours, true, CellEncoder::picture_columns * options.cell_width,
+                                           CellEncoder::picture_rows);
+  encoder_->set_cell_width(options.cell_width);
   return true;
 }
 
-bool AnsiSink::write(const RenderedFrame& frame, std::string& error) {
-  const std::string_view text = encoder_->encode(frame.chars, frame.attrs);
+bool TerminalTextSink::write(const RenderedFrame& frame, std::string& error) {
+  return keep_text(&frame, encoder_->encode(frame.chars, frame.attrs), error);
+}
+
+bool TerminalTextSink::finish(std::string& error) {
+  const std::string_view ending = encoder_->finish();
+  if (!ending.empty() && !keep_text(nullptr, ending, error)) return false;
+  return FileSink::finish(error);
+}
+
+bool AnsiSink::open(const RenderOptions& options, const OutputContext&, std::string& error) {
+  return open_text(options.ansi, options, error);
+}
+
+bool AnsiSink::keep_text(const RenderedFrame*, std::string_view text, std::string& error) {
   return write_bytes(text.data(), text.size(), error);
 }
 
-bool AnsiSink::finish(std::string& error) {
-  const std::string_view ending = encoder_->finish();
-  return write_bytes(ending.data(), ending.size(), error) && FileSink::finish(error);
-}
-
 bool AsciicastSink::open(const RenderOptions& options, const OutputContext&, std::string& error) {
-  if (!file_.open(options.asciicast, error, options.force)) return false;
-  encoder_ = recording_encoder(options);
+  if (!open_text(options.asciicast, options, error)) return false;
   frame_seconds_ = 1 / options.fps.value_or(default_script_video_fps);
   const std::string header =
       asciicast_header(CellEncoder::picture_columns * options.cell_width, CellEncoder::picture_rows);
   return write_bytes(header.data(), header.size(), error);
 }
 
-bool AsciicastSink::write(const RenderedFrame& frame, std::string& error) {
-  // Only a repeating show's frames go back in time: its new lap began one
-  // frame after the last frame of the one before.
-  if (frame.show_time < last_show_time_) laps_seconds_ += double{last_show_time_} + frame_seconds_;
-  last_show_time_ = frame.show_time;
-  last_event_time_ = laps_seconds_ + static_cast<double>(frame.show_time) - frame.first_time;
-  const std::string event = asciicast_event(last_event_time_, encoder_->encode(frame.chars, frame.attrs));
-  return write_bytes(event.data(), event.size(), error);
-}
-
-bool AsciicastSink::finish(std::string& error) {
-  const std::string_view ending = encoder_->finish();
-  if (!ending.empty()) {
-    const std::string closing = asciicast_event(last_event_time_, ending);
-    if (!write_bytes(closing.data(), closing.size(), error)) return false;
+bool AsciicastSink::keep_text(const RenderedFrame* frame, std::string_view text, std::string& error) {
+  if (frame != nullptr) {
+    // Only a repeating show's frames go back in time: its new lap began one
+    // frame after the last frame of the one before.
+    if (frame->show_time < last_show_time_) laps_seconds_ += double{last_show_time_} + frame_seconds_;
+    last_show_time_ = frame->show_time;
+    last_event_time_ = laps_seconds_ + static_cast<double>(frame->show_time) - frame->first_time;
   }
-  return FileSink::finish(error);
+  const std::string event = asciicast_event(last_event_time_, text);
+  return write_bytes(event.data(), event.size(), error);
 }
 
 }  // namespace vexmorine

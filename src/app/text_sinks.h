@@ -20,6 +20,7 @@
 //                   the one before.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/output_sink.h"
 #include "platform/cell_encoder.h"
@@ -32,24 +33,41 @@ class CellsSink final : public FileSink {
   bool write(const RenderedFrame& frame, std::string& error) override;
 };
 
-class AnsiSink final : public FileSink {
+// --ansi and --asciicast: every frame as the terminal front end sends it,
+// then the closing bytes, each kept as the output keeps text.
+class TerminalTextSink : public FileSink {
  public:
-  bool open(const RenderOptions& options, const OutputContext& context, std::string& error) override;
-  bool write(const RenderedFrame& frame, std::string& error) override;
-  bool finish(std::string& error) override;
+  bool write(const RenderedFrame& frame, std::string& error) final;
+  bool finish(std::string& error) final;
+
+ protected:
+  // Opens `path`, and the encoder at --colors and --cell-width.
+  bool open_text(const std::string& path, const RenderOptions& options, std::string& error);
+  // Keeps the text of `frame`, or the closing bytes when `frame` is null.
+  virtual bool keep_text(const RenderedFrame* frame, std::string_view text, std::string& error) = 0;
 
  private:
   std::unique_ptr<CellEncoder> encoder_;
 };
 
-class AsciicastSink final : public FileSink {
+class AnsiSink final : public TerminalTextSink {
  public:
   bool open(const RenderOptions& options, const OutputContext& context, std::string& error) override;
-  bool write(const RenderedFrame& frame, std::string& error) override;
-  bool finish(std::string& error) override;
 
  private:
-  std::unique_ptr<CellEncoder> encoder_;
+  // As it is, one frame after the other.
+  bool keep_text(const RenderedFrame* frame, std::string_view text, std::string& error) override;
+};
+
+class AsciicastSink final : public TerminalTextSink {
+ public:
+  bool open(const RenderOptions& options, const OutputContext& context, std::string& error) override;
+
+ private:
+  // As an output event at the frame's time from the first frame; the
+  // closing bytes at the last frame's time.
+  bool keep_text(const RenderedFrame* frame, std::string_view text, std::string& error) override;
+
   double frame_seconds_ = 0;  // one frame at --fps: the gap between two laps
   double last_event_time_ = 0;
   // The time of the laps before this one, and the last frame's show time,
