@@ -62,6 +62,30 @@ std::string not_a_frame(const std::string& entry, const struct stat& status) {
          "another folder)";
 }
 
+// What entry `name` of the folder `path` (open as `folder`) is, when a frame
+// may replace it: nothing, or a regular file that may be written (any
+// regular file with `replace_read_only`). False with `error` naming it
+// otherwise.
+bool look_at_replaced_entry(int folder, const std::string& path, const char* name, bool replace_read_only,
+                            EntryFacts& facts, std::string& error) {
+  const std::string shown = path + "/" + name;
+  int error_number = 0;
+  if (!look_at_entry(folder, name, facts, error_number)) {
+    error = path_failure(shown, "cannot look at it", error_number);
+    return false;
+  }
+  if (!facts.exists) return true;
+  if (!S_ISREG(facts.status.st_mode)) {
+    error = not_a_frame(shown, facts.status);
+    return false;
+  }
+  if (!replace_read_only && is_read_only_file(folder, name, facts.status.st_mode)) {
+    error = shown_path(shown) + ": is read-only; give --force to replace it";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void format_frame_name(std::uint64_t number, char* name) {
@@ -137,15 +161,17 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
 }
 
 bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_files, std::string& error) const {
+  std::vector<struct stat> existing;
+  return look_at_other_files(other_files, existing, error) && check_frame_entries(existing, other_files, error);
+}
+
+bool FrameFolder::look_at_other_files(const std::vector<std::string>& other_files, std::vector<struct stat>& existing,
+                                      std::string& error) const {
   struct stat folder_status {};
   if (::fstat(folder_, &folder_status) != 0) {
     error = path_failure(path_, "cannot look at the folder", errno);
     return false;
   }
-  // The other files as they are now: existing ones by device and inode, new
-  // ones by name when they would be made in this folder.
-  std::vector<struct stat> existing;
-  std::vector<std::string> new_names_here;
   for (const std::string& other : other_files) {
     struct stat status {};
     if (other.empty() || other == "-") continue;
@@ -163,7 +189,11 @@ bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_fi
       return false;
     }
   }
+  return true;
+}
 
+bool FrameFolder::check_frame_entries(const std::vector<struct stat>& existing,
+                                      const std::vector<std::string>& other_files, std::string& error) const {
   const int listing = ::dup(folder_);
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (entries == nullptr) {
@@ -182,32 +212,23 @@ bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_fi
       }
       break;
     }
-    if (!is_frame_name(entry->d_name)) continue;
-    const std::string shown = path_ + "/" + entry->d_name;
-    EntryFacts facts;
-    int error_number = 0;
-    if (!look_at_entry(folder_, entry->d_name, facts, error_number)) {
-      error = path_failure(shown, "cannot look at it", error_number);
-      fine = false;
-    } else if (!facts.exists) {
-      continue;
-    } else if (!S_ISREG(facts.status.st_mode)) {
-      error = not_a_frame(shown, facts.status);
-      fine = false;
-    } else if (!replace_read_only_ && is_read_only_file(folder_, entry->d_name, facts.status.st_mode)) {
-      error = shown_path(shown) + ": is read-only; give --force to replace it";
-      fine = false;
-    } else {
-      for (std::size_t i = 0; i < existing.size() && fine; ++i) {
-        if (existing[i].st_dev == facts.status.st_dev && existing[i].st_ino == facts.status.st_ino) {
-          error = shown_path(shown) + ": is the same file as " + shown_path(other_files[i]);
-          fine = false;
-        }
-      }
-    }
+    if (is_frame_name(entry->d_name)) fine = may_replace_entry(entry->d_name, existing, other_files, error);
   }
   ::closedir(entries);
   return fine;
+}
+
+bool FrameFolder::may_replace_entry(const char* name, const std::vector<struct stat>& existing,
+                                    const std::vector<std::string>& other_files, std::string& error) const {
+  EntryFacts facts;
+  if (!look_at_replaced_entry(folder_, path_, name, replace_read_only_, facts, error)) return false;
+  for (std::size_t i = 0; facts.exists && i < existing.size(); ++i) {
+    if (existing[i].st_dev == facts.status.st_dev && existing[i].st_ino == facts.status.st_ino) {
+      error = shown_path(path_ + "/" + name) + ": is the same file as " + shown_path(other_files[i]);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool FrameFolder::write(std::uint64_t number, const void* data, std::size_t size, std::string& error) {
@@ -244,25 +265,12 @@ bool FrameFolder::write(std::uint64_t number, const void* data, std::size_t size
 bool FrameFolder::prepare_to_replace(std::uint64_t number, std::string& error) const {
   char name[frame_name_size];
   format_frame_name(number, name);
-  const std::string shown = path_ + "/" + name;
   EntryFacts facts;
-  int error_number = 0;
-  if (!look_at_entry(folder_, name, facts, error_number)) {
-    error = path_failure(shown, "cannot look at it", error_number);
-    return false;
-  }
+  if (!look_at_replaced_entry(folder_, path_, name, replace_read_only_, facts, error)) return false;
   if (!facts.exists) return true;
-  if (!S_ISREG(facts.status.st_mode)) {
-    error = not_a_frame(shown, facts.status);
-    return false;
-  }
-  if (!replace_read_only_ && is_read_only_file(folder_, name, facts.status.st_mode)) {
-    error = shown_path(shown) + ": is read-only; give --force to replace it";
-    return false;
-  }
   const int file = ::openat(staging_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (file < 0) {
-    error = path_failure(shown, "cannot open the new frame", errno);
+    error = path_failure(path_ + "/" + name, "cannot open the new frame", errno);
     return false;
   }
   take_over_mode(file, facts.status);

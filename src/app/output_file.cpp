@@ -58,6 +58,21 @@ void release_slot(int& slot) {
   slot = -1;
 }
 
+// A render tries this many names for a temporary file beside an output.
+constexpr int temporary_names = 100;
+
+// The name of the temporary file beside `target` at `attempt`, from 0:
+// TARGET.partial, then TARGET.partial.1, ...
+std::string temporary_name(const std::string& target, int attempt) {
+  std::string name = target;
+  name += ".partial";
+  if (attempt > 0) {
+    name += '.';
+    name += std::to_string(attempt);
+  }
+  return name;
+}
+
 // What a path names, following symlinks; how it would be written.
 struct PathFacts {
   bool exists = false;
@@ -207,34 +222,37 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
     owns_descriptor_ = false;
     return true;
   }
-  if (facts.exists && !S_ISREG(facts.status.st_mode)) {
-    // A device, FIFO or socket: written where it is, never replaced.
-    descriptor_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-      error = path_failure(path, "cannot open the output", errno);
-      return false;
-    }
-    owns_descriptor_ = true;
-    struct stat opened {};
-    if (::fstat(descriptor_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
-      error = shown_path(path) + ": changed while it was being opened";
-      discard();
-      return false;
-    }
-    return true;
-  }
+  // A device, FIFO or socket: written where it is, never replaced.
+  if (facts.exists && !S_ISREG(facts.status.st_mode)) return open_in_place(error);
   if (facts.exists && !replace_read_only && is_read_only_file(AT_FDCWD, facts.target.c_str(), facts.status.st_mode)) {
     error = shown_path(path) + ": is read-only; give --force to replace it";
     return false;
   }
   target_ = facts.target;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target_;
-    name += ".partial";
-    if (attempt > 0) {
-      name += '.';
-      name += std::to_string(attempt);
-    }
+  if (!create_temporary(error)) return false;
+  if (facts.exists) take_over_mode(descriptor_, facts.status);
+  return true;
+}
+
+bool OutputFile::open_in_place(std::string& error) {
+  descriptor_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (descriptor_ < 0) {
+    error = path_failure(path_, "cannot open the output", errno);
+    return false;
+  }
+  owns_descriptor_ = true;
+  struct stat opened {};
+  if (::fstat(descriptor_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+    error = shown_path(path_) + ": changed while it was being opened";
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::create_temporary(std::string& error) {
+  for (int attempt = 0; attempt < temporary_names; ++attempt) {
+    const std::string name = temporary_name(target_, attempt);
     // O_EXCL with O_CREAT never follows a symlink, whoever made it.
     descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) {
@@ -244,22 +262,21 @@ bool OutputFile::open(const std::string& path, std::string& error, bool replace_
       break;
     }
     if (errno != EEXIST) {
-      error = path_failure(path, ("cannot create " + shown_path(name)).c_str(), errno);
+      error = path_failure(path_, ("cannot create " + shown_path(name)).c_str(), errno);
       return false;
     }
   }
   if (descriptor_ < 0) {
-    error = shown_path(path) + ": cannot create a temporary file beside it: too many .partial files";
+    error = shown_path(path_) + ": cannot create a temporary file beside it: too many .partial files";
     return false;
   }
   owns_descriptor_ = true;
   slot_ = claim_slot(temporary_);
   if (slot_ < 0) {
-    error = shown_path(path) + ": too many outputs open at once";
+    error = shown_path(path_) + ": too many outputs open at once";
     discard();
     return false;
   }
-  if (facts.exists) take_over_mode(descriptor_, facts.status);
   return true;
 }
 
@@ -326,13 +343,8 @@ std::vector<std::string> stale_temporaries(const std::string& path) {
   if (!look_at(path, facts, error) || facts.open_descriptor >= 0 || (facts.exists && !S_ISREG(facts.status.st_mode))) {
     return stale;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = facts.target;
-    name += ".partial";
-    if (attempt > 0) {
-      name += '.';
-      name += std::to_string(attempt);
-    }
+  for (int attempt = 0; attempt < temporary_names; ++attempt) {
+    const std::string name = temporary_name(facts.target, attempt);
     // Never through a link, never blocking on a FIFO planted there.
     const int file = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) continue;

@@ -66,6 +66,12 @@ class OutputFile {
   bool replaces_by_rename() const { return !temporary_.empty(); }
 
  private:
+  // The steps of open(), each false with `error`: a device, FIFO or socket
+  // opened where it is; the temporary file beside target_, created, locked
+  // and listed for the signal handler.
+  bool open_in_place(std::string& error);
+  bool create_temporary(std::string& error);
+
   std::string path_;       // as given
   std::string target_;     // what the rename replaces (a symlink resolved)
   std::string temporary_;  // "" for direct outputs

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/capture_outputs.h"
-#include "app/frame_outputs.h"
 #include "app/headless_platform.h"
 #include "app/music_list.h"
 #include "app/output_file.h"
+#include "app/output_sinks.h"
 #include "app/render_options.h"
 #include "app/render_progress.h"
 #include "audio/audio_capture.h"
@@ -110,25 +109,19 @@ bool script_exceeds_frame_limit(const std::string& path, double end) {
   return false;
 }
 
-// Every frame to the frame files, then to the capture files, then to the
-// progress line.
-class AllOutputs final : public FrameSink {
+// Every frame to the outputs, then to the progress line.
+class ShownProgress final : public FrameSink {
  public:
-  AllOutputs(FrameOutputs& frames, CaptureOutputs& capture, RenderProgress& progress)
-      : frames_(frames), capture_(capture), progress_(progress) {}
+  ShownProgress(OutputSinks& outputs, RenderProgress& progress) : outputs_(outputs), progress_(progress) {}
   bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
-    if (!frames_.write_frame(show_time, chars, attrs) || !capture_.write_frame(show_time, chars, attrs)) {
-      return false;
-    }
-    progress_.update(++frames_seen_, show_time);
+    if (!outputs_.write_frame(show_time, chars, attrs)) return false;
+    progress_.update(outputs_.frames_seen(), show_time);
     return true;
   }
 
  private:
-  FrameOutputs& frames_;
-  CaptureOutputs& capture_;
+  OutputSinks& outputs_;
   RenderProgress& progress_;
-  std::uint64_t frames_seen_ = 0;
 };
 
 // The sound heard from a source, as the stereo sound of a video.
@@ -236,37 +229,24 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
   return true;
 }
 
-CaptureSettings capture_settings_for(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed,
-                                     float from) {
-  CaptureSettings settings;
-  settings.video = options.video;
-  settings.png = options.png;
-  settings.asciicast = options.asciicast;
-  settings.font = options.font;
-  settings.scale = options.scale;
-  settings.quality = options.quality;
-  settings.preset = options.video_preset;
-  settings.video_follows_frames = options.script.empty();
-  settings.video_fps = options.fps.value_or(default_script_video_fps);
-  settings.music = plan.music.tracks;
-  if (options.listen) settings.sound = &feed.heard_sound;
-  if (options.at) settings.at = static_cast<float>(*options.at);
-  settings.colours = options.colours;
-  settings.cell_width = options.cell_width;
-  settings.from = from;
-  settings.other_files = plan.outputs;
-  settings.other_files.insert(settings.other_files.end(), plan.inputs.begin(), plan.inputs.end());
-  settings.replace_read_only = options.force;
-  return settings;
+// What the outputs need of the plan and the feed beside the options.
+OutputContext output_context_for(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed) {
+  OutputContext context;
+  context.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
+  context.other_files = plan.outputs;
+  context.other_files.insert(context.other_files.end(), plan.inputs.begin(), plan.inputs.end());
+  context.music = plan.music.tracks;
+  if (options.listen) context.sound = &feed.heard_sound;
+  return context;
 }
 
 // The show drawn into the outputs until the feed ends; true when it stopped
 // at the frame limit.
-bool run_show(const RenderOptions& options, FrameFeed& feed, FrameOutputs& frames, CaptureOutputs& capture) {
+bool run_show(const RenderOptions& options, FrameFeed& feed, OutputSinks& outputs) {
   const double end = options.at ? *options.at : std::min(options.to.value_or(show_length), show_length);
   RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
-  AllOutputs all_outputs(frames, capture, progress);
-  HeadlessPlatform platform(feed, all_outputs);
+  ShownProgress shown_progress(outputs, progress);
+  HeadlessPlatform platform(feed, shown_progress);
   Show show;
   // Listening, the timeline repeats until the recording's end.
   while (feed.has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
@@ -275,10 +255,9 @@ bool run_show(const RenderOptions& options, FrameFeed& feed, FrameOutputs& frame
 }
 
 // Why the render failed, the first cause found in this order, or "".
-std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const FrameOutputs& frames,
-                           const CaptureOutputs& capture, bool limit_reached) {
-  if (!frames.error().empty()) return frames.error();
-  if (!capture.error().empty()) return capture.error();
+std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const OutputSinks& outputs,
+                           bool limit_reached) {
+  if (!outputs.error().empty()) return outputs.error();
   if (feed.script_feed != nullptr && !feed.script_feed->error().empty()) {
     return shown_path(options.script) + ": " + feed.script_feed->error();
   }
@@ -289,29 +268,19 @@ std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const
     return "more than " + std::to_string(max_render_frames) +
            " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
   }
-  if (frames.frames_written() == 0 && feed.capture_source.lost()) {
+  if (outputs.frames_written() == 0 && feed.capture_source.lost()) {
     return "the sound source " + feed.capture_source.source_shown() + " went away before the first frame";
   }
-  if (frames.frames_written() == 0) {
+  if (outputs.frames_written() == 0) {
     return feed.script_feed != nullptr ? shown_path(options.script) + ": no frame to render"
                                        : "no frame lies between --from and --to";
   }
   return "";
 }
 
-// Every file complete before the first one is put in place: what is left
-// are renames, which fail only when the folders change meanwhile. False
-// with `error`, every file not in place then discarded.
-bool complete_outputs(FrameOutputs& frames, CaptureOutputs& capture, std::string& error) {
-  if (capture.finish(error) && frames.finish(error) && capture.commit(error) && frames.commit(error)) return true;
-  frames.discard();
-  capture.discard();
-  return false;
-}
-
-void print_timings(std::chrono::steady_clock::time_point started, const CaptureOutputs& capture) {
+void print_timings(std::chrono::steady_clock::time_point started, const WorkSeconds& seconds) {
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double drawing = capture.drawing_seconds(), encoding = capture.encoding_seconds();
+  const double drawing = seconds.drawing, encoding = seconds.encoding;
   std::fprintf(stderr,
                "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
                "%.2f s encoding\n",
@@ -320,8 +289,7 @@ void print_timings(std::chrono::steady_clock::time_point started, const CaptureO
 
 // The notes, and the line that says what was written; returns the exit
 // status, or ends the process when the audio device did not close.
-int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed, const FrameOutputs& frames,
-                  const CaptureOutputs& capture) {
+int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFeed& feed, const OutputSinks& outputs) {
   AudioCapture& source = feed.capture_source;
   for (const std::vector<std::string>* notes :
        {&plan.music.notes, &feed.analyser.skipped_tracks(), &source.device_notes()}) {
@@ -331,7 +299,7 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
     std::fprintf(stderr,
                  "vexmorine render: the sound source %s went away (did the sound server stop?); the recording "
                  "ended there: %llu frames written\n",
-                 source.source_shown().c_str(), static_cast<unsigned long long>(frames.frames_written()));
+                 source.source_shown().c_str(), static_cast<unsigned long long>(outputs.frames_written()));
   }
   const int status = source.lost() ? 1 : 0;
   if (source.device_left_open()) {
@@ -342,10 +310,10 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
   if (source.lost()) return status;
   if (options.at) {
     std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
-                 static_cast<double>(capture.still_time()));
+                 static_cast<double>(outputs.last_time()));
   } else {
     std::fprintf(stderr, "vexmorine render: %llu frames written\n",
-                 static_cast<unsigned long long>(frames.frames_written()));
+                 static_cast<unsigned long long>(outputs.frames_written()));
   }
   return 0;
 }
@@ -359,28 +327,18 @@ int render(const RenderOptions& options) {
 
   // From here on a temporary output is removed whichever way the run ends.
   const RemoveTemporariesOnSignal remove_temporaries;
-  FrameOutputs frames;
-  frames.from = static_cast<float>(std::min(options.from.value_or(0), 86400.0));
-  const CaptureSettings capture_settings = capture_settings_for(options, plan, feed, frames.from);
-  CaptureOutputs capture;
-  if (!frames.open(options.cells, options.ansi, options.colours, options.cell_width, error, options.force)) {
-    return fail(error);
-  }
-  if (CaptureOutputs::wanted(capture_settings) && !capture.open(capture_settings, error)) {
-    frames.discard();
-    return fail(error);
-  }
+  OutputSinks outputs;
+  if (!outputs.open(options, output_context_for(options, plan, feed), error)) return fail(error);
   const auto started = std::chrono::steady_clock::now();
-  const bool limit_reached = run_show(options, *feed.feed, frames, capture);
+  const bool limit_reached = run_show(options, *feed.feed, outputs);
   feed.capture_source.stop();
-  if (std::string reason = failure_reason(options, feed, frames, capture, limit_reached); !reason.empty()) {
-    frames.discard();
-    capture.discard();
+  if (std::string reason = failure_reason(options, feed, outputs, limit_reached); !reason.empty()) {
+    outputs.discard();
     return fail(reason);
   }
-  if (!complete_outputs(frames, capture, error)) return fail(error);
-  if (options.timings) print_timings(started, capture);
-  return report_render(options, plan, feed, frames, capture);
+  if (!outputs.complete(error)) return fail(error);
+  if (options.timings) print_timings(started, outputs.seconds());
+  return report_render(options, plan, feed, outputs);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../capture/psf_fixture.h"
-#include "app/capture_outputs.h"
+#include "app/output_sinks.h"
 #include "app/render_command.h"
 #include "app/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -254,17 +254,16 @@ TEST(CaptureCommand, AsciicastHasTheHeaderAndEachFrameAtItsTime) {
 // keeps counting: the new lap's frames follow the last of the one before.
 TEST(CaptureCommand, AsciicastTimesGoOnWhenTheShowStartsAgain) {
   const fs::path cast = scratch("laps.cast");
-  CaptureSettings settings;
-  settings.asciicast = cast.string();
-  settings.video_fps = 4;
-  settings.video_follows_frames = true;
-  CaptureOutputs outputs;
+  RenderOptions options;
+  options.asciicast = cast.string();
+  options.fps = 4;
+  OutputSinks outputs;
   std::string error;
-  ASSERT_TRUE(outputs.open(settings, error)) << error;
+  ASSERT_TRUE(outputs.open(options, OutputContext{}, error)) << error;
   const std::uint8_t chars[screen_cells] = {};
   const std::uint16_t attrs[screen_cells] = {};
   for (const float time : {470.5f, 470.75f, 471.0f, 0.0f, 0.25f}) ASSERT_TRUE(outputs.write_frame(time, chars, attrs));
-  ASSERT_TRUE(outputs.commit(error)) << error;
+  ASSERT_TRUE(outputs.complete(error)) << error;
   std::ifstream file(cast);
   std::string line;
   std::getline(file, line);

@@ -403,6 +403,34 @@ TEST_F(RenderOutputs, FailedRunRemovesItsFrames) {
   EXPECT_EQ(inside, (std::map<std::string, std::string>{{"frame_000000.png", "earlier"}, {"notes.txt", "mine"}}));
 }
 
+// An output that fails takes every other output of the run with it, the
+// frame folder the run made included: a malformed line after three frames,
+// or a write to a full device at the first frame. The full device is made
+// with mknod (root only); without it that case is left out.
+TEST_F(RenderOutputs, AFailingOutputDiscardsEveryOther) {
+  std::ofstream(dir / "bad.txt") << three_frames << "3 not a number\n";
+  const bool have_full_device = ::mknod(at("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  const struct {
+    const char* name;
+    const char* script;
+    const char* ansi;
+  } cases[] = {
+      {"a malformed line", "bad.txt", "out.ans"},
+      {"a full device", "ok.txt", "full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.ansi) == "full" && !have_full_device) continue;
+    const std::map<std::string, std::string> before = snapshot();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(render({"--script", at(c.script), "--cells", at("out.bin"), "--ansi", at(c.ansi), "--video",
+                      at("out.mkv"), "--scale", "1", "--png", at("pd"), "--asciicast", at("out.cast")}),
+              1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
 // Ctrl-C mid-run removes a frame folder the run made, with its frames.
 TEST_F(RenderOutputs, InterruptRemovesTheFrameFolderItMade) {
   ASSERT_EQ(::mkfifo(at("script").c_str(), 0600), 0);
