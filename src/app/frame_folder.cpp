@@ -161,11 +161,11 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
 }
 
 bool FrameFolder::check_existing_frames(const std::vector<std::string>& other_files, std::string& error) const {
-  std::vector<struct stat> existing;
-  return look_at_other_files(other_files, existing, error) && check_frame_entries(existing, other_files, error);
+  std::vector<OtherFile> existing;
+  return look_at_other_files(other_files, existing, error) && check_frame_entries(existing, error);
 }
 
-bool FrameFolder::look_at_other_files(const std::vector<std::string>& other_files, std::vector<struct stat>& existing,
+bool FrameFolder::look_at_other_files(const std::vector<std::string>& other_files, std::vector<OtherFile>& existing,
                                       std::string& error) const {
   struct stat folder_status {};
   if (::fstat(folder_, &folder_status) != 0) {
@@ -176,7 +176,7 @@ bool FrameFolder::look_at_other_files(const std::vector<std::string>& other_file
     struct stat status {};
     if (other.empty() || other == "-") continue;
     if (::stat(other.c_str(), &status) == 0) {
-      if (!S_ISCHR(status.st_mode)) existing.push_back(status);
+      if (!S_ISCHR(status.st_mode)) existing.push_back({other, status});
       continue;
     }
     const std::size_t slash = other.rfind('/');
@@ -192,8 +192,7 @@ bool FrameFolder::look_at_other_files(const std::vector<std::string>& other_file
   return true;
 }
 
-bool FrameFolder::check_frame_entries(const std::vector<struct stat>& existing,
-                                      const std::vector<std::string>& other_files, std::string& error) const {
+bool FrameFolder::check_frame_entries(const std::vector<OtherFile>& existing, std::string& error) const {
   const int listing = ::dup(folder_);
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (entries == nullptr) {
@@ -212,19 +211,19 @@ bool FrameFolder::check_frame_entries(const std::vector<struct stat>& existing,
       }
       break;
     }
-    if (is_frame_name(entry->d_name)) fine = may_replace_entry(entry->d_name, existing, other_files, error);
+    if (is_frame_name(entry->d_name)) fine = may_replace_entry(entry->d_name, existing, error);
   }
   ::closedir(entries);
   return fine;
 }
 
-bool FrameFolder::may_replace_entry(const char* name, const std::vector<struct stat>& existing,
-                                    const std::vector<std::string>& other_files, std::string& error) const {
+bool FrameFolder::may_replace_entry(const char* name, const std::vector<OtherFile>& existing,
+                                    std::string& error) const {
   EntryFacts facts;
   if (!look_at_replaced_entry(folder_, path_, name, replace_read_only_, facts, error)) return false;
-  for (std::size_t i = 0; facts.exists && i < existing.size(); ++i) {
-    if (existing[i].st_dev == facts.status.st_dev && existing[i].st_ino == facts.status.st_ino) {
-      error = shown_path(path_ + "/" + name) + ": is the same file as " + shown_path(other_files[i]);
+  for (const OtherFile& other : existing) {
+    if (facts.exists && other.status.st_dev == facts.status.st_dev && other.status.st_ino == facts.status.st_ino) {
+      error = shown_path(path_ + "/" + name) + ": is the same file as " + shown_path(other.name);
       return false;
     }
   }

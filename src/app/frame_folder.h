@@ -68,18 +68,21 @@ class FrameFolder {
   void remove_from_signal_handler() const;
 
  private:
+  // An input or another output that exists, under the name it was given.
+  struct OtherFile {
+    std::string name;
+    struct stat status;
+  };
   // The checks of open(), before anything is written: no file of
   // `other_files` that does not exist yet would be made as a frame here
-  // (those that do exist are kept in `existing`, in order), and every entry
-  // named like a frame may be replaced and is none of them. False with
-  // `error` naming the first fault.
+  // (those that do exist are kept in `existing`), and every entry named
+  // like a frame may be replaced and is none of them. False with `error`
+  // naming the first fault.
   bool check_existing_frames(const std::vector<std::string>& other_files, std::string& error) const;
-  bool look_at_other_files(const std::vector<std::string>& other_files, std::vector<struct stat>& existing,
+  bool look_at_other_files(const std::vector<std::string>& other_files, std::vector<OtherFile>& existing,
                            std::string& error) const;
-  bool check_frame_entries(const std::vector<struct stat>& existing, const std::vector<std::string>& other_files,
-                           std::string& error) const;
-  bool may_replace_entry(const char* name, const std::vector<struct stat>& existing,
-                         const std::vector<std::string>& other_files, std::string& error) const;
+  bool check_frame_entries(const std::vector<OtherFile>& existing, std::string& error) const;
+  bool may_replace_entry(const char* name, const std::vector<OtherFile>& existing, std::string& error) const;
   bool prepare_to_replace(std::uint64_t number, std::string& error) const;
   void close_descriptors();
 

@@ -258,7 +258,7 @@ TEST_F(RenderOutputs, PlantedFrameEntriesAreRefusedAndNotFollowed) {
     const char* name;
     std::function<void(const fs::path&)> prepare;
     std::vector<std::string> extra;  // more arguments, "@" standing for the directory
-    const char* named;               // the entry the message names
+    std::string named;               // the entry the message names, "@" as above
   };
   const Case cases[] = {
       {"a link to another user's file",
@@ -292,6 +292,12 @@ TEST_F(RenderOutputs, PlantedFrameEntriesAreRefusedAndNotFollowed) {
        [](const fs::path& d) { fs::copy_file(d / "ok.txt", d / "pd" / "frame_000001.png"); },
        {"--script", "@/pd/frame_000001.png"},
        "frame_000001.png"},
+      // The message names the script, not the output before it in the
+      // list that does not exist yet.
+      {"the script linked as a frame, behind a new output",
+       [](const fs::path& d) { fs::create_hard_link(d / "ok.txt", d / "pd" / "frame_000000.png"); },
+       {"--cells", "@/new.bin"},
+       "frame_000000.png: is the same file as @/ok.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,21 +312,21 @@ TEST_F(RenderOutputs, PlantedFrameEntriesAreRefusedAndNotFollowed) {
     }
     c.prepare(dir);
     const std::map<std::string, std::string> before = snapshot();
+    const auto entries_before = std::distance(fs::directory_iterator(dir / "pd"), fs::directory_iterator());
+    const auto expand = [&](const std::string& text) {
+      return text.find('@') == std::string::npos
+                 ? text
+                 : text.substr(0, text.find('@')) + dir.string() + text.substr(text.find('@') + 1);
+    };
     std::vector<std::string> arguments = {"--script", at("ok.txt"), "--png", at("pd")};
-    for (const std::string& argument : c.extra) {
-      arguments.push_back(argument[0] == '@' ? dir.string() + argument.substr(1) : argument);
-    }
+    for (const std::string& argument : c.extra) arguments.push_back(expand(argument));
     if (c.extra.size() == 2 && c.extra[0] == "--script") arguments.erase(arguments.begin(), arguments.begin() + 2);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(render(arguments), 1);
     const std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    EXPECT_NE(message.find(expand(c.named)), std::string::npos) << message;
     EXPECT_EQ(snapshot(), before);
-    std::map<std::string, std::string> inside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir / "pd")) {
-      inside[entry.path().filename().string()] = "";
-    }
-    EXPECT_EQ(inside.size(), c.extra.empty() || c.extra[0] == "--script" ? 1U : 0U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "pd"), fs::directory_iterator()), entries_before);
     const fs::perms victim_mode = fs::status(dir / "victim").permissions();
     EXPECT_EQ(victim_mode, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(read_text(dir / "victim"), "secret");
