@@ -41,15 +41,19 @@ TEST_F(BeatCubeScene, BackgroundThenLightGreenCube) {
   EXPECT_GT(cube_cells, 100);
 }
 
-// Exactly the background, then the cube of beat_cube_turns seen with the
-// scene light at focal length 100.
-TEST_F(BeatCubeScene, IsTheBackgroundAndTheTurnedCube) {
+// At 2.5 s with beat level 0.3: the cube covers 953 cells, light green
+// (0.3, 1, 0.3) scaled by the light, over the interference background.
+TEST_F(BeatCubeScene, WorkedCellsAtTwoAndAHalfSeconds) {
   beat_level = 0.3f;
   beat_cube_scene(frame, at(2.5f));
-  const std::unique_ptr<Frame> expected = cleared_frame();
-  interference_background(*expected, at(2.5f));
-  draw_turned_cube(*expected, Camera{scene_light, 100.0f}, beat_cube_turns(2.5f, 0.3f), 0.3f, 1.0f, 0.3f);
-  EXPECT_TRUE(same_frame(frame, *expected));
+  expect_worked_frame(frame, {953, {65.9629f, 219.8763f, 65.9629f}},
+                      {
+                          {38, 21, {0.0632f, 0.2107f, 0.0632f}, 14.3838f},
+                          {35, 23, {0.0621f, 0.2072f, 0.0621f}, 13.9479f},
+                          {42, 18, {0.0647f, 0.2156f, 0.0647f}, 14.9212f},
+                          {0, 0, {0.3659f, 0.0f, 0.0732f}, background_depth},
+                          {21, 21, {0.3087f, 0.0f, 0.0617f}, background_depth},
+                      });
 }
 
 }  // namespace

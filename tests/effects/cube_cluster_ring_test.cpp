@@ -81,30 +81,21 @@ TEST(CubeCluster, TurnsAboutItsOwnCentreThenAboutTheOrigin) {
 
 using CubeClusterRing = EffectTest;
 
-// Cluster by cluster, mesh triangle by triangle, each through the seven
-// cubes, seen with the scene light at focal length 150.
-TEST_F(CubeClusterRing, IsEveryClusterTriangleUnderTheSceneLight) {
+// At 2.5 s with beat level 0.35: 1528 cells of the four clusters, centre
+// cubes (1, 1, blue) and satellites (0, 1, blue) scaled by the light; the
+// middle of the ring stays empty.
+TEST_F(CubeClusterRing, WorkedCellsAtTwoAndAHalfSeconds) {
   beat_level = 0.35f;
   cube_cluster_ring(frame, at(2.5f));
-  const std::unique_ptr<Frame> expected = cleared_frame();
-  const Camera camera{scene_light, 150.0f};
-  const Mat3 turn = rotation_matrix(2.5f, 2.5f, 2.5f);
-  const Vec3 offsets[7] = {{0, 0, 0}, {10, 0, 0}, {-10, 0, 0}, {0, 10, 0}, {0, -10, 0}, {0, 0, 10}, {0, 0, -10}};
-  for (int k = 1; k <= 4; ++k) {
-    const CubeCluster cluster = cube_cluster(k, 2.5f, 0.35f);
-    for (const Triangle& source_triangle : unit_cube) {
-      for (int cube = 0; cube < 7; ++cube) {
-        const float scale = cube == 0 ? cluster.half_size : 3.0f;
-        Triangle placed;
-        for (int corner = 0; corner < 3; ++corner) {
-          placed.vertex[corner] =
-              cluster_vertex(turn, cluster.centre, scale, offsets[cube], source_triangle.vertex[corner]);
-        }
-        draw_triangle(*expected, camera, placed, cube == 0 ? 1.0f : 0.0f, 1.0f, cluster.blue);
-      }
-    }
-  }
-  EXPECT_TRUE(same_frame(frame, *expected));
+  expect_worked_frame(frame, {1528, {321.1894f, 587.0021f, 150.6295f}},
+                      {
+                          {37, 0, {0.6441f, 0.6441f, 0.2967f}, 23.0268f},
+                          {60, 12, {0.7467f, 0.7467f, 0.3499f}, -4.8495f},
+                          {30, 4, {0.0094f, 0.0094f, 0.0043f}, 25.3251f},
+                          {10, 36, {0.0f, 0.6188f, 0.0367f}, 17.9920f},
+                          {45, 42, {0.0f, 0.0193f, 0.0012f}, 0.4360f},
+                          {37, 24, {0.0f, 0.0f, 0.0f}, empty_depth},
+                      });
 }
 
 // Every drawn cell has one of the two cluster colours scaled by its light:

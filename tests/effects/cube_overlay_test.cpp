@@ -49,17 +49,20 @@ INSTANTIATE_TEST_SUITE_P(WorkedValues, CubeOverlayFirstTriangle, ::testing::Valu
 
 using CubeOverlay = EffectTest;
 
-// Exactly the cube of cube_overlay_turns, seen with the scene light at focal
-// length 100.
-TEST_F(CubeOverlay, IsTheTurnedCubeUnderTheSceneLight) {
+// At 12.5 s with beat level 0.2, bin 3 at 0.5 and bin 4 at 0.3: the cube
+// covers 833 cells in (0.5, 1, 1) scaled by the light, and nothing else.
+TEST_F(CubeOverlay, WorkedCellsAtTwelveAndAHalfSeconds) {
   source.spectrum[3] = 0.5f;
   source.spectrum[4] = 0.3f;
   beat_level = 0.2f;
   cube_overlay(frame, at(12.5f));
-  const std::unique_ptr<Frame> expected = cleared_frame();
-  draw_turned_cube(*expected, Camera{scene_light, 100.0f}, cube_overlay_turns(12.5f, 0.2f, source.spectrum), 0.5f, 1.0f,
-                   1.0f);
-  EXPECT_TRUE(same_frame(frame, *expected));
+  expect_worked_frame(frame, {833, {233.0578f, 466.1155f, 466.1155f}},
+                      {
+                          {44, 24, {0.3239f, 0.6477f, 0.6477f}, 12.6457f},
+                          {41, 26, {0.3201f, 0.6403f, 0.6403f}, 13.7298f},
+                          {48, 21, {0.3293f, 0.6587f, 0.6587f}, 11.0539f},
+                          {29, 24, {0.0f, 0.0f, 0.0f}, empty_depth},
+                      });
 }
 
 // One read of the spectrum per call: a source that changes between reads

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "display/frame_buffers.h"
@@ -37,6 +38,45 @@ inline void expect_colour_near(Rgb actual, Rgb expected, double tolerance) {
   EXPECT_NEAR(actual.r, expected.r, tolerance);
   EXPECT_NEAR(actual.g, expected.g, tolerance);
   EXPECT_NEAR(actual.b, expected.b, tolerance);
+}
+
+// A cell of a drawn frame as a worked value: its colour and depth, to four
+// places.
+struct WorkedCell {
+  int x, y;
+  Rgb colour;
+  float depth;
+};
+
+// What a scene drew in the picture's 80 x 50 cells: how many cells are
+// nearer than the background, and their colours added up, to four places.
+struct WorkedDrawing {
+  int cells;
+  Rgb colour_sum;
+};
+
+// The frame holds the worked drawing and every worked cell.
+inline void expect_worked_frame(const Frame& frame, WorkedDrawing drawing, std::initializer_list<WorkedCell> cells) {
+  int drawn = 0;
+  double r = 0, g = 0, b = 0;
+  for (int x = 0; x < screen_columns; ++x) {
+    for (int y = 0; y < screen_rows; ++y) {
+      if (frame.depth_buffer[x][y] <= background_depth) continue;
+      ++drawn;
+      r += frame.canvas[x][y].r;
+      g += frame.canvas[x][y].g;
+      b += frame.canvas[x][y].b;
+    }
+  }
+  EXPECT_EQ(drawn, drawing.cells);
+  EXPECT_NEAR(r, drawing.colour_sum.r, four_places);
+  EXPECT_NEAR(g, drawing.colour_sum.g, four_places);
+  EXPECT_NEAR(b, drawing.colour_sum.b, four_places);
+  for (const WorkedCell& cell : cells) {
+    SCOPED_TRACE(::testing::Message() << "cell (" << cell.x << ", " << cell.y << ")");
+    expect_colour_near(frame.canvas[cell.x][cell.y], cell.colour, four_places);
+    EXPECT_NEAR(frame.depth_buffer[cell.x][cell.y], cell.depth, four_places);
+  }
 }
 
 class EffectTest : public ::testing::Test {
