@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/key_reader.h"
+#include "terminal_codec/key_reader.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ cmake --build build/wasm -j2 --target vexmorine_web
 
 page=build/web
 mkdir -p "$page"
-cp src/web/page/index.html src/web/page/show.js build/wasm/src/web/vexmorine.js build/wasm/src/web/vexmorine.wasm "$page/"
+cp src/frontends/web/page/index.html src/frontends/web/page/show.js build/wasm/src/frontends/web/vexmorine.js build/wasm/src/frontends/web/vexmorine.wasm "$page/"
 gzip -dc /usr/share/consolefonts/Uni2-VGA8.psf.gz >"$page/font.psf"
 cp build/standin.ogg "$page/standin.ogg"
 # The level start of the stand-in as render --music finds it (the page cannot

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/channel_mix.h"
+#include "analysis/channel_mix.h"
 #include "audio/music_player.h"
 #include "audio/music_stream.h"
-#include "audio/sample_tap.h"
-#include "audio/spectrum_analyser.h"
+#include "analysis/sample_tap.h"
+#include "analysis/spectrum_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {

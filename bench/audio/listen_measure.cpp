@@ -26,8 +26,8 @@
 
 #include "audio/audio_capture.h"
 #include "audio/audio_device.h"
-#include "audio/auto_level.h"
-#include "audio/spectrum_analyser.h"
+#include "analysis/auto_level.h"
+#include "analysis/spectrum_analyser.h"
 #include "pulse_server.h"
 
 namespace {

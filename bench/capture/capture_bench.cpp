@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "capture/cell_picture.h"
+#include "glyphs/cell_picture.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
 #include "capture/video_writer.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "display/colour_table.h"
-#include "platform/cell_encoder.h"
+#include "terminal_codec/cell_encoder.h"
 #include "scripted_platform.h"
 #include "show/show.h"
 #include "show/timeline.h"

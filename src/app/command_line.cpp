@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/auto_level.h"
+#include "analysis/auto_level.h"
 #include "show/timeline.h"
 #include "show/visible_text.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cell_encoder.h"
+#include "terminal_codec/cell_encoder.h"
 
 namespace vexmorine {
 
@@ -38,7 +38,7 @@ void read_music_paths(int argc, const char* const* argv, int& i, std::vector<std
 // on the last argument taken.
 std::string read_listen_source(int argc, const char* const* argv, int& i);
 
-// --level's knob (audio/auto_level.h) and --colors' choice: "" when `value`
+// --level's knob (analysis/auto_level.h) and --colors' choice: "" when `value`
 // is one the option takes, else what is wrong.
 std::string read_level(const char* value, int& knob);
 std::string read_colours(const char* value, ColourPath& colours);

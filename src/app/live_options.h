@@ -17,7 +17,7 @@
 // Pure code: no I/O; the caller prints the help and the messages.
 #include <string>
 
-#include "app/live_show.h"
+#include "terminal_show/live_show.h"
 
 namespace vexmorine {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/live_options.h"
-#include "app/live_show.h"
+#include "terminal_show/live_show.h"
 #include "app/render_command.h"
 #include "app/render_options.h"
 

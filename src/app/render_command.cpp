@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_platform.h"
-#include "app/music_list.h"
-#include "app/output_file.h"
-#include "app/output_sinks.h"
+#include "headless/headless_platform.h"
+#include "audio/music_list.h"
+#include "files/output_file.h"
+#include "headless/output_sinks.h"
 #include "app/render_options.h"
-#include "app/render_progress.h"
+#include "headless/render_progress.h"
 #include "audio/audio_capture.h"
-#include "audio/auto_level.h"
+#include "analysis/auto_level.h"
 #include "audio/music_analyser.h"
-#include "audio/track_level.h"
+#include "analysis/track_level.h"
 #include "capture/video_writer.h"
 #include "show/frame_script.h"
 #include "show/show.h"

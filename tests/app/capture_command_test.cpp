@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "../capture/psf_fixture.h"
-#include "app/output_sinks.h"
+#include "../pure/glyphs/psf_fixture.h"
+#include "headless/output_sinks.h"
 #include "app/render_command.h"
-#include "app/render_progress.h"
+#include "headless/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "console/console_picture.h"
 #include "video_probe.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_platform.h"
-#include "audio/auto_level.h"
+#include "headless/headless_platform.h"
+#include "analysis/auto_level.h"
 #include "audio/music_analyser.h"
-#include "audio/track_level.h"
+#include "analysis/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "liveliness/liveliness.h"
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_platform.h"
+#include "headless/headless_platform.h"
 #include "app/render_command.h"
-#include "audio/auto_level.h"
+#include "analysis/auto_level.h"
 #include "audio/music_analyser.h"
-#include "audio/track_level.h"
+#include "analysis/track_level.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "show/show.h"
 #include "show/timeline.h"

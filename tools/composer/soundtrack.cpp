@@ -16,7 +16,7 @@ namespace {
 // and the bass (D2 to C#3, 73 to 139 Hz, with a sub-octave), then the pad's
 // low mids (E3 to C#4), then stabs, arpeggios, lead, snare and hats above.
 // The show reads the spectrum between about 130 and 470 Hz and brings each
-// track's level there to its own (audio/track_level.h), so what matters for
+// track's level there to its own (analysis/track_level.h), so what matters for
 // the picture is how that band moves: the bass's harmonics, the pad, and
 // the knock of the kick at 215 Hz.
 constexpr int pad_lowest = 52;

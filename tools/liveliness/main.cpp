@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/auto_level.h"
+#include "analysis/auto_level.h"
 #include "audio/music_analyser.h"
-#include "audio/track_level.h"
+#include "analysis/track_level.h"
 #include "liveliness/liveliness.h"
 #include "show/timeline.h"
 

@@ -7,8 +7,8 @@
 //   vexmorine_start_gain FILE
 #include <cstdio>
 
-#include "audio/auto_level.h"
-#include "audio/track_level.h"
+#include "analysis/auto_level.h"
+#include "analysis/track_level.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "audio/spectrum_analyser.h"
+#include "analysis/spectrum_analyser.h"
 #include "show/frame_cycle.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine::composer::testing {
 
-// The level the show gives the whole stand-in soundtrack (audio/track_level.h:
+// The level the show gives the whole stand-in soundtrack (analysis/track_level.h:
 // band level 0.044, so +22.7 dB), applied to pieces of it heard alone.
 inline constexpr float standin_gain = 13.69f;
 

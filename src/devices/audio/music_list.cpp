@@ -1,0 +1,210 @@
+#include "audio/music_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "files/output_file.h"
+#include "audio/music_stream.h"
+
+namespace vexmorine {
+namespace {
+
+constexpr std::array<std::string_view, 20> audio_extensions = {"ogg", "oga", "opus", "mp3",  "flac", "wav", "m4a",
+                                                               "aac", "mp4", "mka",  "webm", "wma",  "aif", "aiff",
+                                                               "wv",  "ape", "mpc",  "tta",  "caf",  "spx"};
+
+std::string lower_extension(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The audio files of a folder, in natural order.
+bool list_folder(const std::string& folder, std::vector<std::string>& tracks, std::string& error) {
+  std::error_code code;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code)) {
+    const std::string name = entry->path().filename().string();
+    if (name.empty() || name.front() == '.' || !is_audio_file_name(name)) continue;
+    std::error_code status_code;
+    if (entry->is_directory(status_code)) continue;
+    names.push_back(name);
+  }
+  if (code) {
+    error = shown_path(folder) + ": cannot read the folder: " + code.message();
+    return false;
+  }
+  if (names.empty()) {
+    error = shown_path(folder) + " is a folder without audio files";
+    return false;
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return natural_less(a, b); });
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : names) tracks.push_back(prefix + name);
+  return true;
+}
+
+bool read_playlist(const std::string& path, std::vector<std::string>& tracks, std::vector<std::string>& notes,
+                   std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = shown_path(path) + ": cannot read the playlist";
+    return false;
+  }
+  std::string text(largest_playlist_bytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    error = shown_path(path) + ": cannot read the playlist";
+    return false;
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::vector<std::string> entries = parse_playlist(text, folder, notes);
+  if (entries.empty()) {
+    error = shown_path(path) + " is a playlist without entries";
+    return false;
+  }
+  tracks.insert(tracks.end(), entries.begin(), entries.end());
+  return true;
+}
+
+}  // namespace
+
+bool natural_less(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Compare the runs by value: without leading zeros, the longer is
+      // larger; of equal length, the first differing digit decides.
+      std::size_t a_end = i, b_end = j;
+      while (a_end < a.size() && is_digit(a[a_end])) ++a_end;
+      while (b_end < b.size() && is_digit(b[b_end])) ++b_end;
+      std::size_t a_start = i, b_start = j;
+      while (a_start + 1 < a_end && a[a_start] == '0') ++a_start;
+      while (b_start + 1 < b_end && b[b_start] == '0') ++b_start;
+      const std::string_view a_run = a.substr(a_start, a_end - a_start);
+      const std::string_view b_run = b.substr(b_start, b_end - b_start);
+      if (a_run.size() != b_run.size()) return a_run.size() < b_run.size();
+      if (a_run != b_run) return a_run < b_run;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    const int a_letter = std::tolower(static_cast<unsigned char>(a[i]));
+    const int b_letter = std::tolower(static_cast<unsigned char>(b[j]));
+    if (a_letter != b_letter) return a_letter < b_letter;
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+  return a < b;
+}
+
+bool is_audio_file_name(std::string_view name) {
+  const std::string extension = lower_extension(name);
+  return std::find(audio_extensions.begin(), audio_extensions.end(), extension) != audio_extensions.end();
+}
+
+bool is_playlist_name(std::string_view name) {
+  const std::string extension = lower_extension(name);
+  return extension == "m3u" || extension == "m3u8";
+}
+
+std::vector<std::string> parse_playlist(std::string_view text, const std::string& folder,
+                                        std::vector<std::string>& notes) {
+  // A byte order mark before the first line is not part of it.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string> entries;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.find("://") != std::string_view::npos) {
+      notes.push_back("skipped " + shown_path(std::string(line)) + ": only files are played, not URLs");
+      continue;
+    }
+    if (is_playlist_name(line)) {
+      notes.push_back("skipped " + shown_path(std::string(line)) + ": a playlist inside a playlist is not followed");
+      continue;
+    }
+    if (line.front() == '/' || folder.empty()) {
+      entries.emplace_back(line);
+    } else {
+      entries.push_back(folder + "/" + std::string(line));
+    }
+  }
+  return entries;
+}
+
+bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, std::string& error) {
+  for (const std::string& path : given) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (std::filesystem::is_directory(status)) {
+      if (!list_folder(path, list.tracks, error)) return false;
+      list.named.resize(list.tracks.size(), false);
+      continue;
+    }
+    if (std::filesystem::is_regular_file(status) && is_playlist_name(path)) {
+      if (!read_playlist(path, list.tracks, list.notes, error)) return false;
+      list.named.resize(list.tracks.size(), false);
+      continue;
+    }
+    list.tracks.push_back(path);
+    list.named.push_back(true);
+  }
+  return true;
+}
+
+bool check_music_list(MusicList& list, std::string& error) {
+  MusicStream stream;
+  std::vector<std::string> tracks;
+  std::vector<bool> named;
+  bool found_playable = false;
+  for (std::size_t i = 0; i < list.tracks.size(); ++i) {
+    if (list.named[i] || !found_playable) {
+      std::string reason;
+      if (!stream.open(list.tracks[i], reason)) {
+        if (list.named[i]) {
+          error = reason;
+          return false;
+        }
+        list.notes.push_back("skipped " + reason);
+        continue;
+      }
+      stream.close();
+      found_playable = true;
+    }
+    tracks.push_back(list.tracks[i]);
+    named.push_back(list.named[i]);
+  }
+  if (!found_playable) {
+    error = list.tracks.empty() ? "no music to play"
+                                : "none of the " + std::to_string(list.tracks.size()) +
+                                      " tracks given can be played (" + list.notes.back() + ")";
+    return false;
+  }
+  list.tracks = std::move(tracks);
+  list.named = std::move(named);
+  return true;
+}
+
+std::string describe_tracks(const std::vector<std::string>& tracks) {
+  if (tracks.size() == 1) return tracks.front();
+  return std::to_string(tracks.size()) + " tracks, first " + tracks.front();
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,264 @@
+// The device side of the music: the audio device (audio_device.h), or a
+// silent sink thread when no device plays. Decoding and analysis live in the
+// pure files beside this one.
+#include "audio/music_player.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_device.h"
+#include "analysis/auto_level.h"
+#include "analysis/channel_mix.h"
+#include "audio/music_sequence.h"
+#include "analysis/sample_tap.h"
+#include "analysis/spectrum_analyser.h"
+
+namespace vexmorine {
+namespace {
+
+// One buffer of 1024 frames at 44100 Hz lasts 23.2 ms: the longest the
+// analysed samples can run ahead of those the device is playing.
+constexpr int buffer_frames = 1024;
+constexpr std::uint64_t never_analysed = std::numeric_limits<std::uint64_t>::max();
+
+std::string seconds_text(std::chrono::milliseconds duration) { return std::to_string(duration.count() / 1000) + " s"; }
+
+}  // namespace
+
+struct MusicPlayer::State {
+  // Used by the audio thread while playing, under stream_mutex, which the
+  // owner takes to move the stream; by the owner otherwise.
+  std::mutex stream_mutex;
+  MusicSequence stream;
+  // The sequence's notes, kept when it closes.
+  std::vector<std::string> skipped;
+  bool stream_ended = false;
+  // Silent samples sent to the tap since the end: after one window of them
+  // the spectrum is zero and stays so without further writes.
+  int silence_sent = 0;
+  std::array<float, buffer_frames> mono{};
+  // Follows the samples as they are sent; gains[i] is the gain for a window
+  // ending with mono[i].
+  AutoLevel level;
+  std::array<float, buffer_frames> gains{};
+  // The knob the level aims at: asked for by the owner, taken up by the
+  // audio thread at its next buffer.
+  std::atomic<int> knob_asked{0};
+  int knob_applied = 0;
+  // Buffers handed to the device (or the silent sink) so far.
+  std::atomic<std::uint64_t> buffers_filled{0};
+
+  // Shared between the audio thread (writer) and the owner (reader).
+  SampleTap tap;
+
+  // The owner's.
+  std::optional<LevelStart> level_start;
+  SpectrumAnalyser analyser;
+  Spectrum spectrum{};
+  std::array<float, analysis_window> window{};
+  std::uint64_t analysed_position = never_analysed;
+  bool playing = false;
+  bool paused = false;
+  std::vector<std::string> device_notes;
+  bool device_left_open = false;
+
+  // The device, or the silent sink thread when no device plays.
+  AudioDevice device;
+  std::thread sink;
+  std::mutex sink_mutex;
+  std::condition_variable sink_wake;
+  bool sink_running = false;  // under sink_mutex
+  bool sink_paused = false;   // under sink_mutex
+
+  // Audio thread: the next `frames` stereo frames for the device.
+  void fill(float* stereo, int frames);
+  void run_sink();
+};
+
+void MusicPlayer::State::fill(float* stereo, int frames) {
+  const std::lock_guard stream_lock(stream_mutex);
+  if (const int knob = knob_asked.load(std::memory_order_relaxed); knob != knob_applied) {
+    level.set_knob(knob);
+    knob_applied = knob;
+  }
+  const int decoded = stream_ended ? 0 : stream.read(stereo, frames);
+  if (decoded < frames) {
+    stream_ended = true;
+    std::fill(stereo + 2 * decoded, stereo + 2 * frames, 0.0f);
+  }
+  for (int offset = 0; offset < frames && silence_sent < analysis_window; offset += buffer_frames) {
+    const int count = std::min(buffer_frames, frames - offset);
+    const std::span<float> piece(mono.data(), static_cast<std::size_t>(count));
+    mix_to_mono(stereo + 2 * offset, piece);
+    const std::span<float> piece_gains(gains.data(), piece.size());
+    level.add(piece, piece_gains);
+    tap.write(piece, piece_gains);
+    if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
+  }
+  buffers_filled.fetch_add(1, std::memory_order_release);
+}
+
+void MusicPlayer::State::run_sink() {
+  // Consumes the stream at the rate a device would, one buffer per period,
+  // against an absolute schedule so that sleeping late does not drift.
+  std::vector<float> buffer(2 * buffer_frames);
+  auto start = std::chrono::steady_clock::now();
+  std::int64_t frames_sent = 0;
+  std::unique_lock lock(sink_mutex);
+  while (sink_running) {
+    if (sink_paused) {
+      sink_wake.wait(lock, [this] { return !sink_paused || !sink_running; });
+      // A new schedule from the resume: the held time is not caught up.
+      start = std::chrono::steady_clock::now();
+      frames_sent = 0;
+      continue;
+    }
+    lock.unlock();
+    fill(buffer.data(), buffer_frames);
+    frames_sent += buffer_frames;
+    lock.lock();
+    sink_wake.wait_until(lock, start + std::chrono::nanoseconds(frames_sent * 1'000'000'000 / analysis_rate),
+                         [this] { return !sink_running || sink_paused; });
+  }
+}
+
+MusicPlayer::MusicPlayer() : state_(std::make_unique<State>()) {}
+
+MusicPlayer::~MusicPlayer() { stop_music(); }
+
+bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
+  return start_music(std::vector<std::string>{path}, reason);
+}
+
+std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
+
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds) {
+  stop_music();
+  State& s = *state_;
+  s.skipped.clear();
+  if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
+  if (start_seconds > 0) s.stream.seek(start_seconds);
+  s.stream_ended = false;
+  s.silence_sent = 0;
+  const LevelStart level_start = s.level_start.value_or(LevelStart{});
+  s.level.restart(level_start);
+  s.knob_applied = level_start.knob;
+  s.knob_asked.store(level_start.knob, std::memory_order_relaxed);
+  s.tap.reset();
+
+  s.paused = false;
+  const AudioDevice::OpenResult opened =
+      s.device.open([&s](float* stereo, int frames) { s.fill(stereo, frames); }, buffer_frames);
+  if (opened == AudioDevice::OpenResult::playing) {
+    s.playing = true;
+    return true;
+  }
+  if (opened == AudioDevice::OpenResult::no_answer) {
+    s.device_notes.push_back("the audio device did not answer within " + seconds_text(audio_open_deadline) +
+                             ": the music played silently.");
+  }
+
+  try {
+    s.sink_running = true;
+    s.sink_paused = false;
+    s.sink = std::thread([&s] { s.run_sink(); });
+  } catch (const std::system_error& error) {
+    s.sink_running = false;
+    s.stream.close();
+    reason = std::string("no audio device and no thread to play silently: ") + error.what();
+    return false;
+  }
+  s.playing = true;
+  return true;
+}
+
+const Spectrum& MusicPlayer::read_spectrum() {
+  State& s = *state_;
+  if (!s.playing) return s.spectrum;
+  if (s.tap.position() == s.analysed_position) return s.spectrum;
+  float gain = 0.0f;
+  s.analysed_position = s.tap.read_latest(s.window, gain);
+  if (s.level_start) s.analyser.set_gain(gain);
+  s.analyser.compute(s.window, s.spectrum);
+  return s.spectrum;
+}
+
+void MusicPlayer::set_level(const LevelStart& start) { state_->level_start = start; }
+
+void MusicPlayer::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
+
+bool MusicPlayer::seek(double seconds) {
+  State& s = *state_;
+  if (!s.playing) return false;
+  std::uint64_t filled = 0;
+  {
+    const std::lock_guard stream_lock(s.stream_mutex);
+    if (!s.stream.seek(seconds)) return false;
+    s.stream_ended = false;
+    s.silence_sent = 0;
+    // Every buffer counted from here on comes from the new place.
+    filled = s.buffers_filled.load(std::memory_order_acquire);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + seek_wait_limit;
+  while (!s.paused && s.buffers_filled.load(std::memory_order_acquire) == filled &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
+
+void MusicPlayer::set_paused(bool paused) {
+  State& s = *state_;
+  if (!s.playing || s.paused == paused) return;
+  s.paused = paused;
+  s.device.set_paused(paused);
+  if (s.sink.joinable()) {
+    {
+      std::lock_guard lock(s.sink_mutex);
+      s.sink_paused = paused;
+    }
+    s.sink_wake.notify_one();
+  }
+}
+
+void MusicPlayer::stop_music() {
+  State& s = *state_;
+  // After this nothing else reads the stream: a closed device has stopped
+  // calling fill, and so has one that did not close in time.
+  if (s.device.is_open() && !s.device.close()) {
+    s.device_left_open = true;
+    s.device_notes.push_back("the audio device did not close within " + seconds_text(audio_close_deadline) +
+                             ": the program ended without waiting for it.");
+  }
+  if (s.sink.joinable()) {
+    {
+      std::lock_guard lock(s.sink_mutex);
+      s.sink_running = false;
+    }
+    s.sink_wake.notify_one();
+    s.sink.join();
+  }
+  s.skipped = s.stream.notes();
+  s.stream.close();
+  s.playing = false;
+  s.paused = false;
+  s.spectrum.fill(0.0f);
+  s.analysed_position = never_analysed;
+}
+
+const std::vector<std::string>& MusicPlayer::device_notes() const { return state_->device_notes; }
+
+bool MusicPlayer::device_left_open() const { return state_->device_left_open; }
+
+}  // namespace vexmorine

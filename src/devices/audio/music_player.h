@@ -1,0 +1,104 @@
+#pragma once
+// Live music: plays a music file (any format music_stream.h opens) through the audio device on the audio
+// library's own thread and analyses what is being sent to the device.
+// start_music, read_spectrum and stop_music are the show's three operations.
+// Nothing here prints; failures are returned as text.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/auto_level.h"
+#include "spectrum/spectrum.h"
+
+namespace vexmorine {
+
+// The longest seek() waits for the audio thread to take the new place.
+inline constexpr std::chrono::milliseconds seek_wait_limit{100};
+
+class MusicPlayer {
+ public:
+  MusicPlayer();
+  ~MusicPlayer();  // stops playback if still running
+  MusicPlayer(const MusicPlayer&) = delete;
+  MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+  // Opens the file and starts playback. When no audio device can be opened,
+  // or none answers within audio_open_deadline (audio_device.h), the stream
+  // plays into a silent sink in real time. Returns false, with the
+  // reason in `reason`, when the file cannot be opened or is not audio;
+  // the show then runs silently and read_spectrum gives zeros.
+  //
+  // The device is asked for 44100 Hz float stereo in buffers of 1024 frames;
+  // SDL converts to whatever the hardware takes. The SDL_AUDIODRIVER
+  // environment variable chooses the driver as usual (tests use "disk" and
+  // "dummy"). A music already playing is stopped first. `reason` is one line.
+  bool start_music(const std::string& path, std::string& reason);
+  // The same for a list of tracks played back to back and over again
+  // (music_sequence.h), from `start_seconds` into the list
+  // (MusicSequence::seek; from its beginning when it cannot seek there):
+  // false when none of them plays.
+  bool start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds = 0);
+
+  // Notes on the tracks skipped while playing, one line each; read after
+  // stop_music().
+  std::vector<std::string> skipped_tracks() const;
+
+  // The spectrum of the sound being heard now; the reference stays valid until
+  // the next call. Never blocks on the audio thread.
+  //
+  // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
+  // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
+  // for the same stream position; once no track of the list plays any more
+  // it falls to zero. The device plays those samples within about one buffer (1024
+  // frames, 23 ms) plus its own output latency. The transform runs again only
+  // when new samples were sent since the previous call. Zeros before
+  // start_music, after a failed start_music and after stop_music.
+  const Spectrum& read_spectrum();
+
+  // Where the automatic level of the spectrum (auto_level.h) starts and what
+  // it aims for: normally the track's gain from find_track_level(path)
+  // (track_level.h) and the user's knob, the same as MusicAnalyser is given
+  // for the same file; until set, no level: gain 1. Takes effect at the
+  // next start_music(); the level follows the samples sent to the device.
+  void set_level(const LevelStart& start);
+
+  // Aims the automatic level at another knob (auto_level.h) while playing,
+  // from the next complete level block on. Safe while the audio thread runs.
+  void set_level_knob(int knob);
+
+  // Moves the music to `seconds` into the list played over and over
+  // (MusicSequence::seek). The audio thread waits while the stream moves;
+  // unless paused, seek returns once the audio thread has handed the first
+  // buffer from the new place to the device (at most about one buffer,
+  // 23 ms, later; never more than seek_wait_limit), so that a clock set
+  // on its return starts where the music does. False when not playing or
+  // the music cannot seek there.
+  bool seek(double seconds);
+
+  // Holds or resumes the music where it is: nothing more is sent to the
+  // device (which plays silence) or consumed by the silent sink, and the
+  // spectrum stays that of the last samples sent. Resuming continues with
+  // the next sample. Kept across start_music(); no effect when not playing.
+  void set_paused(bool paused);
+
+  // Stops analysis and playback, closes the stream and the audio device.
+  // Safe to call at any time, and more than once. Waits for the device at
+  // most audio_close_deadline (audio_device.h).
+  void stop_music();
+
+  // What the listener should be told about the audio device since this
+  // player was made, one line each: no device answered and the music
+  // played silently; the device did not close in time.
+  const std::vector<std::string>& device_notes() const;
+  // Whether a device that did not close in time is left to the audio
+  // library: the process should end without waiting for it (std::_Exit
+  // once its output is flushed).
+  bool device_left_open() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vexmorine

@@ -1,0 +1,55 @@
+#pragma once
+// What `vexmorine render` is asked to do, as its command line reads it
+// (app/render_options.h), and the limits and defaults of its values: the
+// plan that the headless front end's sinks and the render run from.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal_codec/cell_encoder.h"
+
+namespace vexmorine {
+
+inline constexpr double min_render_fps = 0.01;
+inline constexpr double max_render_fps = 1000;
+
+inline constexpr int max_picture_scale = 8;
+// --video's defaults, chosen by comparing decoded frames with --png of the
+// same frames at the same scale (README, "Sharing the show"). H.264 in 4:2:0
+// keeps colour at half resolution, so the glyphs' one-pixel dots lose their
+// colour at scale 1; at scale 2 every picture pixel is a 2 x 2 block, which
+// 4:2:0 keeps whole. The fastest x264 preset keeps a render at several
+// times real time on two cores at that size.
+inline constexpr int default_video_scale = 2;
+inline constexpr int default_video_quality = 22;
+inline constexpr const char* default_video_preset = "ultrafast";
+// --quality share: a file about 30 times smaller, for places with size
+// limits, at the cost of the smear of scale 1.
+inline constexpr int share_video_scale = 1;
+inline constexpr int share_video_quality = 40;
+inline constexpr const char* share_video_preset = "veryfast";
+// The frame rate of a render from a sound source.
+inline constexpr double default_listen_fps = 30;
+// The frame rate of a video rendered from a script.
+inline constexpr double default_script_video_fps = 30;
+
+struct RenderOptions {
+  std::string script, cells, ansi;
+  // --music: files, folders and playlists (audio/music_list.h), in order.
+  std::vector<std::string> music;
+  std::string video, png, asciicast;
+  std::string font = "8x8";
+  int scale = 1;
+  int quality = default_video_quality;
+  std::string video_preset = default_video_preset;  // x264's speed preset
+  ColourPath colours = ColourPath::truecolor;
+  int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
+  std::optional<double> fps, from, to, at;
+  // --listen [SOURCE]: "" for the default source (audio/capture_source.h).
+  std::optional<std::string> listen;
+  std::optional<int> level;  // the knob of the automatic level (analysis/auto_level.h)
+  bool timings = false;      // print where the time went
+  bool force = false;        // replace read-only outputs
+};
+
+}  // namespace vexmorine

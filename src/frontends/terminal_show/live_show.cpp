@@ -1,0 +1,491 @@
+#include "terminal_show/live_show.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio/music_choice.h"
+#include "audio/music_list.h"
+#include "audio/audio_capture.h"
+#include "analysis/auto_level.h"
+#include "audio/music_player.h"
+#include "analysis/track_level.h"
+#include "display/colour_table.h"
+#include "process/clock.h"
+#include "terminal_codec/code_page_850.h"
+#include "terminal_codec/console_colours.h"
+#include "terminal_codec/frame_pacer.h"
+#include "terminal_codec/key_reader.h"
+#include "process/process_signals.h"
+#include "process/program_location.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_stderr_capture.h"
+#include "show/show.h"
+#include "show/show_platform.h"
+#include "show/timeline.h"
+
+namespace vexmorine {
+namespace {
+
+constexpr std::string_view startup_title = "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer";
+constexpr std::string_view music_failure_caption = "Incorrect fmod.DLL";
+constexpr std::string_view music_failure_text = "Impossible d'ouvrir la musique";
+
+// The music player as the picture's spectrum source.
+class PlayerSpectrum final : public SpectrumSource {
+ public:
+  explicit PlayerSpectrum(MusicPlayer& player) : player_(player) {}
+  const Spectrum& read_spectrum() override { return player_.read_spectrum(); }
+
+ private:
+  MusicPlayer& player_;
+};
+
+// How long the line that answers a key stays beside the picture.
+constexpr std::uint32_t note_milliseconds = 2000;
+// While paused, each frame (the same picture) waits this long first, so a
+// held show spares the processor and still answers keys at once.
+constexpr std::int64_t paused_frame_nanoseconds = 20'000'000;
+
+// The frame cycle's view of the terminal, the clock and the music, and the
+// keys that steer them: Space holds and resumes, Right and Left jump to the
+// next and the previous segment, Up and Down step the level knob, q ends the
+// show as Esc does.
+//
+// A jump moves the show clock by an offset: the show time read for the next
+// frame is the new segment's start plus the time since the jump, the music
+// having been moved to that same start at the same moment. The show picks
+// the segment from the show time (show.h), so nothing else changes.
+class LiveShowPlatform final : public ShowPlatform {
+ public:
+  //
+  // The spectrum comes from `spectrum`: the player, or a source listened to
+  // (`listening`), whose loss ends the show once the picture has faded.
+  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum, AudioCapture* listening,
+                   const LiveShowOptions& options)
+      : terminal_(terminal), player_(player), spectrum_(spectrum), listening_(listening), knob_(options.level) {
+    if (options.max_fps > 0) pacer_.emplace(options.max_fps);
+    // --start: the first run of the show begins there; the music already
+    // starts at that moment.
+    if (options.start > 0) pending_start_ = options.start;
+  }
+
+  // With --max-fps, each frame waits for its turn before it reads the clock,
+  // so the picture shows the moment it is drawn for.
+  float read_show_time(float start) override {
+    if (pacer_) {
+      const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
+      while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
+      }
+    }
+    if (clock_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
+    // A new start time is a new run of the show (--loop): it starts at 0,
+    // or the first one at --start.
+    if (!run_start_ || *run_start_ != start) {
+      run_start_ = start;
+      offset_ = 0;
+      if (pending_start_) move_show_clock(*pending_start_);
+      pending_start_.reset();
+    }
+    last_show_time_ = show_time_from_clock(read_clock() + offset_, start);
+    return last_show_time_;
+  }
+
+  std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
+  const Spectrum& read_spectrum() override { return spectrum_.read_spectrum(); }
+  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    if (listening_ != nullptr && listening_->faded()) return PresentResult::escape;
+    // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
+    // this frame redraws the whole screen.
+    if (terminal_.stop_requested()) {
+      const bool was_paused = clock_.paused();
+      set_paused(true);
+      terminal_.suspend();
+      set_paused(was_paused);
+    }
+    if (note_until_ && static_cast<std::int32_t>(read_clock_milliseconds() - *note_until_) >= 0) {
+      terminal_.show_note("");
+      note_until_.reset();
+    }
+    return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
+  }
+
+  // The keys that steer the show are answered here; the first other key
+  // waiting (Esc among them) goes to the show, q as Esc.
+  int read_key() override {
+    for (;;) {
+      const int key = terminal_.read_key();
+      switch (key) {
+        case ' ':
+          set_paused(!clock_.paused());
+          show_note(clock_.paused() ? "paused" : "playing");
+          break;
+        case arrow_right_key: jump_to_segment(current_segment() + 1); break;
+        case arrow_left_key: jump_to_segment(current_segment() - 1); break;
+        case arrow_up_key: step_level(+1); break;
+        case arrow_down_key: step_level(-1); break;
+        case 'q': return escape_key;
+        default: return key;
+      }
+    }
+  }
+  void set_title(const char* title) override { terminal_.set_title(title); }
+
+  // Holds or resumes the show clock and the music together, so that the
+  // picture and the music go on from the same moment.
+  void set_paused(bool paused) {
+    clock_.set_paused(paused, read_clock_milliseconds());
+    player_.set_paused(paused);
+  }
+
+ private:
+  // The show clock reads `seconds` (rounded to the millisecond) from now on,
+  // counting on from there.
+  void move_show_clock(double seconds) {
+    const auto target = static_cast<std::uint32_t>(std::llround(seconds * 1000));
+    offset_ = static_cast<std::uint32_t>(*run_start_) + target - read_clock();
+  }
+
+  // The segment the show is in. A jump lands on the millisecond of a start,
+  // whose float show time may lie just below it (9.23 s reads 9.2299995):
+  // half a millisecond more counts it in the segment that starts there.
+  int current_segment() const { return segment_at(double{last_show_time_} + 0.0005); }
+
+  // The music first, so that the clock starts the segment when the music
+  // does; a music that cannot seek there plays on, and the picture jumps
+  // all the same.
+  void jump_to_segment(int segment) {
+    if (!run_start_) return;
+    if (segment >= segment_count) {
+      show_note("segment 17 of 17 is the last");
+      return;
+    }
+    segment = std::max(segment, 0);
+    const double start = segment_start(segment);
+    player_.seek(start);
+    move_show_clock(start);
+    last_show_time_ = static_cast<float>(start);
+    char note[48];
+    std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", segment + 1, segment_count, start);
+    show_note(note);
+  }
+
+  void step_level(int step) {
+    knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
+    player_.set_level_knob(knob_);
+    if (listening_ != nullptr) listening_->set_level_knob(knob_);
+    char note[32];
+    std::snprintf(note, sizeof note, "level %d of %d", knob_, highest_level_knob);
+    show_note(note);
+  }
+
+  void show_note(const char* text) {
+    terminal_.show_note(text);
+    note_until_ = read_clock_milliseconds() + note_milliseconds;
+  }
+
+  Terminal& terminal_;
+  MusicPlayer& player_;
+  SpectrumSource& spectrum_;
+  AudioCapture* listening_;
+  PausableClock clock_;
+  std::optional<FramePacer> pacer_;
+  int knob_;
+  // The start time of the run under way, and what jumps add to the clock
+  // for it (modulo 2^32, as the clock counts).
+  std::optional<float> run_start_;
+  std::uint32_t offset_ = 0;
+  std::optional<double> pending_start_;
+  float last_show_time_ = 0;
+  // When the note beside the picture is taken away (read_clock_milliseconds).
+  std::optional<std::uint32_t> note_until_;
+};
+
+// The music's start: opening the first track and the audio device. Either
+// may take long (a slow disk, a sound server that does not answer), so it
+// runs on a thread of its own while the main thread keeps answering signals;
+// a terminating signal ends the program without waiting for it.
+struct MusicStart {
+  MusicPlayer player;
+  std::string reason;
+  bool playing = false;
+};
+
+std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, LevelStart level,
+                                              double start_seconds, std::future<void>& started) {
+  auto start = std::make_shared<MusicStart>();
+  std::promise<void> done;
+  started = done.get_future();
+  // The start's thread, and the audio library's threads it creates, leave
+  // the signals to the main thread.
+  BlockShowSignals signals_elsewhere;
+  std::thread([start, tracks, level, start_seconds, done = std::move(done)]() mutable {
+    try {
+      // The level is known from the first frame on.
+      start->player.set_level(level);
+      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason, start_seconds);
+      // The main thread keeps the last reference: the player ends there.
+      start.reset();
+      done.set_value();
+    } catch (...) {
+      start.reset();
+      done.set_exception(std::current_exception());
+    }
+  }).detach();
+  return start;
+}
+
+// Waits for the start, giving the terminal back while the process is
+// stopped. false when a terminating signal came first.
+bool wait_for_music(Terminal& terminal, std::future<void>& started) {
+  while (started.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (terminal.caught_signal() != 0) return false;
+    if (terminal.stop_requested()) terminal.suspend();
+  }
+  started.get();  // an error of the start's thread goes on from here
+  return true;
+}
+
+struct Outcome {
+  ShowEnd end = ShowEnd::output_closed;
+  int signal_number = 0;
+  bool clipped = false;
+  int smallest_columns = 0, smallest_rows = 0;
+  int picture_columns = 0;  // the columns the whole picture takes
+  std::vector<std::string> device_notes;
+  bool device_left_open = false;
+  std::vector<std::string> skipped_tracks;
+  bool source_lost = false;
+};
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// After the show, on a restored terminal: the music and the source stopped,
+// and what they and the terminal have to tell kept in `outcome`.
+void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listening, Outcome& outcome) {
+  player.stop_music();
+  outcome.skipped_tracks = player.skipped_tracks();
+  outcome.signal_number = terminal.caught_signal();
+  outcome.clipped = terminal.clipped();
+  outcome.smallest_columns = terminal.smallest_columns();
+  outcome.smallest_rows = terminal.smallest_rows();
+  outcome.picture_columns = terminal.picture_columns_needed();
+  outcome.device_notes = player.device_notes();
+  outcome.device_left_open = player.device_left_open();
+  if (listening != nullptr) {
+    outcome.source_lost = listening->lost();
+    listening->stop();
+    outcome.device_notes.insert(outcome.device_notes.end(), listening->device_notes().begin(),
+                                listening->device_notes().end());
+    outcome.device_left_open = outcome.device_left_open || listening->device_left_open();
+  }
+}
+
+Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
+                        const TerminalSetup& setup, AudioCapture* listening) {
+  Terminal terminal(setup);
+  Outcome outcome;
+  // A terminal too small for the picture is told so before the music and
+  // the clock start.
+  const Terminal::SizeWait room = terminal.wait_for_room();
+  if (room == Terminal::SizeWait::quit || room == Terminal::SizeWait::ended) {
+    outcome.end = room == Terminal::SizeWait::quit ? ShowEnd::escape : ShowEnd::output_closed;
+    terminal.restore();
+    outcome.signal_number = terminal.caught_signal();
+    return outcome;
+  }
+  // The picture's start-up (the colour table) comes before any audio call.
+  Show show;
+
+  std::future<void> started;
+  // Listening, nothing plays: the player stays silent.
+  const std::shared_ptr<MusicStart> start =
+      start_music_aside(listening != nullptr ? std::vector<std::string>{} : music.tracks,
+                        level_start_for(level, options.level), options.start, started);
+  if (!wait_for_music(terminal, started)) {
+    terminal.restore();
+    outcome.signal_number = terminal.caught_signal();
+    return outcome;
+  }
+  MusicPlayer& player = start->player;
+  std::string reason = music.tracks.empty() ? music.reason : start->reason;
+  if (!start->playing && listening == nullptr) {
+    std::string text(music_failure_text);
+    if (!reason.empty()) text += "\n" + reason;
+    terminal.show_message_box(music_failure_caption, text);
+  }
+
+  PlayerSpectrum played(player);
+  LiveShowPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
+                            listening, options);
+  // With --loop (and listening) the show starts again from its first frame,
+  // the music going on where it is.
+  while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
+    outcome.end = show.run(platform);
+    if (!(options.loop || listening != nullptr) || outcome.end != ShowEnd::finished) break;
+  }
+  // The terminal first: the music plays on until the device closes, as the
+  // show's Esc ends the program without stopping it.
+  terminal.restore();
+  close_audio(terminal, player, listening, outcome);
+  return outcome;
+}
+
+// The exit status, and for a device left to the audio library, the end of
+// the process now: static destructors must not run under its thread.
+int finish(int status, bool device_left_open) {
+  if (device_left_open) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
+}
+
+TerminalSetup terminal_setup_for(const LiveShowOptions& options, ColourPath colour_path) {
+  TerminalSetup setup;
+  setup.colour_path = colour_path;
+  setup.utf8 = locale_is_utf8(environment("LC_ALL"), environment("LC_CTYPE"), environment("LANG"));
+  setup.title = startup_title;
+  setup.request_picture_size = true;
+  setup.cell_width = options.cell_width;
+  return setup;
+}
+
+// The line that names the music, and a moment to read it before the picture
+// takes the terminal; returns the first track's level. The level scan
+// (bounded, track_level.h) runs meanwhile, on its own thread when one can be
+// made.
+TrackLevel announce_music(const MusicChoice& music) {
+  std::printf("%s\n", music.note.c_str());
+  std::fflush(stdout);
+  const auto pause_end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::future<TrackLevel> level = std::async(std::launch::async | std::launch::deferred, find_track_level,
+                                             music.tracks.empty() ? std::string() : music.tracks.front());
+  // So is the picture's start-up, the colour table, built once per process.
+  (void)colour_table();
+  std::this_thread::sleep_until(pause_end);
+  return level.get();
+}
+
+// The notes after the show, on the restored terminal, and the exit status;
+// ends the process by the signal that ended the show, if one did.
+int report_outcome(const Outcome& outcome, const std::string& failure, const std::string& messages,
+                   const MusicList& given, AudioCapture* listening) {
+  for (const std::string& note : outcome.device_notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
+  if (outcome.clipped) {
+    std::fprintf(stderr, "vexmorine: the picture (%d x 50) was clipped to fit a %d x %d terminal.\n",
+                 outcome.picture_columns, outcome.smallest_columns, outcome.smallest_rows);
+  }
+  std::fputs(messages.c_str(), stderr);
+  for (const std::vector<std::string>* notes : {&given.notes, &outcome.skipped_tracks}) {
+    for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "vexmorine: %s\n", failure.c_str());
+    return finish(1, outcome.device_left_open);
+  }
+  if (outcome.signal_number != 0) {
+    // Everything is put back: end as the signal asked, so that whoever
+    // started the show sees it (a shell shows 128 + N).
+    std::fflush(nullptr);
+    end_by_signal(outcome.signal_number);
+    return finish(128 + outcome.signal_number, outcome.device_left_open);
+  }
+  if (outcome.source_lost) {
+    std::fprintf(stderr, "vexmorine: the sound source %s went away (did the sound server stop?); the show ended.\n",
+                 listening->source_shown().c_str());
+    return finish(1, outcome.device_left_open);
+  }
+  if (outcome.end == ShowEnd::output_closed) {
+    std::fputs("vexmorine: the terminal stopped taking output; the show ended.\n", stderr);
+    return finish(1, outcome.device_left_open);
+  }
+  return finish(0, outcome.device_left_open);
+}
+
+}  // namespace
+
+int run_live_show(const LiveShowOptions& options) {
+  if (!output_is_terminal()) {
+    std::fputs(
+        "vexmorine: standard output is not a terminal, and the live show only draws on one.\n"
+        "To write the frames to a file instead, use `vexmorine render` (see `vexmorine --help`).\n",
+        stderr);
+    return 1;
+  }
+  const std::optional<ColourPath> colour_path = choose_colour_path(options.colors, environment("COLORTERM"));
+  if (!colour_path) {
+    std::fprintf(stderr, "vexmorine: --colors takes 16 or truecolor, not \"%s\".\n", options.colors.c_str());
+    return 2;
+  }
+
+  const TerminalSetup setup = terminal_setup_for(options, *colour_path);
+
+  // Music the user named is checked before the terminal is touched: what
+  // cannot play is said plainly, and the show does not start.
+  MusicList given;
+  std::string music_error;
+  if (!options.music_paths.empty() &&
+      (!expand_music_paths(options.music_paths, given, music_error) || !check_music_list(given, music_error))) {
+    std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
+    return 1;
+  }
+  // A source to listen to is opened before the terminal is touched too;
+  // what the audio library says meanwhile is kept for after the show.
+  std::unique_ptr<AudioCapture> listening;
+  std::string start_messages;
+  if (options.listen) {
+    listening = std::make_unique<AudioCapture>();
+    StderrCapture library_messages;
+    std::string error;
+    const CaptureStart listened = listening->start(*options.listen, options.level, error);
+    start_messages = library_messages.finish();
+    if (listened != CaptureStart::listening) {
+      std::fputs(start_messages.c_str(), stderr);
+      std::fprintf(stderr, "vexmorine: cannot listen: %s.\n", error.c_str());
+      if (listen_needs_server(listened, *options.listen)) std::fprintf(stderr, "%s.\n", listen_advice);
+      return finish(1, listening->device_left_open());
+    }
+  }
+  const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
+                                      : choose_music(given.tracks, program_path(), names_a_file);
+  const TrackLevel track_level = announce_music(music);
+
+  Outcome outcome;
+  std::string failure;
+  StderrCapture library_messages;
+  try {
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  const std::string messages = start_messages + library_messages.finish();
+
+  return report_outcome(outcome, failure, messages, given, listening.get());
+}
+
+int list_sound_sources() {
+  std::string text, error;
+  const CaptureStart listed = AudioCapture::list(text, error);
+  if (listed != CaptureStart::listening) {
+    std::fprintf(stderr, "vexmorine: %s.\n%s.\n", error.c_str(), listen_advice);
+    return 1;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace vexmorine

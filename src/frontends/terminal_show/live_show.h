@@ -1,0 +1,62 @@
+#pragma once
+// The live show: the whole show on the terminal the program runs in, with the
+// music, until its end, Esc or q, a signal or a closed terminal.
+//
+// Keys, read at the end of each frame: Space holds the show clock and the
+// music together and resumes them; Right and Left jump to the start of the
+// next and the previous segment (show/timeline.h), the music moved to that
+// show time in the list of tracks; Up and Down step the level knob
+// (analysis/auto_level.h) within 1..10; q ends the show as Esc does; any other
+// key is ignored. Each of them is answered for 2 s by a line beside the
+// picture, where the terminal has room for one. The terminal around the
+// picture is cleared to the console's black.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/auto_level.h"
+
+namespace vexmorine {
+
+struct LiveShowOptions {
+  std::vector<std::string> music_paths;  // --music (audio/music_list.h); none: as audio/music_choice.h chooses
+  std::string colors;                    // "" = choose from COLORTERM, or "16" / "truecolor"
+  int level = default_level_knob;        // the knob of the automatic level (analysis/auto_level.h)
+  int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
+  int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
+  bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
+  double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
+  // --listen [SOURCE]: follow a sound source (audio/audio_capture.h) instead
+  // of playing music; "" for the default source. The show then repeats.
+  std::optional<std::string> listen;
+};
+
+// The whole live show in the terminal, after one line on standard output that
+// names the music chosen (audio/music_choice.h) or the source listened to;
+// returns the process exit code:
+// 0 at the end of the show and on Esc, 1 when standard output is not a
+// terminal or the terminal went away or the music given with --music cannot
+// play (said before the terminal is touched), 2 for a --colors value other than 16 or
+// truecolor. Listening, 1 also when there is no sound server or no such
+// source (said before the terminal is touched) and when the source went
+// away during the show: the picture then fades to black, the show ends and
+// a note says so. After a signal whose default action ends the process
+// (process_signals.h) it does not return: once the terminal is restored, the
+// process ends by that signal (a shell shows 128 + N); such a signal during
+// the start (the level scan, opening the music and the audio device) ends
+// the program at once, without waiting for that work. Ctrl-Z (SIGTSTP)
+// gives the terminal back and stops the process; continued, the show takes
+// the terminal again and goes on from where the picture and the music were
+// held. The terminal is restored on every way out; notes (a clipped
+// picture, an audio device that did not answer or did not close in time,
+// library messages) are printed to standard error after that. When the
+// audio device did not close in time, the process ends there (std::_Exit)
+// instead of returning.
+int run_live_show(const LiveShowOptions& options);
+
+// --list-sources: the sound sources that --listen can follow, one numbered
+// line each on standard output; returns 0, or 1 with a message on standard
+// error when there is no sound server or no source.
+int list_sound_sources();
+
+}  // namespace vexmorine

@@ -1,0 +1,236 @@
+// The automatic level on synthetic music fed as samples: how fast it follows
+// a change of loudness, that silence stays black, and that it depends on the
+// samples alone.
+#include "analysis/auto_level.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/music_analyser.h"
+#include "analysis/track_level.h"
+#include "fixtures.h"
+
+namespace vexmorine {
+namespace {
+
+double decibels_to_factor(double decibels) { return std::pow(10.0, decibels / 20.0); }
+
+// `seconds` of the band music at `dbfs`, starting at frame `first`.
+std::vector<float> music(double dbfs, double seconds, long first = 0) {
+  const testing::Signal signal = testing::band_music(decibels_to_factor(dbfs), analysis_rate);
+  std::vector<float> samples(static_cast<std::size_t>(seconds * analysis_rate));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = signal(0, first + static_cast<long>(i));
+  return samples;
+}
+
+std::vector<float> joined(std::vector<float> first, const std::vector<float>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// The mean of the last two seconds: four pulses of the chord, over which the
+// gain sways a little.
+double settled_db(const std::vector<double>& gains) {
+  const std::size_t span = 2 * analysis_rate;
+  double sum = 0.0;
+  for (std::size_t i = gains.size() - span; i < gains.size(); ++i) sum += gains[i];
+  return sum / static_cast<double>(span);
+}
+
+// The gain in dB after every sample.
+std::vector<double> gains_db(AutoLevel& level, const std::vector<float>& samples) {
+  std::vector<float> gains(samples.size());
+  level.add(samples, gains);
+  std::vector<double> decibels(gains.size());
+  for (std::size_t i = 0; i < gains.size(); ++i) decibels[i] = 20.0 * std::log10(gains[i]);
+  return decibels;
+}
+
+struct StepCase {
+  const char* name;
+  double step_db;
+  double within_seconds;  // the stated time to come within 1 dB of the new level
+  LevelTiming timing = track_level_timing;
+};
+
+void PrintTo(const StepCase& step, std::ostream* out) { *out << step.name; }
+
+class LevelStep : public ::testing::TestWithParam<StepCase> {};
+
+// Music at -20 dBFS for 8 s, then the same music louder or quieter: the gain
+// moves by the step, comes within 1 dB of its new value in the stated time,
+// and never goes past it on the way.
+TEST_P(LevelStep, FollowsWithinItsStatedTime) {
+  const auto [name, step_db, within_seconds, timing] = GetParam();
+  AutoLevel level(LevelStart{replaygain_reference_gain_db, default_level_knob, timing});
+  const std::vector<double> before = gains_db(level, music(-20.0, 8.0));
+  const long step_at = static_cast<long>(before.size());
+  const std::vector<double> after = gains_db(level, music(-20.0 + step_db, 12.0, step_at));
+  const double settled = settled_db(after);
+  // The level is proportional: the new gain makes up for the step.
+  EXPECT_NEAR(settled - settled_db(before), -step_db, 0.5);
+  const auto within = static_cast<std::size_t>(within_seconds * analysis_rate);
+  for (std::size_t i = within; i < after.size(); ++i) {
+    ASSERT_NEAR(after[i], settled, 1.0) << static_cast<double>(i) / analysis_rate << " s after the step";
+  }
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (step_db < 0) {
+      ASSERT_LE(after[i], settled + 0.5) << i;
+    } else {
+      ASSERT_GE(after[i], settled - 0.5) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LevelStep,
+                         ::testing::Values(StepCase{"quieter_by_20_dB", -20.0, 3.0},
+                                           StepCase{"quieter_by_30_dB", -30.0, 3.5},
+                                           StepCase{"louder_by_10_dB", 10.0, 1.5},
+                                           StepCase{"live_quieter_by_30_dB", -30.0, 3.0, live_level_timing},
+                                           StepCase{"live_louder_by_10_dB", 10.0, 3.0, live_level_timing}),
+                         [](const ::testing::TestParamInfo<StepCase>& param_info) { return param_info.param.name; });
+
+// From the typical start of a live source, music much quieter or louder than
+// typical: the gain moves straight towards its level, never past it.
+TEST(AutoLevel, StartsWithoutOvershoot) {
+  for (const double dbfs : {-50.0, -35.0, -20.0, -6.0}) {
+    AutoLevel level(live_level_start(default_level_knob));
+    const std::vector<double> gains = gains_db(level, music(dbfs, 10.0));
+    const double settled = settled_db(gains);
+    const double start = gains.front();
+    for (const double gain : gains) {
+      ASSERT_LE(gain, std::max(start, settled) + 0.5) << dbfs << " dBFS";
+      ASSERT_GE(gain, std::min(start, settled) - 0.5) << dbfs << " dBFS";
+    }
+  }
+}
+
+// Digital silence and noise under the floor give gain 0 from the first
+// silent block on; music after a pause comes back at the level it had.
+TEST(AutoLevel, SilenceIsBlackAndHoldsTheLevel) {
+  const testing::Signal noise = [](int, long frame) {
+    // A full-scale pseudo-random sequence at -70 dBFS RMS.
+    const auto bits = static_cast<std::uint32_t>(frame) * 2654435761u;
+    return static_cast<float>(decibels_to_factor(-70.0) * std::sqrt(3.0) * ((bits >> 8) / 8388608.0 - 1.0));
+  };
+  std::vector<float> quiet(static_cast<std::size_t>(3 * analysis_rate));
+  for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] = noise(0, static_cast<long>(i));
+  const struct {
+    const char* name;
+    std::vector<float> pause;
+  } pauses[] = {{"digital silence", std::vector<float>(quiet.size(), 0.0f)}, {"noise at -70 dBFS", quiet}};
+  for (const auto& [name, pause] : pauses) {
+    AutoLevel level;
+    const std::vector<float> before = music(-30.0, 5.0);
+    level.add(before);
+    const float playing = level.gain();
+    std::vector<float> gains(pause.size());
+    level.add(pause, gains);
+    for (std::size_t i = 2 * level_block; i < gains.size(); ++i) ASSERT_EQ(gains[i], 0.0f) << name << ", " << i;
+    level.add(music(-30.0, 0.5, static_cast<long>(before.size())));
+    EXPECT_NEAR(20 * std::log10(level.gain() / playing), 0.0, 1.0) << name;
+  }
+  // Silence from the start as well.
+  AutoLevel level;
+  level.add(std::vector<float>(4 * level_block, 0.0f));
+  EXPECT_EQ(level.gain(), 0.0f);
+}
+
+// The same samples give the same gains, to the bit, in pieces of any size;
+// silence given as a count is silence given as zeros.
+TEST(AutoLevel, GainDependsOnTheSamplesAlone) {
+  const std::vector<float> samples =
+      joined(joined(music(-25.0, 3.0), music(-45.0, 2.0)), std::vector<float>(5000, 0.0f));
+  AutoLevel whole;
+  std::vector<float> expected(samples.size());
+  whole.add(samples, expected);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
+    AutoLevel level;
+    std::vector<float> gains(samples.size());
+    for (std::size_t at = 0; at < samples.size(); at += piece) {
+      const std::size_t count = std::min(piece, samples.size() - at);
+      level.add(std::span(samples).subspan(at, count), std::span(gains).subspan(at, count));
+    }
+    EXPECT_EQ(std::memcmp(gains.data(), expected.data(), gains.size() * sizeof(float)), 0) << piece;
+  }
+  for (const std::int64_t silence : {std::int64_t{1}, std::int64_t{1023}, std::int64_t{50000}}) {
+    const std::vector<float> sound = music(-25.0, 1.01);
+    AutoLevel by_count, by_zeros;
+    by_count.add(sound);
+    by_zeros.add(sound);
+    by_count.add_silence(silence);
+    by_zeros.add(std::vector<float>(static_cast<std::size_t>(silence), 0.0f));
+    const std::vector<float> more = music(-25.0, 0.5);
+    by_count.add(more);
+    by_zeros.add(more);
+    EXPECT_EQ(by_count.gain(), by_zeros.gain()) << silence;
+    EXPECT_EQ(by_count.level_db(), by_zeros.level_db()) << silence;
+  }
+}
+
+// The knob: whole numbers in its range only; each step aims higher.
+TEST(AutoLevel, KnobIsAWholeNumberAndEachStepAimsHigher) {
+  const struct {
+    const char* text;
+    bool accepted;
+    int knob;
+  } cases[] = {{"1", true, 1},
+               {"8", true, 8},
+               {"10", true, 10},
+               {"0", false, 0},
+               {"11", false, 0},
+               {"-1", false, 0},
+               {"5.5", false, 0},
+               {"", false, 0},
+               {"7x", false, 0},
+               {" 3", true, 3},
+               {"99999999999999999999", false, 0}};
+  for (const auto& c : cases) {
+    int knob = -1;
+    EXPECT_EQ(parse_level_knob(c.text, knob), c.accepted) << '"' << c.text << '"';
+    if (c.accepted) {
+      EXPECT_EQ(knob, c.knob) << c.text;
+    }
+  }
+  for (int knob = lowest_level_knob; knob < highest_level_knob; ++knob) {
+    EXPECT_NEAR(level_target_db(knob + 1) - level_target_db(knob), level_step_db, 1e-12) << knob;
+  }
+}
+
+// A track's own gain is where its level starts; a track of unknown level
+// starts from the typical gain of mastered music.
+TEST(AutoLevel, StartsFromTheTracksGainWhenKnown) {
+  TrackLevel measured;
+  measured.source = TrackLevel::Source::measured;
+  measured.gain_db = 12.5;
+  EXPECT_EQ(level_start_for(measured, 3).gain_db, 12.5);
+  EXPECT_EQ(level_start_for(measured, 3).knob, 3);
+  EXPECT_EQ(level_start_for(TrackLevel{}, 7).gain_db, replaygain_reference_gain_db);
+}
+
+// Through the offline analyser: a file whose music stops stays black, to the
+// last bin, from one block after the music.
+TEST(AutoLevel, AnalysedSilenceAfterMusicIsZero) {
+  testing::TemporaryDirectory directory;
+  const std::string path = directory.file("pause.ogg");
+  const testing::Signal loud = testing::band_music(decibels_to_factor(-40.0), analysis_rate);
+  ASSERT_TRUE(testing::write_fixture(path, analysis_rate, 2, 3.0, [&](int channel, long frame) {
+    return frame < analysis_rate ? loud(channel, frame) : 0.0f;
+  }));
+  MusicAnalyser analyser;
+  analyser.set_level({find_track_level(path).gain_db, default_level_knob});
+  std::string reason;
+  ASSERT_TRUE(analyser.open(path, reason)) << reason;
+  EXPECT_GT(analyser.spectrum_at(0.9)[4], 0.1f);
+  for (double t = 1.1; t < 3.0; t += 0.1) {
+    const Spectrum& spectrum = analyser.spectrum_at(t);
+    for (int k = 0; k < spectrum_bins; ++k) ASSERT_EQ(spectrum[k], 0.0f) << t << " s, bin " << k;
+  }
+}
+
+}  // namespace
+}  // namespace vexmorine

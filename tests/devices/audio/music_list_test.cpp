@@ -1,0 +1,143 @@
+// The music the user names: natural name order, playlists, folders, and the
+// checks made before the show takes the terminal.
+#include "audio/music_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "composer/ogg_vorbis_encoder.h"
+
+namespace vexmorine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OrderCase {
+  const char* name;
+  const char* before;
+  const char* after;
+};
+
+class NaturalOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(NaturalOrder, PutsTheFirstBeforeTheSecond) {
+  EXPECT_TRUE(natural_less(GetParam().before, GetParam().after));
+  EXPECT_FALSE(natural_less(GetParam().after, GetParam().before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NaturalOrder,
+                         ::testing::Values(OrderCase{"numbers_by_value", "track 2.ogg", "track 10.ogg"},
+                                           OrderCase{"leading_zeros_by_value", "09 a.ogg", "10 a.ogg"},
+                                           OrderCase{"letters_before_case", "apple.ogg", "Banana.ogg"},
+                                           OrderCase{"prefix_first", "a.ogg", "a2.ogg"},
+                                           OrderCase{"digits_then_letters", "1 b.ogg", "1 c.ogg"},
+                                           OrderCase{"ties_by_bytes", "A.ogg", "a.ogg"}),
+                         [](const ::testing::TestParamInfo<OrderCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST(Playlist, EntriesAreRelativeToItsFolderAndSkipWhatIsNotAFile) {
+  std::vector<std::string> notes;
+  const std::vector<std::string> entries = parse_playlist(
+      "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Artist - Title\r\nsongs/one.mp3\r\n\r\n  /abs/two.flac  \n"
+      "http://radio.example/stream\nother.m3u8\nthree.ogg",
+      "/lists", notes);
+  EXPECT_EQ(entries, (std::vector<std::string>{"/lists/songs/one.mp3", "/abs/two.flac", "/lists/three.ogg"}));
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("URL"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("playlist"), std::string::npos) << notes[1];
+}
+
+class MusicFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "album" / "sub");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string music(const std::string& name) {
+    const fs::path path = root_ / name;
+    std::vector<float> samples(2 * 4410, 0.1f);
+    std::string reason;
+    EXPECT_TRUE(composer::write_ogg_vorbis_file(path.string(), 44100, 2, samples, reason)) << reason;
+    return path.string();
+  }
+  std::string text(const std::string& name, const std::string& content) {
+    std::ofstream(root_ / name) << content;
+    return (root_ / name).string();
+  }
+
+  fs::path root_ = fs::path(::testing::TempDir()) / ("vexmorine_music_list_" + std::to_string(getpid()));
+};
+
+TEST_F(MusicFolder, FolderGivesItsAudioFilesInNaturalOrder) {
+  const std::string ten = music("album/10 end.ogg");
+  const std::string two = music("album/2 middle.ogg");
+  const std::string one = music("album/1 start.ogg");
+  text("album/cover.jpg", "picture");
+  text("album/.hidden.ogg", "hidden");
+  music("album/sub/deeper.ogg");
+  MusicList list;
+  std::string error;
+  ASSERT_TRUE(expand_music_paths({(root_ / "album").string()}, list, error)) << error;
+  ASSERT_TRUE(check_music_list(list, error)) << error;
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{one, two, ten}));
+  EXPECT_EQ(describe_tracks(list.tracks), "3 tracks, first " + one);
+}
+
+TEST_F(MusicFolder, PlaylistEntriesPlayInItsOrderAndBadOnesAreSkipped) {
+  const std::string b = music("album/b.ogg");
+  const std::string a = music("album/a.ogg");
+  text("album/broken.ogg", "not music");
+  const std::string list_path = text("list.m3u", "album/broken.ogg\nalbum/b.ogg\nalbum/missing.ogg\nalbum/a.ogg\n");
+  MusicList list;
+  std::string error;
+  ASSERT_TRUE(expand_music_paths({list_path}, list, error)) << error;
+  ASSERT_TRUE(check_music_list(list, error)) << error;
+  // The first entry is tried before the show and skipped; the others wait
+  // for their turn.
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{b, (root_ / "album/missing.ogg").string(), a}));
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_NE(list.notes[0].find("broken.ogg"), std::string::npos) << list.notes[0];
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> given;  // relative to the test folder
+  const char* expected;            // in the error
+};
+
+class RefusedMusic : public MusicFolder, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedMusic, IsAnErrorNamingThePathAndWhy) {
+  music("album/good.ogg");
+  text("notes.txt", "just text");
+  text("empty.m3u", "# nothing\n");
+  text("bad.m3u", "notes.txt\nnope.ogg\n");
+  fs::create_directories(root_ / "covers");
+  text("covers/front.jpg", "picture");
+  std::vector<std::string> given;
+  for (const std::string& path : GetParam().given) given.push_back((root_ / path).string());
+  MusicList list;
+  std::string error;
+  const bool accepted = expand_music_paths(given, list, error) && check_music_list(list, error);
+  EXPECT_FALSE(accepted);
+  EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedMusic,
+    ::testing::Values(RefusedCase{"missing_file", {"album/good.ogg", "gone.ogg"}, "gone.ogg': No such file"},
+                      RefusedCase{"text_file", {"notes.txt"}, "notes.txt' is not audio"},
+                      RefusedCase{"folder_without_audio", {"covers"}, "covers is a folder without audio"},
+                      RefusedCase{"empty_playlist", {"empty.m3u"}, "empty.m3u is a playlist without entries"},
+                      RefusedCase{"playlist_with_nothing_playable", {"bad.m3u"}, "none of the 2 tracks"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace vexmorine
