@@ -6,7 +6,7 @@
 
 #include "analysis/auto_level.h"
 #include "show/timeline.h"
-#include "show/visible_text.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 

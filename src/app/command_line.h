@@ -3,7 +3,7 @@
 // alike, written once for both: the arguments that --music and --listen
 // take, --level and --colors, numbers and moments of the show, and the
 // messages about an argument. A message shows what was typed in quotes, its
-// bytes made visible (show/visible_text.h), so that nothing in it acts on
+// bytes made visible (text/visible_text.h), so that nothing in it acts on
 // the terminal; messages leave out the pointer to --help, which the caller
 // adds.
 //

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "show/visible_text.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "show/visible_text.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 

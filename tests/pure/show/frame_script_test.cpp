@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "show/visible_text.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {

@@ -1,4 +1,4 @@
-#include "show/visible_text.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 
