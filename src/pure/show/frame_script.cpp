@@ -27,14 +27,6 @@ bool parse_number(std::string_view token, double& value) {
   return end == text + token.size() && token.size() > 0 && std::isfinite(value);
 }
 
-// A token as messages show it, between quotes.
-std::string quoted(std::string_view token) {
-  std::string text = "'";
-  text += visible_text(token);
-  text += '\'';
-  return text;
-}
-
 // 0 for values at or below 0, 1 at or above 1.
 float clamp_to_unit(double value) { return static_cast<float>(value <= 0 ? 0.0 : value >= 1 ? 1.0 : value); }
 

@@ -30,4 +30,12 @@ std::string visible_text(std::string_view bytes, std::size_t limit) {
   return out;
 }
 
+std::string quoted(std::string_view bytes) {
+  // Appended, not "'" + text: GCC 12 warns wrongly about the operator+ form.
+  std::string text = "'";
+  text += visible_text(bytes);
+  text += '\'';
+  return text;
+}
+
 }  // namespace vexmorine

@@ -3,7 +3,8 @@
 // message: printable ASCII stays as it is, a backslash doubles, and every
 // other byte (control characters, NUL, bytes of 128 and above) is written as
 // an escape such as \n, \t, \0 or \x1b. The result is cut after `limit`
-// visible characters and then ends in "...".
+// visible characters and then ends in "...". quoted() puts such text
+// between single quotes, as messages show an argument or a token.
 //
 // Pure function; no I/O.
 #include <cstddef>
@@ -17,5 +18,8 @@ namespace vexmorine {
 inline constexpr std::size_t visible_text_limit = 80;
 
 std::string visible_text(std::string_view bytes, std::size_t limit = visible_text_limit);
+
+// 'bytes', made visible.
+std::string quoted(std::string_view bytes);
 
 }  // namespace vexmorine
