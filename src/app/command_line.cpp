@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "analysis/auto_level.h"
 #include "show/timeline.h"
+#include "terminal_codec/console_colours.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {
@@ -21,52 +21,49 @@ bool parse_finite_number(const char* text, double& value) {
   return end != text && *end == '\0' && std::isfinite(value);
 }
 
+bool parse_number_in(const char* text, const NumberRange& range, double& value) {
+  return parse_finite_number(text, value) && (!range.whole || value == std::floor(value)) && within(range, value);
+}
+
 bool parse_show_moment(const char* text, double& seconds) {
   const std::string_view moment(text);
   if (moment.starts_with("s:")) {
     const std::string_view number = moment.substr(2);
-    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    // Digits only, without a leading zero: s:2, not s:02, s:+2 or s:2.0.
+    if (number.empty() || number[0] == '0' || number.find_first_not_of("0123456789") != std::string_view::npos) {
       return false;
     }
-    const int segment = std::stoi(std::string(number));
-    if (segment < 1 || segment > segment_count) return false;
-    seconds = segment_start(segment - 1);
+    double segment = 0;
+    if (!parse_number_in(std::string(number).c_str(), {1, segment_count, true}, segment)) return false;
+    seconds = segment_start(static_cast<int>(segment) - 1);
     return true;
   }
-  return parse_finite_number(text, seconds) && seconds >= 0;
+  return parse_number_in(text, {}, seconds);
 }
 
-void read_music_paths(int argc, const char* const* argv, int& i, std::vector<std::string>& paths) {
-  paths.emplace_back(argv[++i]);
-  while (i + 1 < argc && argv[i + 1][0] != '-') paths.emplace_back(argv[++i]);
+std::string read_whole_number(std::string_view option, const NumberRange& range, const char* value, int& number,
+                              std::string_view otherwise) {
+  double read = 0;
+  if (parse_number_in(value, range, read)) {
+    number = static_cast<int>(read);
+    return "";
+  }
+  return std::string(option) + " takes a whole number " + range_text(range) + std::string(otherwise) + ", not " +
+         quoted(value);
 }
 
-std::string read_listen_source(int argc, const char* const* argv, int& i) {
-  return i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "";
-}
-
-std::string read_level(const char* value, int& knob) {
-  if (parse_level_knob(value, knob)) return "";
-  return "--level takes a whole number from 1 to 10, not " + quoted(value);
+std::string read_number(std::string_view option, const NumberRange& range, const char* value, double& number) {
+  if (parse_number_in(value, range, number)) return "";
+  return std::string(option) + " needs a number " + range_text(range) + ", not " + quoted(value);
 }
 
 std::string read_colours(const char* value, ColourPath& colours) {
-  const std::string_view text = value;
-  if (text != "16" && text != "truecolor") return "--colors takes 16 or truecolor, not " + quoted(value);
-  colours = text == "16" ? ColourPath::ansi16 : ColourPath::truecolor;
+  // The names are console_colours.h's; "" there means "not chosen", which a
+  // command line cannot say.
+  const std::optional<ColourPath> chosen = *value == '\0' ? std::nullopt : choose_colour_path(value, /*colorterm=*/"");
+  if (!chosen) return "--colors takes 16 or truecolor, not " + quoted(value);
+  colours = *chosen;
   return "";
 }
-
-std::string quoted(std::string_view argument) {
-  // Appended, not "'" + text: GCC 12 warns wrongly about the operator+ form.
-  std::string text = "'";
-  text += visible_text(argument);
-  text += '\'';
-  return text;
-}
-
-std::string unknown_option_message(std::string_view option) { return "unknown option " + quoted(option); }
-
-std::string missing_value_message(std::string_view option) { return "missing value after " + std::string(option); }
 
 }  // namespace vexmorine

@@ -1,22 +1,16 @@
 #pragma once
 // The command line of the live show (`vexmorine` without a command), read
-// into LiveShowOptions or into what to do instead: the help, the version,
-// the list of sound sources, or a one-line usage error.
-//
-// Options, each checked here before anything is opened:
-//   --music PATH...   one or more paths, up to the next option
-//   --listen [SOURCE] the source is the next argument unless it is an option;
-//                     not with --music
-//   --level N         1 to 10; --max-fps N 1 to 1000 (whole numbers)
-//   --start SECONDS|s:N  0 to below the show's length, or segment N
-//   --colors 16|truecolor, --cell-width 1|2|auto, --loop
+// through the show's option table into LiveShowOptions or into what to do
+// instead: the help, the version, the list of sound sources, or a one-line
+// usage error. Every option, its value and its limits are in the table
+// (live_option_table, app/option_table.h), which the help is written from;
 // --help, --version and --list-sources act at once, whatever follows them.
-// --music, --listen, --level and --colors, and the messages, read as for
-// `render` (app/command_line.h).
+// Values are checked here, before anything is opened.
 //
 // Pure code: no I/O; the caller prints the help and the messages.
 #include <string>
 
+#include "app/option_table.h"
 #include "terminal_show/live_show.h"
 
 namespace vexmorine {
@@ -32,6 +26,9 @@ struct LiveRequest {
   LiveShowOptions options;
   std::string message;  // for usage_error: what is wrong, without the pointer to --help
 };
+
+// The live show's options; each takes its value into a LiveRequest.
+const OptionTable<LiveRequest>& live_option_table();
 
 // argv[0] is the program; the options follow.
 LiveRequest parse_live_options(int argc, const char* const* argv);

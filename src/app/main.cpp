@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "app/live_options.h"
-#include "terminal_show/live_show.h"
 #include "app/render_command.h"
 #include "app/render_options.h"
+#include "terminal_show/live_show.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "render") == 0) {

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_platform.h"
-#include "audio/music_list.h"
-#include "files/output_file.h"
-#include "headless/output_sinks.h"
-#include "app/render_options.h"
-#include "headless/render_progress.h"
-#include "audio/audio_capture.h"
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
 #include "analysis/track_level.h"
+#include "app/render_options.h"
+#include "audio/audio_capture.h"
+#include "audio/music_analyser.h"
+#include "audio/music_list.h"
 #include "capture/video_writer.h"
+#include "files/output_file.h"
+#include "headless/headless_platform.h"
+#include "headless/output_sinks.h"
+#include "headless/render_progress.h"
 #include "show/frame_script.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -346,7 +346,7 @@ int render(const RenderOptions& options) {
 int run_render_command(int argc, char** argv) {
   const RenderRequest request = parse_render_options(argc, argv);
   switch (request.action) {
-    case RenderRequest::Action::help: std::fputs(render_usage, stdout); return 0;
+    case RenderRequest::Action::help: std::fputs(render_usage().c_str(), stdout); return 0;
     case RenderRequest::Action::version: std::puts(program_version); return 0;
     case RenderRequest::Action::usage_error:
       std::fprintf(stderr, "vexmorine render: %s (see vexmorine render --help)\n", request.message.c_str());

@@ -1,26 +1,16 @@
 #pragma once
-// The command line of `vexmorine render`, read into RenderOptions.
-//
-// Limits, checked here before anything is opened:
-//   --fps      from min_render_fps to max_render_fps frames per second
-//   --from/--to  seconds, 0 or more, --from not after --to
-//   --colors   16 or truecolor, only with --ansi or --asciicast
-//   --cell-width  1 or 2 terminal columns per cell, only with --ansi or
-//              --asciicast (a recording has no terminal to measure, so no
-//              auto)
-//   --at       0 to 471 s (the show), only with --png, not with --from/--to
-//   --scale    1 to 8 (default 2 with --video, else 1; 1 with --quality
-//              share); --quality 0 to 51 or "share"; --font and --scale only with --video or --png;
-//              --fps with --script only with --video
-//   --png      not "-": pictures go to a folder or a file
-//   --listen   instead of --script or --music, with --to; --fps default 30;
-//              not with --from or --at
-// Numbers, --level, --colors, --music and --listen are read as the live show
-// reads them (app/command_line.h).
+// The command line of `vexmorine render`, read through the render's option
+// table into RenderOptions. Every option, its value and its limits are in the
+// table (render_option_table, app/option_table.h), which the help is written
+// from; the rules between options (which go together, which exclude each
+// other, the frame rate's range) are checked after the table has read every
+// argument, the first broken one reported. Values are checked here, before
+// anything is opened.
 //
 // Pure code: no I/O; the caller prints the messages.
 #include <string>
 
+#include "app/option_table.h"
 #include "headless/render_plan.h"
 
 namespace vexmorine {
@@ -34,8 +24,7 @@ extern const char* const program_version;
 extern const char* const render_forms;
 
 // The whole help of `render --help`.
-extern const char* const render_usage;
-
+std::string render_usage();
 
 struct RenderRequest {
   enum class Action { render, help, version, usage_error };
@@ -43,6 +32,20 @@ struct RenderRequest {
   RenderOptions options;
   std::string message;  // for usage_error: what is wrong, without the usage
 };
+
+// What the render's options have read: the request, and which options were
+// given, for the rules between options.
+struct RenderReading {
+  RenderRequest request;
+  bool colours = false;
+  bool cell_width = false;
+  bool picture = false;  // --font or --scale
+  bool quality = false;
+  bool scale = false;
+};
+
+// The render's options; each takes its value into a RenderReading.
+const OptionTable<RenderReading>& render_option_table();
 
 // argv[0] is "render"; the options follow.
 RenderRequest parse_render_options(int argc, const char* const* argv);

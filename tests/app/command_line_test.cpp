@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ struct LiveCase {
 };
 
 LiveShowOptions live(std::vector<std::string> music, std::optional<std::string> listen, int level, double start,
-                     int cell_width, int max_fps, std::string colors, bool loop) {
+                     int cell_width, int max_fps, std::optional<ColourPath> colors, bool loop) {
   LiveShowOptions options;
   options.music_paths = std::move(music);
   options.listen = std::move(listen);
@@ -45,30 +46,30 @@ LiveShowOptions live(std::vector<std::string> music, std::optional<std::string> 
   options.start = start;
   options.cell_width = cell_width;
   options.max_fps = max_fps;
-  options.colors = std::move(colors);
+  options.colors = colors;
   options.loop = loop;
   return options;
 }
 
 using Live = LiveRequest::Action;
 const LiveCase live_cases[] = {
-    {"nothing", {}, Live::show, "", live({}, std::nullopt, 10, 0, 0, 0, "", false)},
+    {"nothing", {}, Live::show, "", live({}, std::nullopt, 10, 0, 0, 0, std::nullopt, false)},
     {"every_value",
      {"--music", "a.ogg", "b", "--level", "3", "--start", "s:2", "--cell-width", "2", "--max-fps", "1000", "--colors",
       "16", "--loop"},
      Live::show,
      "",
-     live({"a.ogg", "b"}, std::nullopt, 3, 9.23, 2, 1000, "16", true)},
+     live({"a.ogg", "b"}, std::nullopt, 3, 9.23, 2, 1000, ColourPath::ansi16, true)},
     {"listen_takes_a_source",
      {"--listen", "2", "--cell-width", "auto"},
      Live::show,
      "",
-     live({}, "2", 10, 0, 0, 0, "", false)},
+     live({}, "2", 10, 0, 0, 0, std::nullopt, false)},
     {"listen_source_is_optional",
      {"--listen", "--colors", "truecolor"},
      Live::show,
      "",
-     live({}, "", 10, 0, 0, 0, "truecolor", false)},
+     live({}, "", 10, 0, 0, 0, ColourPath::truecolor, false)},
     {"help_before_a_mistake", {"--help", "--bogus"}, Live::help, ""},
     {"short_help", {"-h"}, Live::help, ""},
     {"version", {"--loop", "--version"}, Live::version, ""},
@@ -117,23 +118,56 @@ TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveCommandLine, ::testing::ValuesIn(live_cases), CaseName());
 
-// Each help names every option its parser reads.
-TEST(CommandLineHelp, NamesEveryOptionItsParserReads) {
-  struct Help {
-    std::string text;
-    std::vector<const char*> options;
+bool render_has(const std::string& name) { return find_option(render_option_table(), name) != nullptr; }
+bool live_or_render_has(const std::string& name) {
+  return find_option(live_option_table(), name) != nullptr || render_has(name);
+}
+
+// Each help lists every option of its command's table, and its forms (the
+// live show's help shows the render's too) name only options the tables have.
+TEST(CommandLineHelp, ListsEveryOptionOfTheTable) {
+  const auto check = [](const std::string& help, const auto& table, bool (*forms_name)(const std::string&)) {
+    for (const auto& option : table) {
+      EXPECT_NE(help.find("\n  " + std::string(option.name)), std::string::npos) << option.name;
+    }
+    const std::string forms = help.substr(0, help.find("\n\n"));
+    for (std::size_t at = forms.find("--"); at != std::string::npos; at = forms.find("--", at + 2)) {
+      const std::string name = forms.substr(at, forms.find_first_of(" ]|,\n", at) - at);
+      EXPECT_TRUE(forms_name(name)) << name << " in the forms";
+    }
+    // The forms may run longer; the help below them fits the terminal.
+    std::istringstream below_forms(help.substr(forms.size()));
+    for (std::string line; std::getline(below_forms, line);) {
+      EXPECT_LE(line.size(), 78u) << line;
+      EXPECT_EQ(line.find('~'), std::string::npos) << line;
+    }
   };
-  const Help helps[] = {
-      {live_usage(),
-       {"--music", "--listen", "--list-sources", "--loop", "--level", "--start", "--colors", "--cell-width",
-        "--max-fps", "--help", "--version"}},
-      {render_usage, {"--script", "--music",   "--listen", "--fps",        "--from",    "--to",        "--level",
-                      "--cells",  "--ansi",    "--video",  "--png",        "--at",      "--asciicast", "--font",
-                      "--scale",  "--quality", "--colors", "--cell-width", "--timings", "--force"}},
+  check(live_usage(), live_option_table(), live_or_render_has);
+  check(render_usage(), render_option_table(), render_has);
+}
+
+// A settings file gives an option by its name and its value as text; the
+// table checks and applies it as the command line does.
+TEST(OptionTable, AppliesANamedValueAsTheCommandLineDoes) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::string message;
   };
-  for (const Help& help : helps) {
-    for (const char* option : help.options) EXPECT_NE(help.text.find(option), std::string::npos) << option;
+  const Case cases[] = {
+      {"--level", "3", ""},
+      {"--level", "11", "--level takes a whole number from 1 to 10, not '11'"},
+      {"--colors", "16", ""},
+      {"--loop", "", ""},
+      {"--bogus", "1", "unknown option '--bogus'"},
+  };
+  LiveRequest request;
+  for (const Case& c : cases) {
+    EXPECT_EQ(apply_option(live_option_table(), c.name, c.value, request), c.message) << c.name;
   }
+  EXPECT_EQ(request.options.level, 3);
+  EXPECT_EQ(request.options.colors, ColourPath::ansi16);
+  EXPECT_TRUE(request.options.loop);
 }
 
 // The render command's mistakes, each rule with the message that names it;

@@ -16,8 +16,8 @@ TEST(ShowMoment, IsSecondsOrASegmentStart) {
   const Case cases[] = {
       {"0", true, 0.0},       {"205.4", true, 205.4}, {"s:1", true, 0.0}, {"s:2", true, 9.23}, {"s:9", true, 176.3},
       {"s:17", true, 443.46}, {"s:0", false, 0},      {"s:18", false, 0}, {"s:", false, 0},    {"s:-1", false, 0},
-      {"s:1.5", false, 0},    {"s:007", false, 0},    {"S:3", false, 0},  {"-1", false, 0},    {"1e999", false, 0},
-      {"0x10", false, 0},     {"", false, 0},         {" 5", false, 0},
+      {"s:1.5", false, 0},    {"s:007", false, 0},    {"s:07", false, 0}, {"S:3", false, 0},   {"-1", false, 0},
+      {"1e999", false, 0},    {"0x10", false, 0},     {"", false, 0},     {" 5", false, 0},
   };
   for (const Case& c : cases) {
     double seconds = -1;

@@ -14,6 +14,8 @@ inline constexpr double min_render_fps = 0.01;
 inline constexpr double max_render_fps = 1000;
 
 inline constexpr int max_picture_scale = 8;
+// x264's constant rate factor runs from 0 (lossless) to this.
+inline constexpr int max_video_quality = 51;
 // --video's defaults, chosen by comparing decoded frames with --png of the
 // same frames at the same scale (README, "Sharing the show"). H.264 in 4:2:0
 // keeps colour at half resolution, so the glyphs' one-pixel dots lose their

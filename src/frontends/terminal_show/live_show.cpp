@@ -426,13 +426,8 @@ int run_live_show(const LiveShowOptions& options) {
         stderr);
     return 1;
   }
-  const std::optional<ColourPath> colour_path = choose_colour_path(options.colors, environment("COLORTERM"));
-  if (!colour_path) {
-    std::fprintf(stderr, "vexmorine: --colors takes 16 or truecolor, not \"%s\".\n", options.colors.c_str());
-    return 2;
-  }
-
-  const TerminalSetup setup = terminal_setup_for(options, *colour_path);
+  const ColourPath colour_path = options.colors.value_or(*choose_colour_path(/*option=*/"", environment("COLORTERM")));
+  const TerminalSetup setup = terminal_setup_for(options, colour_path);
 
   // Music the user named is checked before the terminal is touched: what
   // cannot play is said plainly, and the show does not start.

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
+#include "terminal_codec/console_colours.h"
 
 namespace vexmorine {
 
 struct LiveShowOptions {
   std::vector<std::string> music_paths;  // --music (audio/music_list.h); none: as audio/music_choice.h chooses
-  std::string colors;                    // "" = choose from COLORTERM, or "16" / "truecolor"
+  std::optional<ColourPath> colors;      // --colors; none: as COLORTERM says (terminal_codec/console_colours.h)
   int level = default_level_knob;        // the knob of the automatic level (analysis/auto_level.h)
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
@@ -36,9 +37,9 @@ struct LiveShowOptions {
 // returns the process exit code:
 // 0 at the end of the show and on Esc, 1 when standard output is not a
 // terminal or the terminal went away or the music given with --music cannot
-// play (said before the terminal is touched), 2 for a --colors value other than 16 or
-// truecolor. Listening, 1 also when there is no sound server or no such
-// source (said before the terminal is touched) and when the source went
+// play (said before the terminal is touched). Listening, 1 also when there
+// is no sound server or no such source (said before the terminal is
+// touched) and when the source went
 // away during the show: the picture then fades to black, the show ends and
 // a note says so. After a signal whose default action ends the process
 // (process_signals.h) it does not return: once the terminal is restored, the
