@@ -56,7 +56,7 @@ constexpr const char* live_closing =
     "Exit status: 0 when the show ends or Esc is pressed, 128 + N after signal N,\n"
     "1 on an error, 2 on bad arguments.\n";
 
-// The options that choose what to play or hear.
+// What the show plays or hears.
 void add_sound_options(OptionTable<LiveRequest>& table) {
   table.push_back(
       {.name = "--music",
@@ -70,23 +70,6 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
        .apply = [](const LiveOption&, const char* path, LiveRequest& request) {
          request.options.music_paths.emplace_back(path);
          return std::string();
-       }});
-  table.push_back(
-      {.name = "--start",
-       .form = ValueForm::one,
-       .value_name = "SECONDS|s:N",
-       .range = {0, show_length, false, true},
-       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}), or at the start "
-                    "of segment~N (1 to {})",
-                    {0, show_length, segment_count}),
-       .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
-         double seconds = 0;
-         if (parse_show_moment(value, seconds) && within(option.range, seconds)) {
-           request.options.start = seconds;
-           return std::string();
-         }
-         return "--start takes seconds " + range_text(option.range) +
-                fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
        }});
   table.push_back(
       {.name = "--listen",
@@ -112,6 +95,27 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
                          return std::string();
                        },
                    .acts_at_once = true});
+}
+
+// Where the show starts, and whether it starts again.
+void add_moment_options(OptionTable<LiveRequest>& table) {
+  table.push_back(
+      {.name = "--start",
+       .form = ValueForm::one,
+       .value_name = "SECONDS|s:N",
+       .range = {0, show_length, false, true},
+       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}), or at the start "
+                    "of segment~N (1 to {})",
+                    {0, show_length, segment_count}),
+       .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
+         double seconds = 0;
+         if (parse_show_moment(value, seconds) && within(option.range, seconds)) {
+           request.options.start = seconds;
+           return std::string();
+         }
+         return "--start takes seconds " + range_text(option.range) +
+                fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
+       }});
   table.push_back(
       {.name = "--loop",
        .form = ValueForm::none,
@@ -203,6 +207,7 @@ void add_program_options(OptionTable<LiveRequest>& table) {
 OptionTable<LiveRequest> make_live_option_table() {
   OptionTable<LiveRequest> table;
   add_sound_options(table);
+  add_moment_options(table);
   add_picture_options(table);
   add_program_options(table);
   return table;

@@ -23,11 +23,11 @@ std::string number_text(double number) {
 }
 
 // `paragraph`'s words, each line filled up to help_width and indented by
-// `indent` columns; the first line's indent is already written. A '~' is a
-// space that does not break the line: "1.5~s".
-std::string wrap(std::string_view paragraph, std::size_t indent, std::size_t first_line_used) {
+// `indent` columns, the first line's indent being written already. A '~' is
+// a space that does not break the line: "1.5~s".
+std::string wrap(std::string_view paragraph, std::size_t indent) {
   std::string lines;
-  std::size_t used = first_line_used;
+  std::size_t used = indent;
   bool line_has_words = false;
   while (!paragraph.empty()) {
     const std::size_t start = paragraph.find_first_not_of(' ');
@@ -78,7 +78,7 @@ bool within(const NumberRange& range, double value) {
   return value >= range.lowest && (range.below_highest ? value < range.highest : value <= range.highest);
 }
 
-std::string help_paragraph(std::string_view text) { return wrap(text, 0, 0); }
+std::string help_paragraph(std::string_view text) { return wrap(text, 0); }
 
 std::string help_entry(std::string_view shown, std::string_view paragraph, int column) {
   const auto indent = static_cast<std::size_t>(column);
@@ -90,7 +90,7 @@ std::string help_entry(std::string_view shown, std::string_view paragraph, int c
     used = 0;
   }
   entry += std::string(indent - used, ' ');
-  return entry + wrap(paragraph, indent, indent);
+  return entry + wrap(paragraph, indent);
 }
 
 }  // namespace vexmorine

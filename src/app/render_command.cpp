@@ -265,8 +265,10 @@ std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const
     return shown_path(options.script) + ": cannot read: " + std::strerror(feed.script_source.read_error());
   }
   if (limit_reached) {
-    return "more than " + std::to_string(max_render_frames) +
-           " frames to render; a render is limited to that many (1000 frames per second for the whole show)";
+    return fill(
+        "more than {} frames to render; a render is limited to that many ({} frames per second for the "
+        "whole show)",
+        {static_cast<double>(max_render_frames), max_render_fps});
   }
   if (outputs.frames_written() == 0 && feed.capture_source.lost()) {
     return "the sound source " + feed.capture_source.source_shown() + " went away before the first frame";

@@ -222,7 +222,7 @@ void add_picture_options(OptionTable<RenderReading>& table) {
                    .apply = [](const RenderOption& option, const char* value, RenderReading& reading) {
                      std::string message =
                          read_whole_number(option.name, option.range, value, reading.request.options.scale);
-                     reading.scale = reading.picture = message.empty();
+                     if (message.empty()) reading.scale = reading.picture = true;
                      return message;
                    }});
   table.push_back(
@@ -243,7 +243,7 @@ void add_picture_options(OptionTable<RenderReading>& table) {
            return std::string();
          }
          std::string message = read_whole_number(option.name, option.range, value, options.quality, " or share");
-         reading.quality = message.empty();
+         if (message.empty()) reading.quality = true;
          return message;
        }});
 }
@@ -256,7 +256,7 @@ void add_text_options(OptionTable<RenderReading>& table) {
                    .help = "the colours of --ansi and --asciicast (default truecolor)",
                    .apply = [](const RenderOption&, const char* value, RenderReading& reading) {
                      std::string message = read_colours(value, reading.request.options.colours);
-                     reading.colours = message.empty();
+                     if (message.empty()) reading.colours = true;
                      return message;
                    }});
   table.push_back({.name = "--cell-width",

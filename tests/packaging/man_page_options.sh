@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The man page and --help name the same options: every option that
 # `vexmorine --help` or `vexmorine render --help` prints is in the man page,
-# and every option in the man page is in one of them. Options are the long
-# forms, --name; the man page's roff escapes (\-, \fB...) are taken off first.
+# and every option in the man page is in one of them. Both helps are written
+# from the commands' option tables (src/app/option_table.h), so the program
+# itself says which options there are. Options are the long forms, --name;
+# the man page's roff escapes (\-, \fB...) are taken off first.
 # The page's header carries the version that `vexmorine --version` prints.
 #
 #   man_page_options.sh PROGRAM MAN_PAGE      (MAN_PAGE as the build configured it)
