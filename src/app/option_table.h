@@ -41,8 +41,11 @@ struct Option {
   std::string_view name;  // "--level"
   ValueForm form;
   std::string_view value_name;  // the value as the help writes it: "N", "16|truecolor"; "" for a switch
-  NumberRange range = {};       // for a number: what `apply` accepts
-  std::string help;             // one paragraph, wrapped by option_help; '~' is a space that does not break
+  // For a number, the values it takes: checked by `apply` or, where the
+  // message depends on other options (render's --fps and --at), by the
+  // command's rules between options.
+  NumberRange range = {};
+  std::string help;  // one paragraph, wrapped by option_help; '~' is a space that does not break
   // One value (one item of a list; "" for a switch and for an optional value
   // left out) checked and stored: "" when the option takes it, else what is
   // wrong.
