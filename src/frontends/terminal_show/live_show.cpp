@@ -14,25 +14,25 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/auto_level.h"
+#include "analysis/track_level.h"
+#include "audio/audio_capture.h"
 #include "audio/music_choice.h"
 #include "audio/music_list.h"
-#include "audio/audio_capture.h"
-#include "analysis/auto_level.h"
 #include "audio/music_player.h"
-#include "analysis/track_level.h"
 #include "display/colour_table.h"
 #include "process/clock.h"
+#include "process/process_signals.h"
+#include "process/program_location.h"
+#include "show/show.h"
+#include "show/show_platform.h"
+#include "show/timeline.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_stderr_capture.h"
 #include "terminal_codec/code_page_850.h"
 #include "terminal_codec/console_colours.h"
 #include "terminal_codec/frame_pacer.h"
 #include "terminal_codec/key_reader.h"
-#include "process/process_signals.h"
-#include "process/program_location.h"
-#include "terminal/terminal.h"
-#include "terminal/terminal_stderr_capture.h"
-#include "show/show.h"
-#include "show/show_platform.h"
-#include "show/timeline.h"
 
 namespace vexmorine {
 namespace {
