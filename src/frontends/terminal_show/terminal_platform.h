@@ -1,7 +1,7 @@
 #pragma once
-// The terminal front end's seam: the ShowPlatform of the live show, over the
-// terminal the program runs in (terminal/terminal.h), the music player or a
-// sound source listened to, and the millisecond clock (process/clock.h).
+// The seam of the terminal front end (the live show): the terminal the
+// program runs in (terminal/terminal.h), the music player or a sound source
+// listened to, and the millisecond clock (process/clock.h).
 //
 //   read_clock      the millisecond clock, less the time the show was held
 //   read_show_time  with --max-fps, waits for the frame's turn first; while
