@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "display/colour_table.h"
-#include "terminal_codec/cell_encoder.h"
 #include "scripted_platform.h"
 #include "show/show.h"
 #include "show/timeline.h"
+#include "terminal_codec/cell_encoder.h"
 
 namespace vexmorine {
 namespace {
@@ -41,17 +41,15 @@ const std::vector<Cells>& show_frames() {
       }
     };
     for (int segment = 0; segment < segment_count; ++segment) {
-      const double start = segment == 0 ? 0 : show_segments[segment - 1].end_time;
-      const double middle = (start + show_segments[segment].end_time) / 2;
+      const double middle = (segment_start(segment) + segment_start(segment + 1)) / 2;
       for (int k = 0; k < 30; ++k) platform.times.push_back(static_cast<float>(middle + k / 60.0));
     }
     Show show;
     show.reset(platform);
     for (int segment = 0; segment < segment_count; ++segment) {
+      show.jump_to_segment(segment);
       for (int k = 0; k < 30; ++k) {
-        const Moment moment = show.begin_frame(platform);
-        draw_segment(show_segments[segment], show.frame(), moment);
-        show.end_frame(platform, show_segments[segment].mode);
+        show.draw_next_frame(platform);
         rendered.push_back(show.display().cells);
       }
     }

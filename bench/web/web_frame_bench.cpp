@@ -29,8 +29,7 @@ std::vector<std::uint8_t> read_font() {
 
 void BM_web_segment_frame(benchmark::State& state) {
   const int segment = static_cast<int>(state.range(0));
-  const double start = segment == 0 ? 0 : show_segments[segment - 1].end_time;
-  const float t = static_cast<float>((start + show_segments[segment].end_time) / 2);
+  const float t = static_cast<float>((segment_start(segment) + segment_start(segment + 1)) / 2);
   WebShow show;
   std::string error;
   if (!show.load_font(read_font(), error)) {

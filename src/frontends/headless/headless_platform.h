@@ -1,10 +1,17 @@
 #pragma once
-// The seam of a headless run: show times and spectra from a frame feed, the
-// cells of each frame to a frame sink, no keyboard and no title.
+// The seam of the headless front end (vexmorine render): show times and
+// spectra from a frame feed, the cells of each frame to a frame sink, no
+// keyboard and no title.
 //
-// A run renders at most max_render_frames frames; a feed that has more stops
-// the run with limit_reached() set. The headless clock reads the frame's
-// show_time in milliseconds, modulo 2^32 as the live clock wraps.
+//   read_clock      the frame's show time in milliseconds, modulo 2^32 as the
+//                   live clock wraps (clock_reading)
+//   read_show_time  takes the feed's next frame: its time and its spectrum
+//   read_spectrum   that frame's spectrum
+//   present_cells   the cells to the sink; output_closed when the sink
+//                   failed, when the feed has no frame more, or after
+//                   max_render_frames frames (limit_reached() then says so)
+//   read_key        none waiting
+//   set_title       ignored
 #include <chrono>
 #include <cstdint>
 #include <functional>

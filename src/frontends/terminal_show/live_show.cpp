@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,18 +20,14 @@
 #include "audio/music_list.h"
 #include "audio/music_player.h"
 #include "display/colour_table.h"
-#include "process/clock.h"
 #include "process/process_signals.h"
 #include "process/program_location.h"
 #include "show/show.h"
-#include "show/show_platform.h"
-#include "show/timeline.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_stderr_capture.h"
 #include "terminal_codec/code_page_850.h"
 #include "terminal_codec/console_colours.h"
-#include "terminal_codec/frame_pacer.h"
-#include "terminal_codec/key_reader.h"
+#include "terminal_show/terminal_platform.h"
 
 namespace vexmorine {
 namespace {
@@ -49,166 +44,6 @@ class PlayerSpectrum final : public SpectrumSource {
 
  private:
   MusicPlayer& player_;
-};
-
-// How long the line that answers a key stays beside the picture.
-constexpr std::uint32_t note_milliseconds = 2000;
-// While paused, each frame (the same picture) waits this long first, so a
-// held show spares the processor and still answers keys at once.
-constexpr std::int64_t paused_frame_nanoseconds = 20'000'000;
-
-// The frame cycle's view of the terminal, the clock and the music, and the
-// keys that steer them: Space holds and resumes, Right and Left jump to the
-// next and the previous segment, Up and Down step the level knob, q ends the
-// show as Esc does.
-//
-// A jump moves the show clock by an offset: the show time read for the next
-// frame is the new segment's start plus the time since the jump, the music
-// having been moved to that same start at the same moment. The show picks
-// the segment from the show time (show.h), so nothing else changes.
-class LiveShowPlatform final : public ShowPlatform {
- public:
-  //
-  // The spectrum comes from `spectrum`: the player, or a source listened to
-  // (`listening`), whose loss ends the show once the picture has faded.
-  LiveShowPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum, AudioCapture* listening,
-                   const LiveShowOptions& options)
-      : terminal_(terminal), player_(player), spectrum_(spectrum), listening_(listening), knob_(options.level) {
-    if (options.max_fps > 0) pacer_.emplace(options.max_fps);
-    // --start: the first run of the show begins there; the music already
-    // starts at that moment.
-    if (options.start > 0) pending_start_ = options.start;
-  }
-
-  // With --max-fps, each frame waits for its turn before it reads the clock,
-  // so the picture shows the moment it is drawn for.
-  float read_show_time(float start) override {
-    if (pacer_) {
-      const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
-      while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
-      }
-    }
-    if (clock_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
-    // A new start time is a new run of the show (--loop): it starts at 0,
-    // or the first one at --start.
-    if (!run_start_ || *run_start_ != start) {
-      run_start_ = start;
-      offset_ = 0;
-      if (pending_start_) move_show_clock(*pending_start_);
-      pending_start_.reset();
-    }
-    last_show_time_ = show_time_from_clock(read_clock() + offset_, start);
-    return last_show_time_;
-  }
-
-  std::uint32_t read_clock() override { return clock_.read(read_clock_milliseconds()); }
-  const Spectrum& read_spectrum() override { return spectrum_.read_spectrum(); }
-  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
-    if (listening_ != nullptr && listening_->faded()) return PresentResult::escape;
-    // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
-    // this frame redraws the whole screen.
-    if (terminal_.stop_requested()) {
-      const bool was_paused = clock_.paused();
-      set_paused(true);
-      terminal_.suspend();
-      set_paused(was_paused);
-    }
-    if (note_until_ && static_cast<std::int32_t>(read_clock_milliseconds() - *note_until_) >= 0) {
-      terminal_.show_note("");
-      note_until_.reset();
-    }
-    return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
-  }
-
-  // The keys that steer the show are answered here; the first other key
-  // waiting (Esc among them) goes to the show, q as Esc.
-  int read_key() override {
-    for (;;) {
-      const int key = terminal_.read_key();
-      switch (key) {
-        case ' ':
-          set_paused(!clock_.paused());
-          show_note(clock_.paused() ? "paused" : "playing");
-          break;
-        case arrow_right_key: jump_to_segment(current_segment() + 1); break;
-        case arrow_left_key: jump_to_segment(current_segment() - 1); break;
-        case arrow_up_key: step_level(+1); break;
-        case arrow_down_key: step_level(-1); break;
-        case 'q': return escape_key;
-        default: return key;
-      }
-    }
-  }
-  void set_title(const char* title) override { terminal_.set_title(title); }
-
-  // Holds or resumes the show clock and the music together, so that the
-  // picture and the music go on from the same moment.
-  void set_paused(bool paused) {
-    clock_.set_paused(paused, read_clock_milliseconds());
-    player_.set_paused(paused);
-  }
-
- private:
-  // The show clock reads `seconds` (rounded to the millisecond) from now on,
-  // counting on from there.
-  void move_show_clock(double seconds) {
-    const auto target = static_cast<std::uint32_t>(std::llround(seconds * 1000));
-    offset_ = static_cast<std::uint32_t>(*run_start_) + target - read_clock();
-  }
-
-  // The segment the show is in. A jump lands on the millisecond of a start,
-  // whose float show time may lie just below it (9.23 s reads 9.2299995):
-  // half a millisecond more counts it in the segment that starts there.
-  int current_segment() const { return segment_at(double{last_show_time_} + 0.0005); }
-
-  // The music first, so that the clock starts the segment when the music
-  // does; a music that cannot seek there plays on, and the picture jumps
-  // all the same.
-  void jump_to_segment(int segment) {
-    if (!run_start_) return;
-    if (segment >= segment_count) {
-      show_note("segment 17 of 17 is the last");
-      return;
-    }
-    segment = std::max(segment, 0);
-    const double start = segment_start(segment);
-    player_.seek(start);
-    move_show_clock(start);
-    last_show_time_ = static_cast<float>(start);
-    char note[48];
-    std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", segment + 1, segment_count, start);
-    show_note(note);
-  }
-
-  void step_level(int step) {
-    knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
-    player_.set_level_knob(knob_);
-    if (listening_ != nullptr) listening_->set_level_knob(knob_);
-    char note[32];
-    std::snprintf(note, sizeof note, "level %d of %d", knob_, highest_level_knob);
-    show_note(note);
-  }
-
-  void show_note(const char* text) {
-    terminal_.show_note(text);
-    note_until_ = read_clock_milliseconds() + note_milliseconds;
-  }
-
-  Terminal& terminal_;
-  MusicPlayer& player_;
-  SpectrumSource& spectrum_;
-  AudioCapture* listening_;
-  PausableClock clock_;
-  std::optional<FramePacer> pacer_;
-  int knob_;
-  // The start time of the run under way, and what jumps add to the clock
-  // for it (modulo 2^32, as the clock counts).
-  std::optional<float> run_start_;
-  std::uint32_t offset_ = 0;
-  std::optional<double> pending_start_;
-  float last_show_time_ = 0;
-  // When the note beside the picture is taken away (read_clock_milliseconds).
-  std::optional<std::uint32_t> note_until_;
 };
 
 // The music's start: opening the first track and the audio device. Either
@@ -329,7 +164,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
 
   PlayerSpectrum played(player);
-  LiveShowPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
+  TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
                             listening, options);
   // With --loop (and listening) the show starts again from its first frame,
   // the music going on where it is.

@@ -8,8 +8,8 @@
 // show time in the list of tracks; Up and Down step the level knob
 // (analysis/auto_level.h) within 1..10; q ends the show as Esc does; any other
 // key is ignored. Each of them is answered for 2 s by a line beside the
-// picture, where the terminal has room for one. The terminal around the
-// picture is cleared to the console's black.
+// picture, where the terminal has room for one (terminal_platform.h). The
+// terminal around the picture is cleared to the console's black.
 #include <optional>
 #include <string>
 #include <vector>

@@ -32,10 +32,10 @@ EMSCRIPTEN_KEEPALIVE void show_start(WebShow* show, double clock_ms) {
 
 EMSCRIPTEN_KEEPALIVE void show_jump_to_segment(WebShow* show, int segment) { show->jump_to_segment(segment); }
 EMSCRIPTEN_KEEPALIVE int show_segment_count() { return vexmorine::segment_count; }
-// The show time at which `segment` (0 to 16) starts.
-EMSCRIPTEN_KEEPALIVE double show_segment_start(int segment) {
-  return segment <= 0 ? 0.0 : vexmorine::show_segments[segment - 1].end_time;
-}
+// The timeline's own lookups (show/timeline.h): the show time at which
+// `segment` starts, and the segment that holds `show_time`.
+EMSCRIPTEN_KEEPALIVE double show_segment_start(int segment) { return vexmorine::segment_start(segment); }
+EMSCRIPTEN_KEEPALIVE int show_segment_at(double show_time) { return vexmorine::segment_at(show_time); }
 EMSCRIPTEN_KEEPALIVE double show_length() { return vexmorine::show_length; }
 EMSCRIPTEN_KEEPALIVE int show_next_segment(WebShow* show) { return show->next_segment(); }
 

@@ -15,37 +15,10 @@
 #include "glyphs/psf_font.h"
 #include "show/frame_script.h"
 #include "show/timeline.h"
+#include "web/web_platform.h"
 
 namespace vexmorine {
 namespace {
-
-// The world of one frame as the page gives it: its time, its clock, its
-// spectrum. Keys are the page's own controls, read by its script; the cells
-// shown are kept for the picture.
-class WebPlatform final : public ShowPlatform {
- public:
-  std::uint32_t clock_ms = 0;
-  float time = 0;
-  Spectrum spectrum{};
-  const std::uint8_t* chars = nullptr;
-  const std::uint16_t* attrs = nullptr;
-  char title[32] = "VexMorine";
-  bool title_changed = false;
-
-  std::uint32_t read_clock() override { return clock_ms; }
-  float read_show_time(float) override { return time; }
-  const Spectrum& read_spectrum() override { return spectrum; }
-  PresentResult present_cells(const std::uint8_t* shown_chars, const std::uint16_t* shown_attrs) override {
-    chars = shown_chars;
-    attrs = shown_attrs;
-    return PresentResult::keep_going;
-  }
-  int read_key() override { return -1; }
-  void set_title(const char* text) override {
-    std::strncpy(title, text, sizeof title - 1);
-    title_changed = true;
-  }
-};
 
 constexpr int picture_scale = 1;
 
@@ -124,12 +97,13 @@ bool WebShow::load_font(std::span<const std::uint8_t> bytes, std::string& error)
 void WebShow::start(std::uint32_t clock_ms) {
   parts_->platform.clock_ms = clock_ms;
   parts_->show.reset(parts_->platform);
-  next_segment_ = 0;
 }
 
-void WebShow::jump_to_segment(int segment) { next_segment_ = std::clamp(segment, 0, segment_count - 1); }
+void WebShow::jump_to_segment(int segment) { parts_->show.jump_to_segment(std::clamp(segment, 0, segment_count - 1)); }
 
-bool WebShow::over() const { return next_segment_ >= segment_count; }
+int WebShow::next_segment() const { return parts_->show.next_segment(); }
+
+bool WebShow::over() const { return next_segment() >= segment_count; }
 
 void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
   if (over() || !parts_->picture) return;
@@ -137,12 +111,7 @@ void WebShow::draw_frame(float show_time, std::uint32_t clock_ms) {
   platform.time = show_time;
   platform.clock_ms = clock_ms;
   platform.title_changed = false;
-  // The steps of one turn of Show::run.
-  const Segment& current = show_segments[next_segment_];
-  const Moment moment = parts_->show.begin_frame(platform);
-  draw_segment(current, parts_->show.frame(), moment);
-  parts_->show.end_frame(platform, current.mode);
-  next_segment_ = segment_after_frame(next_segment_, parts_->show.show_time());
+  parts_->show.draw_next_frame(platform);
 
   parts_->picture->draw(platform.chars, platform.attrs, parts_->rgb.data());
   const std::uint8_t* rgb = parts_->rgb.data();

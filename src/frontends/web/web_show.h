@@ -4,10 +4,9 @@
 // for a canvas. Pure: no browser API; src/frontends/web/web_entry.cpp hands it to the
 // page's script.
 //
-// A frame goes through the Show's own steps (begin_frame, the segment's
-// steps, end_frame) and the segment that draws it is chosen as Show::run
-// chooses it, so a frame script fed here frame by frame gives the cells that
-// `vexmorine render --script` gives, and the picture is drawn by the
+// A frame is the Show's own frame step (Show::draw_next_frame, through
+// web_platform.h), so a frame script fed here frame by frame gives the cells
+// that `vexmorine render --script` gives, and the picture is drawn by the
 // captures' CellPicture at scale 1: 640 x 400 with the 8 x 8 font.
 //
 // The spectrum of a frame is either set directly (spectrum(), a frame
@@ -50,7 +49,7 @@ class WebShow {
   // The next frame is drawn by `segment` (0 to 16), as after a jump.
   void jump_to_segment(int segment);
   // The segment that draws the next frame; segment_count once the show is over.
-  int next_segment() const { return next_segment_; }
+  int next_segment() const;
   bool over() const;
 
   // Draws one frame at `show_time` with the current spectrum; `clock_ms` is
@@ -109,7 +108,6 @@ class WebShow {
   std::vector<float> music_;
   std::int64_t track_length_ = 0;
   std::vector<std::uint8_t> rgba_;
-  int next_segment_ = 0;
 };
 
 }  // namespace vexmorine

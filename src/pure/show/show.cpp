@@ -1,6 +1,7 @@
 #include "show/show.h"
 
 #include <cstring>
+#include <limits>
 
 #include "show/frame_cycle.h"
 #include "show/timeline.h"
@@ -26,6 +27,7 @@ void Show::reset(ShowPlatform& platform) {
   clear_frame_buffers(buffers_->frame);
   show_time_ = 0;
   beat_level_ = 0;
+  jump_to_segment(0);
   fps_meter_ = FrameRateMeter{};
   std::memset(fps_title_, 0, sizeof fps_title_);
   std::memcpy(fps_title_, fps_title_prefix, fps_digits_offset);
@@ -63,24 +65,36 @@ void Show::update_fps_title(ShowPlatform& platform) {
   }
 }
 
+void Show::jump_to_segment(int segment) {
+  segment_ = segment;
+  previous_time_ = -std::numeric_limits<float>::infinity();
+}
+
+std::optional<ShowEnd> Show::draw_next_frame(ShowPlatform& platform) {
+  if (segment_ >= segment_count) return ShowEnd::finished;
+  const Segment& current = show_segments[segment_];
+  const Moment moment = begin_frame(platform);
+  draw_segment(current, buffers_->frame, moment);
+  const PresentResult shown = end_frame(platform, current.mode);
+
+  // A show time earlier than the frame before's (the live show went back
+  // to an earlier segment) looks for the segment again from the first.
+  segment_ = segment_after_frame(show_time_ < previous_time_ ? 0 : segment_, show_time_);
+  previous_time_ = show_time_;
+  switch (shown) {
+    case PresentResult::keep_going: break;
+    case PresentResult::escape: return ShowEnd::escape;
+    case PresentResult::output_closed: return ShowEnd::output_closed;
+  }
+  if (segment_ >= segment_count) return ShowEnd::finished;
+  return std::nullopt;
+}
+
 ShowEnd Show::run(ShowPlatform& platform) {
   reset(platform);
-  // The first segment draws the first frame without a test; afterwards each
-  // frame's show_time decides which segment draws the next one.
-  // A show time earlier than its segment's start (the live show went back
-  // to an earlier segment) looks for the segment again from the first.
-  for (int segment = 0; segment < segment_count;
-       segment = segment_after_frame(show_time_ < segment_start(segment) ? 0 : segment, show_time_)) {
-    const Segment& current = show_segments[segment];
-    const Moment moment = begin_frame(platform);
-    draw_segment(current, buffers_->frame, moment);
-    switch (end_frame(platform, current.mode)) {
-      case PresentResult::keep_going: break;
-      case PresentResult::escape: return ShowEnd::escape;
-      case PresentResult::output_closed: return ShowEnd::output_closed;
-    }
+  for (;;) {
+    if (const std::optional<ShowEnd> end = draw_next_frame(platform)) return *end;
   }
-  return ShowEnd::finished;
 }
 
 }  // namespace vexmorine

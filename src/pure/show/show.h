@@ -1,17 +1,24 @@
 #pragma once
 // The show as a value: the frame being drawn, the display state kept between
 // frames, the colour table and the frame-cycle values (start time, show time,
-// beat level, frame-rate title). run() plays the timeline through a
-// ShowPlatform, frame by frame:
+// beat level, frame-rate title, the segment of the next frame). Every front
+// end (terminal, headless, web) draws the show through one ShowPlatform by
+// the same frame step, draw_next_frame():
 //
 //   begin_frame   read the show time and the spectrum, update the beat level
 //   segment steps draw into the frame, reading the moment (time, beat, spectrum)
-//   end_frame     read the spectrum again for the tint, resolve, present
+//   end_frame     read the spectrum again for the tint, resolve, present; then
+//                 read a key (Esc ends the show) and update the title
 //
-// A Show holds no reference to the world between runs; two shows, or two runs
-// of one show, are independent.
+// run() resets the show and loops over that step; the web page and the
+// benchmarks call it themselves.
+//
+// A Show holds no reference to the world between frames; two shows, or two
+// runs of one show, are independent.
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "display/colour_table.h"
 #include "display/frame_buffers.h"
@@ -30,20 +37,36 @@ class Show {
   // start-up work of the picture, done before any audio call.
   Show();
 
-  // Runs the segments in order, one frame at a time, until the first frame
-  // at 471 s or later, or until present_frame says stop. Every buffer and
-  // value starts from its start state; the start time is read first. Each
-  // frame's show time picks the segment of the next frame; a show time that
-  // jumped back before its segment's start (the live show's Left) picks the
-  // segment that holds it.
+  // The state back to its start: every buffer and value as in a fresh
+  // process, the first segment next, the start time read from `platform`.
+  void reset(ShowPlatform& platform);
+
+  // One frame: the segment chosen by the frame before draws it, at the show
+  // time `platform` gives, and it is presented; then the key waiting (Esc
+  // ends the show) and the frame-rate title. Returns how the show ended
+  // with this frame (escape, output_closed as present_cells or read_key
+  // said; finished when it was the first frame at 471 s or later), nothing
+  // while it goes on. Once ended by the timeline, it draws nothing more and
+  // says finished, until reset() or jump_to_segment().
+  //
+  // The segment that draws the next frame is the first, from this one on,
+  // whose end lies after this frame's show time: segments that ended
+  // meanwhile get none. A show time earlier than the frame before's (the
+  // live show went back) looks for it from the first segment instead. The
+  // first frame after reset() is drawn by the first segment, whatever its
+  // time.
+  std::optional<ShowEnd> draw_next_frame(ShowPlatform& platform);
+
+  // reset(), then draw_next_frame() until the show ends.
   ShowEnd run(ShowPlatform& platform);
 
-  // The steps of run(), for callers that drive frames themselves (the
-  // benchmarks): the state back to its start, with the start time read from
-  // `platform`; one frame's start; one frame's end.
-  void reset(ShowPlatform& platform);
-  Moment begin_frame(ShowPlatform& platform);
-  PresentResult end_frame(ShowPlatform& platform, GlyphMode mode);
+  // The next frame is drawn by `segment` (0 to 16), and the one after it is
+  // looked for from there whatever the time (a jump of the web page, a
+  // benchmark of one segment).
+  void jump_to_segment(int segment);
+  // The segment that draws the next frame; segment_count once the show is
+  // over.
+  int next_segment() const { return segment_; }
 
   Frame& frame() { return buffers_->frame; }
   const DisplayState& display() const { return buffers_->display; }
@@ -51,6 +74,8 @@ class Show {
   float beat_level() const { return beat_level_; }
 
  private:
+  Moment begin_frame(ShowPlatform& platform);
+  PresentResult end_frame(ShowPlatform& platform, GlyphMode mode);
   PresentResult present_frame(ShowPlatform& platform);
   void update_fps_title(ShowPlatform& platform);
 
@@ -68,6 +93,11 @@ class Show {
   float show_time_ = 0;
   // Updated once per frame by begin_frame before any scene runs.
   float beat_level_ = 0;
+  // The segment of the next frame, and the show time it is looked for
+  // after: the frame before's, or minus infinity after reset() and
+  // jump_to_segment(), when it is looked for from segment_ whatever the time.
+  int segment_ = 0;
+  float previous_time_ = -std::numeric_limits<float>::infinity();
   // Counts the frames shown and gives the rate for the title, at most about
   // four times a second.
   FrameRateMeter fps_meter_;

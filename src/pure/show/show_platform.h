@@ -1,8 +1,16 @@
 #pragma once
 // The seam between the show and the world. The Show reaches the clock, the
-// spectrum, the console and the keyboard only through this interface; the
-// terminal front end implements it for a live show, and the scripted and
-// offline renderers implement it headless.
+// spectrum, the console and the keyboard only through this interface. Each
+// front end implements it in one header that opens with what each function
+// does there:
+//
+//   frontends/terminal_show/terminal_platform.h  the live show
+//   frontends/headless/headless_platform.h       vexmorine render
+//   frontends/web/web_platform.h                 the web page
+//   tests/support/scripted_platform.h            tests and benchmarks
+//
+// A new front end starts from a copy of one of them, and draws the show
+// with Show::draw_next_frame (show.h).
 #include <cstdint>
 
 #include "spectrum/spectrum.h"

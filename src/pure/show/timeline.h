@@ -41,8 +41,8 @@ void draw_segment(const Segment& segment, Frame& frame, const Moment& moment);
 // on whose end lies after frame_time. Segments that ended meanwhile get none.
 int segment_after_frame(int segment, float frame_time);
 
-// The start of segment `segment` (0 to 16) in seconds: the end of the one
-// before, 0 for the first.
+// The start of segment `segment` (0 to 17) in seconds: the end of the one
+// before, 0 for the first; the end of the show (471) for 17.
 double segment_start(int segment);
 
 // The segment (0 to 16) whose span holds `show_time`, or 17 when the show is

@@ -224,11 +224,10 @@ function jump(segment) {
   startMusicAt(wasm._show_segment_start(segment));
 }
 
-// Plays on from `seconds`, drawn by the segment that holds it.
+// Plays on from `seconds`, drawn by the segment that holds it (the last
+// from the end of the show on).
 function seek(seconds) {
-  let segment = 0;
-  while (segment + 1 < segmentCount && wasm._show_segment_start(segment + 1) <= seconds) segment++;
-  wasm._show_jump_to_segment(show, segment);
+  wasm._show_jump_to_segment(show, Math.min(wasm._show_segment_at(seconds), segmentCount - 1));
   startMusicAt(seconds);
 }
 

@@ -1,0 +1,164 @@
+#include "terminal_show/terminal_platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/auto_level.h"
+#include "audio/audio_capture.h"
+#include "audio/music_player.h"
+#include "show/timeline.h"
+#include "terminal/terminal.h"
+#include "terminal_codec/key_reader.h"
+
+namespace vexmorine {
+namespace {
+
+// While paused, each frame (the same picture) waits this long first, so a
+// held show spares the processor and still answers keys at once.
+constexpr std::int64_t paused_frame_nanoseconds = 20'000'000;
+
+}  // namespace
+
+ShowSteering::ShowSteering(int knob, double start_seconds) : knob_(knob) {
+  // --start: the first run of the show begins there; the music already
+  // starts at that moment.
+  if (start_seconds > 0) pending_start_ = start_seconds;
+}
+
+float ShowSteering::show_time(float start, std::uint32_t now) {
+  if (!run_start_ || *run_start_ != start) {
+    run_start_ = start;
+    offset_ = 0;
+    if (pending_start_) move_show_clock(*pending_start_, now);
+    pending_start_.reset();
+  }
+  last_show_time_ = show_time_from_clock(clock(now) + offset_, start);
+  return last_show_time_;
+}
+
+std::optional<int> ShowSteering::jump_target(int step) const {
+  if (!run_start_) return std::nullopt;
+  // A jump lands on the millisecond of a start, whose float show time may
+  // lie just below it (9.23 s reads 9.2299995): half a millisecond more
+  // counts it in the segment that starts there.
+  const int segment = segment_at(double{last_show_time_} + 0.0005) + step;
+  return segment >= segment_count ? segment_count : std::max(segment, 0);
+}
+
+void ShowSteering::jump_to(int segment, std::uint32_t now) {
+  const double start = segment_start(segment);
+  move_show_clock(start, now);
+  last_show_time_ = static_cast<float>(start);
+}
+
+void ShowSteering::move_show_clock(double seconds, std::uint32_t now) {
+  const auto target = static_cast<std::uint32_t>(std::llround(seconds * 1000));
+  offset_ = static_cast<std::uint32_t>(*run_start_) + target - clock(now);
+}
+
+int ShowSteering::step_knob(int step) {
+  knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
+  return knob_;
+}
+
+bool ShowSteering::note_due(std::uint32_t now) {
+  if (!note_until_ || static_cast<std::int32_t>(now - *note_until_) < 0) return false;
+  note_until_.reset();
+  return true;
+}
+
+TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum,
+                                   AudioCapture* listening, const LiveShowOptions& options)
+    : terminal_(terminal),
+      player_(player),
+      spectrum_(spectrum),
+      listening_(listening),
+      steering_(options.level, options.start) {
+  if (options.max_fps > 0) pacer_.emplace(options.max_fps);
+}
+
+// With --max-fps, each frame waits for its turn before it reads the clock,
+// so the picture shows the moment it is drawn for.
+float TerminalPlatform::read_show_time(float start) {
+  if (pacer_) {
+    const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
+    while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
+    }
+  }
+  if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
+  return steering_.show_time(start, read_clock_milliseconds());
+}
+
+PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) {
+  if (listening_ != nullptr && listening_->faded()) return PresentResult::escape;
+  // Stopped (Ctrl-Z), the show is held as a pause holds it; continued,
+  // this frame redraws the whole screen.
+  if (terminal_.stop_requested()) {
+    const bool was_paused = steering_.paused();
+    set_paused(true);
+    terminal_.suspend();
+    set_paused(was_paused);
+  }
+  if (steering_.note_due(read_clock_milliseconds())) terminal_.show_note("");
+  return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
+}
+
+int TerminalPlatform::read_key() {
+  for (;;) {
+    const int key = terminal_.read_key();
+    switch (key) {
+      case ' ':
+        set_paused(!steering_.paused());
+        show_note(steering_.paused() ? "paused" : "playing");
+        break;
+      case arrow_right_key: jump(+1); break;
+      case arrow_left_key: jump(-1); break;
+      case arrow_up_key: step_level(+1); break;
+      case arrow_down_key: step_level(-1); break;
+      case 'q': return escape_key;
+      default: return key;
+    }
+  }
+}
+
+void TerminalPlatform::set_title(const char* title) { terminal_.set_title(title); }
+
+void TerminalPlatform::set_paused(bool paused) {
+  steering_.set_paused(paused, read_clock_milliseconds());
+  player_.set_paused(paused);
+}
+
+// The music first, so that the clock starts the segment when the music
+// does; a music that cannot seek there plays on, and the picture jumps all
+// the same.
+void TerminalPlatform::jump(int step) {
+  const std::optional<int> segment = steering_.jump_target(step);
+  if (!segment) return;
+  if (*segment >= segment_count) {
+    show_note("segment 17 of 17 is the last");
+    return;
+  }
+  const double start = segment_start(*segment);
+  player_.seek(start);
+  steering_.jump_to(*segment, read_clock_milliseconds());
+  char note[48];
+  std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", *segment + 1, segment_count, start);
+  show_note(note);
+}
+
+void TerminalPlatform::step_level(int step) {
+  const int knob = steering_.step_knob(step);
+  player_.set_level_knob(knob);
+  if (listening_ != nullptr) listening_->set_level_knob(knob);
+  char note[32];
+  std::snprintf(note, sizeof note, "level %d of %d", knob, highest_level_knob);
+  show_note(note);
+}
+
+void TerminalPlatform::show_note(const char* text) {
+  terminal_.show_note(text);
+  steering_.note_shown(read_clock_milliseconds());
+}
+
+}  // namespace vexmorine

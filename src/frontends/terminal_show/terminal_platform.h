@@ -1,0 +1,136 @@
+#pragma once
+// The seam of the terminal front end (the live show): the terminal the
+// program runs in (terminal/terminal.h), the music player or a sound source
+// listened to, and the millisecond clock (process/clock.h).
+//
+//   read_clock      the millisecond clock, less the time the show was held
+//   read_show_time  with --max-fps, waits for the frame's turn first; while
+//                   paused, waits 20 ms (the same picture, drawn again); then
+//                   the show clock's time since the run's start, moved by the
+//                   jumps; a run's first frame is at 0, the first run's at
+//                   --start
+//   read_spectrum   the player's, or the source's listened to
+//   present_cells   the picture on the terminal (false there: output_closed);
+//                   escape once a source listened to has faded out after it
+//                   went away; a stop (Ctrl-Z) holds the show as a pause does
+//                   while the terminal is given back
+//   read_key        answers the keys that steer the show, and gives the first
+//                   other key waiting to the show, q as Esc (see below)
+//   set_title       the terminal's title
+//
+// Keys: Space holds the show clock and the music together and resumes them;
+// Right and Left jump to the start of the next and the previous segment
+// (show/timeline.h), the music moved first, so that the show clock starts
+// the segment when the music does; Up and Down step the level knob of the
+// music and of the source listened to. Each is answered for 2 s by a note
+// beside the picture (Terminal::show_note).
+//
+// The decisions are ShowSteering's, a pure value fed with readings of the
+// millisecond clock; TerminalPlatform reads the clock and the keyboard and
+// applies them to the terminal and the music.
+#include <cstdint>
+#include <optional>
+
+#include "process/clock.h"
+#include "show/show_platform.h"
+#include "terminal_codec/frame_pacer.h"
+#include "terminal_show/live_show.h"
+
+namespace vexmorine {
+
+class AudioCapture;
+class MusicPlayer;
+class Terminal;
+
+// How long the note that answers a key stays beside the picture.
+inline constexpr std::uint32_t note_milliseconds = 2000;
+
+// The show clock, the level knob and the note's time, as the keys steer
+// them. Every `now` is a reading of read_clock_milliseconds(); arithmetic is
+// modulo 2^32, as that clock's is.
+//
+// A jump moves the show clock by an offset: the show time read for the next
+// frame is the new segment's start plus the time since the jump. The Show
+// picks the segment from the show time (show/show.h), so nothing else
+// changes.
+class ShowSteering {
+ public:
+  // `knob` from lowest_level_knob to highest_level_knob; `start_seconds`
+  // (--start, 0 to below 471) is where the first run begins.
+  ShowSteering(int knob, double start_seconds);
+
+  // The millisecond clock less the time held (ShowPlatform::read_clock).
+  std::uint32_t clock(std::uint32_t now) const { return clock_.read(now); }
+
+  // The show time of the frame about to start in the run whose start time
+  // (Show's reading of clock()) is `start`. A start not seen before begins
+  // a new run (--loop): its show time starts at 0, the first run's at
+  // start_seconds.
+  float show_time(float start, std::uint32_t now);
+
+  bool paused() const { return clock_.paused(); }
+  void set_paused(bool paused, std::uint32_t now) { clock_.set_paused(paused, now); }
+
+  // The segment that `step` segments on (+1 Right, -1 Left) from the one the
+  // show is in goes to: never before the first; segment_count past the last
+  // (no jump); nothing before the first frame of a run.
+  std::optional<int> jump_target(int step) const;
+  // The show clock reads the start of `segment` (0 to 16, rounded to the
+  // millisecond) at `now`, and counts on from there.
+  void jump_to(int segment, std::uint32_t now);
+
+  // The knob `step` steps on, within lowest_level_knob..highest_level_knob.
+  int step_knob(int step);
+
+  // A note was shown at `now`; note_due says once, note_milliseconds later,
+  // that it is time to take it away.
+  void note_shown(std::uint32_t now) { note_until_ = now + note_milliseconds; }
+  bool note_due(std::uint32_t now);
+
+ private:
+  void move_show_clock(double seconds, std::uint32_t now);
+
+  PausableClock clock_;
+  int knob_;
+  // The start time of the run under way, and what jumps add to the clock
+  // for it.
+  std::optional<float> run_start_;
+  std::uint32_t offset_ = 0;
+  std::optional<double> pending_start_;
+  float last_show_time_ = 0;
+  std::optional<std::uint32_t> note_until_;
+};
+
+class TerminalPlatform final : public ShowPlatform {
+ public:
+  // The spectrum comes from `spectrum`: the player, or a source listened to
+  // (`listening`), whose loss ends the show once the picture has faded.
+  // Reads options.level, options.max_fps and options.start.
+  TerminalPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum, AudioCapture* listening,
+                   const LiveShowOptions& options);
+
+  std::uint32_t read_clock() override { return steering_.clock(read_clock_milliseconds()); }
+  float read_show_time(float start) override;
+  const Spectrum& read_spectrum() override { return spectrum_.read_spectrum(); }
+  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override;
+  int read_key() override;
+  void set_title(const char* title) override;
+
+  // Holds or resumes the show clock and the music together, so that the
+  // picture and the music go on from the same moment.
+  void set_paused(bool paused);
+
+ private:
+  void jump(int step);
+  void step_level(int step);
+  void show_note(const char* text);
+
+  Terminal& terminal_;
+  MusicPlayer& player_;
+  SpectrumSource& spectrum_;
+  AudioCapture* listening_;
+  ShowSteering steering_;
+  std::optional<FramePacer> pacer_;
+};
+
+}  // namespace vexmorine

@@ -1,0 +1,137 @@
+// The terminal platform's decisions (ShowSteering), fed with clock readings:
+// jumps, the pause, --start and --loop, the note's time, the knob.
+#include "terminal_show/terminal_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/auto_level.h"
+#include "show/timeline.h"
+
+namespace vexmorine {
+namespace {
+
+// The Show's start time of the run: a reading of the show clock.
+constexpr float run_start = 1000.0f;
+
+std::uint32_t at_seconds(double seconds) {
+  return static_cast<std::uint32_t>(run_start) + static_cast<std::uint32_t>(std::llround(seconds * 1000));
+}
+
+// The millisecond of the start of `segment`, and the show time the clock
+// reads `later` milliseconds after it.
+double start_milliseconds(int segment) { return std::round(segment_start(segment) * 1000); }
+float start_read(int segment, double later = 0) {
+  return static_cast<float>((start_milliseconds(segment) + later) / 1000);
+}
+
+TEST(ShowSteering, KeysBeforeTheFirstFrameJumpNowhere) {
+  const ShowSteering steering(default_level_knob, 0);
+  EXPECT_EQ(steering.jump_target(+1), std::nullopt);
+  EXPECT_EQ(steering.jump_target(-1), std::nullopt);
+}
+
+struct JumpCase {
+  const char* name;
+  double seconds;          // the show time when the keys come
+  std::vector<int> steps;  // +1 Right, -1 Left, all at that moment
+  int segment;             // where the last one goes; segment_count: no jump
+};
+
+class ShowSteeringJump : public ::testing::TestWithParam<JumpCase> {};
+
+// The show time read after the jumps is the start of the segment, which the
+// Show then draws (it draws the segment that holds the show time); a key
+// pressed again at once counts from that segment, though its start reads
+// just below it as a float.
+TEST_P(ShowSteeringJump, LandsOnTheStartOfTheSegment) {
+  const JumpCase& c = GetParam();
+  ShowSteering steering(default_level_knob, 0);
+  const std::uint32_t now = at_seconds(c.seconds);
+  float time = steering.show_time(run_start, now);
+  std::optional<int> target;
+  for (const int step : c.steps) {
+    target = steering.jump_target(step);
+    ASSERT_TRUE(target.has_value());
+    if (*target < segment_count) steering.jump_to(*target, now);
+    time = steering.show_time(run_start, now);
+  }
+  EXPECT_EQ(target, c.segment);
+  if (c.segment == segment_count) {
+    EXPECT_EQ(time, static_cast<float>(c.seconds));
+    return;
+  }
+  EXPECT_EQ(time, start_read(c.segment));
+  // A millisecond on, the show is in that segment and counts on from there.
+  const float later = steering.show_time(run_start, now + 1);
+  EXPECT_EQ(segment_at(later), c.segment);
+  EXPECT_EQ(later, start_read(c.segment, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShowSteeringJump,
+    ::testing::Values(JumpCase{"right_from_the_first", 5.0, {+1}, 1}, JumpCase{"right_twice_at_once", 5.0, {+1, +1}, 2},
+                      JumpCase{"left_in_the_first", 5.0, {-1}, 0}, JumpCase{"left_from_the_third", 30.0, {-1}, 1},
+                      JumpCase{"left_twice_at_once", 30.0, {-1, -1}, 0},
+                      JumpCase{"right_then_left", 100.0, {+1, -1}, 5},
+                      JumpCase{"right_in_the_last", 460.0, {+1}, segment_count}),
+    [](const ::testing::TestParamInfo<JumpCase>& param_info) { return std::string(param_info.param.name); });
+
+// Paused, the show time and the clock of the title stand still, a jump
+// included; resumed, they go on from where they stood.
+TEST(ShowSteering, APauseHoldsTheShowTimeAndTheClock) {
+  ShowSteering steering(default_level_knob, 0);
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(2.0)), 2.0f);
+  steering.set_paused(true, at_seconds(2.0));
+  const std::uint32_t held_clock = steering.clock(at_seconds(2.0));
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(7.0)), 2.0f);
+  EXPECT_EQ(steering.clock(at_seconds(7.0)), held_clock);
+
+  steering.jump_to(*steering.jump_target(+1), at_seconds(8.0));
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(9.0)), start_read(1));
+
+  steering.set_paused(false, at_seconds(10.0));
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(10.5)), static_cast<float>(9.730));
+  EXPECT_EQ(steering.clock(at_seconds(10.5)) - held_clock, 500u);
+}
+
+// --start moves the first run only: a run with another start time (--loop)
+// begins at 0.
+TEST(ShowSteering, TheFirstRunBeginsAtStartAndTheNextAtZero) {
+  ShowSteering steering(default_level_knob, 100.0);
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(0)), 100.0f);
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(0.25)), 100.25f);
+  const float next_start = run_start + 371'000;
+  EXPECT_EQ(steering.show_time(next_start, static_cast<std::uint32_t>(next_start)), 0.0f);
+  EXPECT_EQ(steering.show_time(next_start, static_cast<std::uint32_t>(next_start) + 1500), 1.5f);
+}
+
+// The note goes 2 s after it was shown, once, also across the wrap of the
+// millisecond clock.
+TEST(ShowSteering, ANoteIsTakenAwayOnceTwoSecondsOn) {
+  for (const std::uint32_t shown : {5000u, 0xFFFFFF00u}) {
+    ShowSteering steering(default_level_knob, 0);
+    EXPECT_FALSE(steering.note_due(shown));
+    steering.note_shown(shown);
+    EXPECT_FALSE(steering.note_due(shown + note_milliseconds - 1)) << shown;
+    EXPECT_TRUE(steering.note_due(shown + note_milliseconds)) << shown;
+    EXPECT_FALSE(steering.note_due(shown + note_milliseconds + 1)) << shown;
+  }
+}
+
+TEST(ShowSteering, TheKnobStaysWithinItsRange) {
+  ShowSteering steering(highest_level_knob - 1, 0);
+  EXPECT_EQ(steering.step_knob(+1), highest_level_knob);
+  EXPECT_EQ(steering.step_knob(+1), highest_level_knob);
+  ShowSteering low(lowest_level_knob, 0);
+  EXPECT_EQ(low.step_knob(-1), lowest_level_knob);
+  EXPECT_EQ(low.step_knob(+1), lowest_level_knob + 1);
+}
+
+}  // namespace
+}  // namespace vexmorine
