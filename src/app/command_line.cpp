@@ -1,24 +1,19 @@
 #include "app/command_line.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 
 #include "show/timeline.h"
 #include "terminal_codec/console_colours.h"
+#include "text/decimal.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {
 
 bool parse_finite_number(const char* text, double& value) {
-  // Decimal only: strtod would also read hexadecimal (0x10) and leading
-  // white space.
-  if (std::string_view(text).find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  // ERANGE with a finite result is an underflow: the rounded value stands.
-  return end != text && *end == '\0' && std::isfinite(value);
+  const std::optional<double> number = parse_decimal(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 bool parse_number_in(const char* text, const NumberRange& range, double& value) {

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "text/decimal.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {
@@ -14,18 +14,6 @@ namespace vexmorine {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// A whole token as a finite number. strtod reports ERANGE for underflow too;
-// its result is then the correctly rounded tiny value, which is kept.
-bool parse_number(std::string_view token, double& value) {
-  char text[script_line_limit + 1];
-  std::memcpy(text, token.data(), token.size());
-  text[token.size()] = '\0';
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  return end == text + token.size() && token.size() > 0 && std::isfinite(value);
-}
 
 // 0 for values at or below 0, 1 at or above 1.
 float clamp_to_unit(double value) { return static_cast<float>(value <= 0 ? 0.0 : value >= 1 ? 1.0 : value); }
@@ -92,9 +80,11 @@ FrameScriptReader::Step FrameScriptReader::next(ScriptFrame& frame, std::string&
     }
     double values[1 + script_bins];
     for (int i = 0; i < count; ++i) {
-      if (!parse_number(tokens[i], values[i])) {
+      const std::optional<double> value = parse_decimal(tokens[i]);
+      if (!value) {
         return fail(quoted(tokens[i]) + " is not a finite number", error);
       }
+      values[i] = *value;
     }
     if (values[0] < 0) {
       return fail("show_time " + quoted(tokens[0]) + " is before the start of the show (0)", error);

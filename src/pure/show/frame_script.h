@@ -6,8 +6,9 @@
 // The reader streams: it holds one line at a time, so a script of any length
 // is read in constant memory. What it accepts:
 //   - a line of at most script_line_limit bytes (the newline not counted);
-//   - numbers as strtod reads them, finite ("inf" and "nan" are refused);
-//     tiny numbers that round to a subnormal or to 0 are accepted as rounded;
+//   - decimal numbers as parse_decimal reads them (text/decimal.h): finite
+//     ("inf", "nan" and hexadecimal are refused); tiny numbers that round to
+//     a subnormal or to 0 are accepted as rounded;
 //   - show_time from 0 up to the largest float (a later time than the show's
 //     end simply ends the show), never less than the previous line's;
 //     a negative time is an error, as is one that a float cannot hold (1e39);

@@ -77,6 +77,8 @@ TEST(FrameScript, MalformedLinesAreNamed) {
       {"0 0 0 0 0 0 0 0 0 0 0 inf\n", "line 1: 'inf' is not a finite number"},
       {"0 0 0 0 0 0 0 0 0 0 0 1e999\n", "line 1: '1e999' is not a finite number"},
       {"0 0 0 0 0 0 0 0 0 0 0 0.5abc\n", "line 1: '0.5abc' is not a finite number"},
+      // Decimal only.
+      {"0x10 0 0 0 0 0 0 0 0 0 0 0\n", "line 1: '0x10' is not a finite number"},
       // Negative times are refused, not dropped (fault 7).
       {cat("-3", zeros(11), "\n0", zeros(11), "\n"), "line 1: show_time '-3' is before the start of the show"},
       // A time a float cannot hold (fault 10).
@@ -102,7 +104,7 @@ TEST(FrameScript, LinesUpToTheLimitAreRead) {
   EXPECT_EQ(frames.size(), 2u);
 }
 
-// Values at the edges of what strtod and a float take (faults 5 and 10).
+// Values at the edges of what a double and a float take (faults 5 and 10).
 TEST(FrameScript, NumbersAreTakenAsRoundedAndTheSpectrumClamped) {
   struct Case {
     const char* time;
@@ -115,8 +117,8 @@ TEST(FrameScript, NumbersAreTakenAsRoundedAndTheSpectrumClamped) {
       {"0", "1e-400", 0.0f, 0.0f},         // underflows to 0
       {"0", "1e38", 0.0f, 1.0f},           // far above 1: clamped
       {"0", "1e300", 0.0f, 1.0f},          // beyond a float: clamped first
-      {"0", "-1e300", 0.0f, 0.0f},        {"0", "-0", 0.0f, 0.0f},      {"0", "0.75", 0.0f, 0.75f},
-      {"3.4e38", "1", 3.4e38f, 1.0f},     {"0x10", "0.5", 16.0f, 0.5f},
+      {"0", "-1e300", 0.0f, 0.0f},        {"0", "-0", 0.0f, 0.0f},     {"0", "0.75", 0.0f, 0.75f},
+      {"3.4e38", "1", 3.4e38f, 1.0f},     {"+16", "0.5", 16.0f, 0.5f},
   };
   for (const Case& c : cases) {
     std::vector<ScriptFrame> frames;
