@@ -3,7 +3,7 @@
 // address and never frees (the page lives as long as the show). Numbers and
 // addresses in wasm memory only; the script reads and writes the spectrum,
 // the samples and the pixels in place.
-#include <emscripten/emscripten.h>
+#include <emscripten/em_macros.h>
 
 #include <cstdint>
 #include <span>

@@ -14,10 +14,11 @@
 //   - every bin is multiplied by the analyser's gain (1 unless set_gain says
 //     otherwise; track_level.h chooses it per track), in double precision;
 //   - every value is clamped to 0..1.
-// The transform is planned once per analyser without SIMD codelets and with
-// the estimating planner, so the result is the same from run to run and does
-// not depend on the vector extensions of the CPU. One analyser may be used by one thread at a
-// time; separate analysers may run on separate threads.
+// The transform is the build's RealFft (real_fft.h: FFTW natively, kissfft
+// in the web page), made once per analyser, so the result is the same from
+// run to run and does not depend on the vector extensions of the CPU. One
+// analyser may be used by one thread at a time; separate analysers may run
+// on separate threads.
 #include <span>
 
 #include "spectrum/spectrum.h"

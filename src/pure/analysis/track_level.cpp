@@ -5,17 +5,18 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/decimal.h"
+
 namespace vexmorine {
 
 std::optional<double> parse_replaygain_db(std::string_view text) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  // from_chars takes no leading '+'.
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-  std::string_view unit = text.substr(static_cast<std::size_t>(end - text.data()));
+  // The number, without an exponent, up to the unit.
+  const std::size_t number_end = std::min(text.find_first_not_of("+-.0123456789"), text.size());
+  const std::optional<double> value = parse_decimal(text.substr(0, number_end));
+  if (!value) return std::nullopt;
+  std::string_view unit = text.substr(number_end);
   while (!unit.empty() && is_space(unit.front())) unit.remove_prefix(1);
   while (!unit.empty() && is_space(unit.back())) unit.remove_suffix(1);
   const bool decibels = unit.size() == 2 && std::tolower(static_cast<unsigned char>(unit[0])) == 'd' &&

@@ -1,20 +1,24 @@
-// The web page's FFT (kissfft in double, src/frontends/web/seams/real_transform.h)
-// against FFTW's single-precision transform as the native analyser plans it,
-// on the windows the analyser transforms: Hann-windowed 1024-sample blocks of
+// The web page's FFT (RealFft by kissfft, real_fft_kissfft.cpp, from the
+// kissfft flavour of the analysis library) against FFTW's single-precision
+// transform as the native RealFft plans it (real_fft_fftw.cpp), on the
+// windows the analyser transforms: Hann-windowed 1024-sample blocks of
 // synthetic music-like signals. Both give the same spectrum to within
 // `spectrum_tolerance` (in spectrum units, 0..1 full scale), not to the last
 // bit; the largest difference found is printed for the record.
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "web/seams/real_transform.h"
+#include "analysis/real_fft.h"
 
 namespace vexmorine {
 namespace {
@@ -59,24 +63,28 @@ TEST_P(FftAgreement, SpectrumWithinToleranceOfFftw) {
     const auto hann = static_cast<float>(0.5 - 0.5 * std::cos(2 * pi * n / window_size));
     windowed[n] = GetParam().sample(n) * hann;
   }
+  RealFft web_fft(window_size);
+  std::ranges::copy(windowed, web_fft.input().begin());
+  const std::span<const std::complex<float>> web_bins = web_fft.transform();
+  ASSERT_EQ(web_bins.size(), static_cast<std::size_t>(window_size / 2 + 1));
   float* fftw_input = fftwf_alloc_real(window_size);
   fftwf_complex* fftw_bins = fftwf_alloc_complex(window_size / 2 + 1);
-  const fftwf_plan plan = fftwf_plan_dft_r2c_1d(window_size, fftw_input, fftw_bins, FFTW_ESTIMATE | FFTW_NO_SIMD);
+  const fftwf_plan plan =
+      fftwf_plan_dft_r2c_1d(window_size, fftw_input, fftw_bins, FFTW_ESTIMATE | FFTW_NO_SIMD | FFTW_DESTROY_INPUT);
   std::copy(windowed.begin(), windowed.end(), fftw_input);
   fftwf_execute(plan);
-  std::vector<float[2]> web_bins(window_size / 2 + 1);
-  web::RealTransform(window_size).run(windowed.data(), web_bins.data());
 
   // The analyser's magnitude: |X[k]| x 4 / 1024 in double.
-  const auto magnitude = [](const float bin[2]) {
-    return std::sqrt(double{bin[0]} * bin[0] + double{bin[1]} * bin[1]) * 4.0 / window_size;
+  const auto magnitude = [](float re, float im) {
+    return std::sqrt(double{re} * re + double{im} * im) * 4.0 / window_size;
   };
   double largest = 0;
   int equal_bins = 0;
   for (int k = 0; k <= window_size / 2; ++k) {
-    const double difference = std::abs(magnitude(web_bins[k]) - magnitude(fftw_bins[k]));
-    largest = std::max(largest, difference);
-    equal_bins += static_cast<float>(magnitude(web_bins[k])) == static_cast<float>(magnitude(fftw_bins[k]));
+    const double web = magnitude(web_bins[k].real(), web_bins[k].imag());
+    const double fftw = magnitude(fftw_bins[k][0], fftw_bins[k][1]);
+    largest = std::max(largest, std::abs(web - fftw));
+    equal_bins += static_cast<float>(web) == static_cast<float>(fftw);
   }
   fftwf_destroy_plan(plan);
   fftwf_free(fftw_bins);
