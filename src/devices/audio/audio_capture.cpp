@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_device.h"
 #include "analysis/auto_level.h"
-#include "audio/capture_source.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/audio_device.h"
+#include "audio/capture_source.h"
 
 namespace vexmorine {
 namespace {
@@ -25,8 +25,6 @@ using Clock = std::chrono::steady_clock;
 std::int64_t now_nanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
-
-std::string seconds_text(std::chrono::milliseconds duration) { return std::to_string(duration.count() / 1000) + " s"; }
 
 std::string driver_tried() { return "SDL's audio driver \"" + AudioDevice::capture_driver() + "\""; }
 
@@ -68,8 +66,6 @@ struct AudioCapture::State {
   std::uint64_t analysed_position = 0;
   bool listening = false;
   std::int64_t lost_at = 0;  // 0 while the source is there
-  std::vector<std::string> device_notes;
-  bool device_left_open = false;
 
   // Audio thread.
   void take(const float* mono, int frames) {
@@ -221,18 +217,10 @@ bool AudioCapture::faded() {
 
 void AudioCapture::stop() {
   State& s = *state_;
-  if (s.device.is_open() && !s.device.close()) {
-    s.device_left_open = true;
-    s.device_notes.push_back("the sound source did not close within " + seconds_text(audio_close_deadline) +
-                             ": the program ended without waiting for it.");
-  }
+  close_device(s.device, "the sound source");
   s.listening = false;
   s.spectrum.fill(0.0f);
   s.heard.fill(0.0f);
 }
-
-const std::vector<std::string>& AudioCapture::device_notes() const { return state_->device_notes; }
-
-bool AudioCapture::device_left_open() const { return state_->device_left_open; }
 
 }  // namespace vexmorine

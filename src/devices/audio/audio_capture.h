@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
+#include "audio/device_notes.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -61,7 +62,9 @@ inline bool listen_needs_server(CaptureStart result, const std::string& wanted) 
   return result != CaptureStart::no_source || wanted.empty();
 }
 
-class AudioCapture final : public SpectrumSource {
+// Notes for after the show (DeviceNotes): a source that did not close in
+// time.
+class AudioCapture final : public SpectrumSource, public DeviceNotes {
  public:
   AudioCapture();
   ~AudioCapture() override;  // stop()
@@ -104,12 +107,6 @@ class AudioCapture final : public SpectrumSource {
 
   // Stops listening and closes the device. Safe at any time.
   void stop();
-
-  // Notes for after the show, one line each (a device that did not close in
-  // time); whether that device is left to the audio library (see
-  // MusicPlayer::device_left_open).
-  const std::vector<std::string>& device_notes() const;
-  bool device_left_open() const;
 
  private:
   struct State;

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_device.h"
 #include "analysis/auto_level.h"
 #include "analysis/channel_mix.h"
-#include "audio/music_sequence.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/audio_device.h"
+#include "audio/music_sequence.h"
 
 namespace vexmorine {
 namespace {
@@ -31,8 +31,6 @@ namespace {
 // analysed samples can run ahead of those the device is playing.
 constexpr int buffer_frames = 1024;
 constexpr std::uint64_t never_analysed = std::numeric_limits<std::uint64_t>::max();
-
-std::string seconds_text(std::chrono::milliseconds duration) { return std::to_string(duration.count() / 1000) + " s"; }
 
 }  // namespace
 
@@ -70,8 +68,6 @@ struct MusicPlayer::State {
   std::uint64_t analysed_position = never_analysed;
   bool playing = false;
   bool paused = false;
-  std::vector<std::string> device_notes;
-  bool device_left_open = false;
 
   // The device, or the silent sink thread when no device plays.
   AudioDevice device;
@@ -165,8 +161,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     return true;
   }
   if (opened == AudioDevice::OpenResult::no_answer) {
-    s.device_notes.push_back("the audio device did not answer within " + seconds_text(audio_open_deadline) +
-                             ": the music played silently.");
+    add_device_note("the audio device did not answer within " + seconds_text(audio_open_deadline) +
+                    ": the music played silently.");
   }
 
   try {
@@ -236,11 +232,7 @@ void MusicPlayer::stop_music() {
   State& s = *state_;
   // After this nothing else reads the stream: a closed device has stopped
   // calling fill, and so has one that did not close in time.
-  if (s.device.is_open() && !s.device.close()) {
-    s.device_left_open = true;
-    s.device_notes.push_back("the audio device did not close within " + seconds_text(audio_close_deadline) +
-                             ": the program ended without waiting for it.");
-  }
+  close_device(s.device, "the audio device");
   if (s.sink.joinable()) {
     {
       std::lock_guard lock(s.sink_mutex);
@@ -256,9 +248,5 @@ void MusicPlayer::stop_music() {
   s.spectrum.fill(0.0f);
   s.analysed_position = never_analysed;
 }
-
-const std::vector<std::string>& MusicPlayer::device_notes() const { return state_->device_notes; }
-
-bool MusicPlayer::device_left_open() const { return state_->device_left_open; }
 
 }  // namespace vexmorine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
+#include "audio/device_notes.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine {
@@ -16,7 +17,10 @@ namespace vexmorine {
 // The longest seek() waits for the audio thread to take the new place.
 inline constexpr std::chrono::milliseconds seek_wait_limit{100};
 
-class MusicPlayer {
+// What the listener should be told about the audio device since the player
+// was made (DeviceNotes: device_notes(), device_left_open()): no device
+// answered and the music played silently; the device did not close in time.
+class MusicPlayer : public DeviceNotes {
  public:
   MusicPlayer();
   ~MusicPlayer();  // stops playback if still running
@@ -86,15 +90,6 @@ class MusicPlayer {
   // Safe to call at any time, and more than once. Waits for the device at
   // most audio_close_deadline (audio_device.h).
   void stop_music();
-
-  // What the listener should be told about the audio device since this
-  // player was made, one line each: no device answered and the music
-  // played silently; the device did not close in time.
-  const std::vector<std::string>& device_notes() const;
-  // Whether a device that did not close in time is left to the audio
-  // library: the process should end without waiting for it (std::_Exit
-  // once its output is flushed).
-  bool device_left_open() const;
 
  private:
   struct State;
