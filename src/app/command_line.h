@@ -5,7 +5,7 @@
 // --colors. A message shows what was typed in quotes, its bytes made visible
 // (text/visible_text.h), so that nothing in it acts on the terminal.
 //
-// Numbers are decimal, read as strtod reads them, and must be finite: 1e-320
+// Numbers are decimal, read by parse_decimal (text/decimal.h), and must be finite: 1e-320
 // is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
 //
 // Pure code: no I/O.
