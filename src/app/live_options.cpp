@@ -180,36 +180,14 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
                    }});
 }
 
-void add_program_options(OptionTable<LiveRequest>& table) {
-  table.push_back({.name = "--help",
-                   .form = ValueForm::none,
-                   .value_name = "",
-                   .help = "this help (-h too)",
-                   .apply =
-                       [](const LiveOption&, const char*, LiveRequest& request) {
-                         request.action = LiveRequest::Action::help;
-                         return std::string();
-                       },
-                   .acts_at_once = true,
-                   .short_name = "-h"});
-  table.push_back({.name = "--version",
-                   .form = ValueForm::none,
-                   .value_name = "",
-                   .help = "the program's name and version",
-                   .apply =
-                       [](const LiveOption&, const char*, LiveRequest& request) {
-                         request.action = LiveRequest::Action::version;
-                         return std::string();
-                       },
-                   .acts_at_once = true});
-}
+LiveRequest::Action& action_of(LiveRequest& request) { return request.action; }
 
 OptionTable<LiveRequest> make_live_option_table() {
   OptionTable<LiveRequest> table;
   add_sound_options(table);
   add_moment_options(table);
   add_picture_options(table);
-  add_program_options(table);
+  add_help_and_version<action_of, LiveRequest::Action::help, LiveRequest::Action::version>(table);
   return table;
 }
 

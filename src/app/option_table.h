@@ -106,6 +106,34 @@ std::string read_arguments(const OptionTable<Settings>& table, int argc, const c
   return "";
 }
 
+// --help (-h too) and --version, which every command has: each ends the
+// command line and sets the command's action, which `action_of` reaches in
+// the settings (a function of the settings), to `help` or `version`.
+template <auto action_of, auto help, auto version, typename Settings>
+void add_help_and_version(OptionTable<Settings>& table) {
+  table.push_back({.name = "--help",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "this help (-h too)",
+                   .apply =
+                       [](const Option<Settings>&, const char*, Settings& settings) {
+                         action_of(settings) = help;
+                         return std::string();
+                       },
+                   .acts_at_once = true,
+                   .short_name = "-h"});
+  table.push_back({.name = "--version",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "the program's name and version",
+                   .apply =
+                       [](const Option<Settings>&, const char*, Settings& settings) {
+                         action_of(settings) = version;
+                         return std::string();
+                       },
+                   .acts_at_once = true});
+}
+
 // `pattern` with each "{}" replaced by the next of `numbers`, written as the
 // shortest decimal, without an exponent, that reads back as it: 471, 0.01,
 // 500000.

@@ -291,28 +291,9 @@ void add_run_options(OptionTable<RenderReading>& table) {
                      reading.request.options.force = true;
                      return std::string();
                    }});
-  table.push_back({.name = "--help",
-                   .form = ValueForm::none,
-                   .value_name = "",
-                   .help = "this help (-h too)",
-                   .apply =
-                       [](const RenderOption&, const char*, RenderReading& reading) {
-                         reading.request.action = RenderRequest::Action::help;
-                         return std::string();
-                       },
-                   .acts_at_once = true,
-                   .short_name = "-h"});
-  table.push_back({.name = "--version",
-                   .form = ValueForm::none,
-                   .value_name = "",
-                   .help = "the program's name and version",
-                   .apply =
-                       [](const RenderOption&, const char*, RenderReading& reading) {
-                         reading.request.action = RenderRequest::Action::version;
-                         return std::string();
-                       },
-                   .acts_at_once = true});
 }
+
+RenderRequest::Action& action_of(RenderReading& reading) { return reading.request.action; }
 
 OptionTable<RenderReading> make_render_option_table() {
   OptionTable<RenderReading> table;
@@ -322,6 +303,7 @@ OptionTable<RenderReading> make_render_option_table() {
   add_picture_options(table);
   add_text_options(table);
   add_run_options(table);
+  add_help_and_version<action_of, RenderRequest::Action::help, RenderRequest::Action::version>(table);
   return table;
 }
 
