@@ -16,6 +16,7 @@
 #include "analysis/spectrum_analyser.h"
 #include "audio/audio_device.h"
 #include "audio/capture_source.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -26,7 +27,9 @@ std::int64_t now_nanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::string driver_tried() { return "SDL's audio driver \"" + AudioDevice::capture_driver() + "\""; }
+std::string driver_tried() {
+  return "SDL's audio driver \"" + visible_text(AudioDevice::capture_driver(), visible_name_limit) + "\"";
+}
 
 // The reason of a failed listing, in the words of the result.
 CaptureStart listing_failed(AudioDevice::OpenResult result, const std::string& reason, std::string& error) {
@@ -34,7 +37,7 @@ CaptureStart listing_failed(AudioDevice::OpenResult result, const std::string& r
     error = "the sound server did not answer " + driver_tried() + " within " + seconds_text(audio_open_deadline);
     return CaptureStart::no_answer;
   }
-  error = "no sound server: " + driver_tried() + " found none (" + reason + ")";
+  error = "no sound server: " + driver_tried() + " found none (" + visible_text(reason, visible_name_limit) + ")";
   return CaptureStart::no_server;
 }
 
@@ -147,7 +150,8 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
     return CaptureStart::no_answer;
   }
   if (opened != AudioDevice::OpenResult::playing) {
-    error = "cannot open " + choice.shown + ": " + reason;
+    // The audio library's reason may name the source again.
+    error = "cannot open " + choice.shown + ": " + visible_text(reason, visible_name_limit);
     return CaptureStart::no_source;
   }
   s.listening = true;

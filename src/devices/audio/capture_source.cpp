@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/visible_text.h"
+
 namespace vexmorine {
 namespace {
 
@@ -12,7 +14,14 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+// A source's name comes from the sound server, which has it from whoever
+// made the source: made visible before it reaches a terminal.
+std::string quoted(const std::string& name) {
+  std::string shown = "\"";
+  shown += visible_text(name, visible_name_limit);
+  shown += '"';
+  return shown;
+}
 
 }  // namespace
 
@@ -59,7 +68,7 @@ bool choose_capture_source(const std::vector<std::string>& names, const std::str
 std::string source_list_text(const std::vector<std::string>& names, const std::string& default_monitor) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    text += std::to_string(i + 1) + "  " + names[i];
+    text += std::to_string(i + 1) + "  " + visible_text(names[i], visible_name_limit);
     if (names[i] == default_monitor) text += "  (default: what the default output plays)";
     text += '\n';
   }

@@ -16,7 +16,8 @@ namespace vexmorine {
 struct SourceChoice {
   // The name to open; "" for the default capture device.
   std::string name;
-  // How the source is called in messages.
+  // How the source is called in messages: its name quoted and made visible
+  // (text/visible_text.h), as in every message and in the list below.
   std::string shown;
 };
 

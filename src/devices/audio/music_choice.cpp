@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio/music_list.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -41,15 +42,15 @@ MusicChoice choose_music(const std::vector<std::string>& given_tracks, std::stri
   for (const std::string& place : places) {
     if (file_exists(place)) {
       return {{place},
-              "Music: the stand-in soundtrack, " + place + " (for the show's own music, put " + show_music +
-                  " in the working directory).",
+              "Music: the stand-in soundtrack, " + visible_text(place, visible_name_limit) +
+                  " (for the show's own music, put " + show_music + " in the working directory).",
               ""};
     }
   }
   MusicChoice none;
   none.note = "Music: none found (no " + show_music + " in the working directory, no stand-in soundtrack).";
   none.reason = "No " + show_music + " in the working directory";
-  for (const std::string& place : places) none.reason += ",\nno " + place;
+  for (const std::string& place : places) none.reason += ",\nno " + visible_text(place, visible_name_limit);
   none.reason += ".";
   return none;
 }

@@ -23,10 +23,12 @@ namespace vexmorine {
 
 inline constexpr std::string_view show_music_name = "Vertige_des_pixels.ogg";
 
+// The note and the reason name paths as visible_text shows them: they reach
+// the terminal as they are.
 struct MusicChoice {
   std::vector<std::string> tracks;  // what to play, in order; empty when none was found
   std::string note;                 // one line naming the choice, shown before the show
-  std::string reason;               // when `path` is empty: where the show looked, one place a line
+  std::string reason;               // when `tracks` is empty: where the show looked, one place a line
 };
 
 // `program_path` is the absolute path of the running program ("" when

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "files/output_file.h"
 #include "audio/music_stream.h"
+#include "files/output_file.h"
 
 namespace vexmorine {
 namespace {
@@ -203,8 +203,8 @@ bool check_music_list(MusicList& list, std::string& error) {
 }
 
 std::string describe_tracks(const std::vector<std::string>& tracks) {
-  if (tracks.size() == 1) return tracks.front();
-  return std::to_string(tracks.size()) + " tracks, first " + tracks.front();
+  if (tracks.size() == 1) return shown_path(tracks.front());
+  return std::to_string(tracks.size()) + " tracks, first " + shown_path(tracks.front());
 }
 
 }  // namespace vexmorine

@@ -58,7 +58,7 @@ bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, 
 bool check_music_list(MusicList& list, std::string& error);
 
 // The "Music:" line's words for the list: the one track, or the count and
-// the first.
+// the first, its name made visible (files/output_file.h, shown_path).
 std::string describe_tracks(const std::vector<std::string>& tracks);
 
 }  // namespace vexmorine

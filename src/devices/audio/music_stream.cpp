@@ -24,6 +24,7 @@ extern "C" {
 #include "analysis/resampler.h"
 #include "analysis/spectrum_analyser.h"
 #include "ffmpeg/ffmpeg_support.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -44,13 +45,13 @@ constexpr const char* audio_demuxers =
     "ogg,mp3,flac,wav,w64,aiff,mov,mp4,m4a,3gp,matroska,webm,aac,ac3,eac3,caf,wv,ape,tta,au,asf,mpc,mpc8,"
     "dts,loas,truehd,mlp,amr,voc,shn,tak,dsf,xwma,ircam,sox,nistsphere,rso,mpegts,mpeg";
 
-// The path as it can be shown on one line.
+// The path as it can be shown on one line, escape codes and all made
+// visible, and cut as every name in a note is.
 std::string printable(const std::string& path) {
-  std::string shown = path;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return "'" + shown + "'";
+  std::string shown = "'";
+  shown += visible_text(path, visible_name_limit);
+  shown += '\'';
+  return shown;
 }
 
 std::int64_t steady_nanoseconds() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/terminal_restore.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -66,8 +67,11 @@ std::string StderrCapture::finish() {
   while (start < captured.size()) {
     const std::size_t end = std::min(captured.find('\n', start), captured.size());
     const std::string_view line(captured.data() + start, end - start);
+    // A library may quote what it was given (a device's description, a
+    // file's tag): printed after the show, on the user's terminal, each line
+    // is made visible.
     if (!line.empty() && !is_known_driver_chatter(line)) {
-      kept.append(line);
+      kept += visible_text(line, visible_name_limit);
       kept += '\n';
     }
     start = end + 1;

@@ -17,6 +17,11 @@ namespace vexmorine {
 // huge one cannot flood the terminal.
 inline constexpr std::size_t visible_text_limit = 80;
 
+// A name from outside in a message (a path, a tag, a sound source's
+// description): longer than any real one, short enough that a planted one
+// cannot flood the terminal. Every note is capped by it.
+inline constexpr std::size_t visible_name_limit = 1024;
+
 std::string visible_text(std::string_view bytes, std::size_t limit = visible_text_limit);
 
 // 'bytes', made visible.
