@@ -1,14 +1,18 @@
 #include "audio/music_list.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "audio/music_stream.h"
 #include "files/output_file.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -54,28 +58,71 @@ bool list_folder(const std::string& folder, std::vector<std::string>& tracks, st
   return true;
 }
 
+// Reads at most `limit` bytes of the file into `text`, one more to tell
+// whether there was more. False with errno set on failure.
+bool read_start_of_file(const std::string& path, std::size_t limit, std::string& text) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  text.assign(limit + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t count = ::read(file, text.data() + length, text.size() - length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int read_error = errno;
+      ::close(file);
+      errno = read_error;
+      return false;
+    }
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
+  }
+  ::close(file);
+  text.resize(length);
+  return true;
+}
+
 bool read_playlist(const std::string& path, std::vector<std::string>& tracks, std::vector<std::string>& notes,
                    std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = shown_path(path) + ": cannot read the playlist";
+  std::string text;
+  if (!read_start_of_file(path, largest_playlist_bytes, text)) {
+    error = path_failure(path, "cannot read the playlist", errno);
     return false;
   }
-  std::string text(largest_playlist_bytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    error = shown_path(path) + ": cannot read the playlist";
-    return false;
+  if (text.size() > largest_playlist_bytes) {
+    // Up to the last whole line: an entry cut in two would name another file.
+    text.resize(largest_playlist_bytes);
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    notes.push_back(shown_path(path) + ": only its first " + std::to_string(largest_playlist_bytes >> 20) +
+                    " MB were read; the entries after them are left out");
   }
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  const std::vector<std::string> entries = parse_playlist(text, folder, notes);
+  std::vector<std::string> skipped;
+  const std::vector<std::string> entries = parse_playlist(text, folder, skipped);
+  notes.insert(notes.end(), skipped.begin(), skipped.end());
   if (entries.empty()) {
-    error = shown_path(path) + " is a playlist without entries";
+    // Said with the first entry left out, if any: a playlist that names
+    // only itself, or only URLs, is not an empty one.
+    error = skipped.empty() ? shown_path(path) + " is a playlist without entries"
+                            : shown_path(path) + ": none of its entries is a file to play (" + skipped.front() + ")";
     return false;
   }
   tracks.insert(tracks.end(), entries.begin(), entries.end());
   return true;
+}
+
+// "none of the N tracks given can be played: " and the reasons, as many as
+// fit in about one note's length.
+std::string none_playable(std::size_t track_count, const std::vector<std::string>& reasons) {
+  std::string text = track_count == 1 ? std::string("the one track given cannot be played: ")
+                                      : "none of the " + std::to_string(track_count) + " tracks given can be played: ";
+  std::size_t shown = 0;
+  for (; shown < reasons.size(); ++shown) {
+    if (shown > 0 && text.size() + reasons[shown].size() > visible_name_limit) break;
+    text += (shown > 0 ? "; " : "") + reasons[shown];
+  }
+  if (shown < reasons.size()) text += "; and " + std::to_string(reasons.size() - shown) + " more";
+  return text;
 }
 
 }  // namespace
@@ -132,6 +179,10 @@ std::vector<std::string> parse_playlist(std::string_view text, const std::string
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
+    if (line.find('\0') != std::string_view::npos) {
+      notes.push_back("skipped " + shown_path(std::string(line)) + ": a file name cannot hold a NUL byte");
+      continue;
+    }
     if (line.find("://") != std::string_view::npos) {
       notes.push_back("skipped " + shown_path(std::string(line)) + ": only files are played, not URLs");
       continue;
@@ -174,6 +225,7 @@ bool check_music_list(MusicList& list, std::string& error) {
   std::vector<std::string> tracks;
   std::vector<bool> named;
   bool found_playable = false;
+  std::vector<std::string> failures;
   for (std::size_t i = 0; i < list.tracks.size(); ++i) {
     if (list.named[i] || !found_playable) {
       std::string reason;
@@ -183,6 +235,7 @@ bool check_music_list(MusicList& list, std::string& error) {
           return false;
         }
         list.notes.push_back("skipped " + reason);
+        failures.push_back(reason);
         continue;
       }
       stream.close();
@@ -192,9 +245,7 @@ bool check_music_list(MusicList& list, std::string& error) {
     named.push_back(list.named[i]);
   }
   if (!found_playable) {
-    error = list.tracks.empty() ? "no music to play"
-                                : "none of the " + std::to_string(list.tracks.size()) +
-                                      " tracks given can be played (" + list.notes.back() + ")";
+    error = list.tracks.empty() ? "no music to play" : none_playable(list.tracks.size(), failures);
     return false;
   }
   list.tracks = std::move(tracks);

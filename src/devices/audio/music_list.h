@@ -8,7 +8,9 @@
 //   - a file named *.m3u or *.m3u8 is a playlist: one entry a line, '#' lines
 //     and blank lines skipped, an entry relative to the playlist's folder
 //     unless it starts with '/'; URLs and playlists inside a playlist are
-//     skipped with a note. A playlist is read up to largest_playlist_bytes.
+//     skipped with a note, and so are entries holding a NUL byte. A playlist
+//     is read up to largest_playlist_bytes, to its last whole line there,
+//     with a note saying the rest was left out.
 // The tracks play in the order given, back to back, and the list starts
 // again when it ends (audio/music_sequence.h).
 //
@@ -19,7 +21,10 @@
 // unplayable on the way are skipped with a note; the rest are tried when
 // their turn comes, and skipped then with a note after the show.
 //
-// Errors are one or two plain lines naming the path and the reason.
+// Errors are one or two plain lines naming the path and the reason: a
+// playlist whose entries are all left out says why the first was; when
+// nothing plays, the error gives every track's reason, as many as fit in
+// about one note (visible_name_limit), then how many more there were.
 #include <string>
 #include <string_view>
 #include <vector>

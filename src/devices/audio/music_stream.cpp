@@ -96,6 +96,17 @@ std::vector<Speaker> speakers_of(const AVChannelLayout& layout) {
   return speakers;
 }
 
+// Why a file that did not open as audio did not, in plain words: FFmpeg's
+// own text only where it says more than "not audio".
+std::string not_audio_reason(const std::string& shown, int result) {
+  // A format that is not among the audio demuxers (a picture, a playlist,
+  // a video container of another kind) is refused as an invalid argument.
+  if (result == AVERROR(EINVAL)) return shown + " is a kind of file that holds no music the program plays";
+  if (result == AVERROR_INVALIDDATA) return shown + " is not audio in any format the program knows";
+  if (result == AVERROR(EIO)) return shown + " could not be read";
+  return shown + " is not audio in any format the program knows (" + ffmpeg_error_text(result) + ")";
+}
+
 }  // namespace
 
 void cancel_music_decoding() { decoding_cancelled.store(true, std::memory_order_relaxed); }
@@ -202,8 +213,10 @@ bool MusicStream::State::open_decoder(const std::string& shown, std::string& rea
   const AVStream* stream = format->streams[stream_index];
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (decoder == nullptr) {
-    reason = shown + " holds audio in a format that cannot be decoded (" +
-             avcodec_get_name(stream->codecpar->codec_id) + ")";
+    reason = stream->codecpar->codec_id == AV_CODEC_ID_NONE
+                 ? shown + " holds audio in a format the program does not know"
+                 : shown + " holds audio in a format that cannot be decoded (" +
+                       avcodec_get_name(stream->codecpar->codec_id) + ")";
     return false;
   }
   codec.reset(avcodec_alloc_context3(decoder));
@@ -451,9 +464,7 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
     return false;
   }
   if (result < 0 || s.format == nullptr) {
-    reason = result == AVERROR(EIO)
-                 ? shown + " could not be read"
-                 : shown + " is not audio in any format the program knows (" + ffmpeg_error_text(result) + ")";
+    reason = not_audio_reason(shown, result);
     return false;
   }
   if (s.stream_index < 0) {

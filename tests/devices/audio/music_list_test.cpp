@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "composer/ogg_vorbis_encoder.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -118,6 +119,8 @@ TEST_P(RefusedMusic, IsAnErrorNamingThePathAndWhy) {
   text("notes.txt", "just text");
   text("empty.m3u", "# nothing\n");
   text("bad.m3u", "notes.txt\nnope.ogg\n");
+  text("self.m3u", "# only itself\nself.m3u\n");
+  text("urls.m3u", "http://radio.example/a\nhttp://radio.example/b\n");
   fs::create_directories(root_ / "covers");
   text("covers/front.jpg", "picture");
   std::vector<std::string> given;
@@ -136,8 +139,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"text_file", {"notes.txt"}, "notes.txt' is not audio"},
                       RefusedCase{"folder_without_audio", {"covers"}, "covers is a folder without audio"},
                       RefusedCase{"empty_playlist", {"empty.m3u"}, "empty.m3u is a playlist without entries"},
-                      RefusedCase{"playlist_with_nothing_playable", {"bad.m3u"}, "none of the 2 tracks"}),
+                      RefusedCase{"playlist_with_nothing_playable", {"bad.m3u"}, "none of the 2 tracks"},
+                      RefusedCase{"every_reason_given", {"bad.m3u"}, "notes.txt' is not audio"},
+                      RefusedCase{
+                          "playlist_of_itself", {"self.m3u"}, "self.m3u: none of its entries is a file to play"},
+                      RefusedCase{"playlist_of_urls", {"urls.m3u"}, "(skipped http://radio.example/a: only files"}),
     [](const ::testing::TestParamInfo<RefusedCase>& param_info) { return std::string(param_info.param.name); });
+
+struct PlaylistNoteCase {
+  const char* name;
+  std::string playlist;  // entries relative to the test folder
+  const char* expected;  // in one of the notes
+};
+
+void PrintTo(const PlaylistNoteCase& note_case, std::ostream* out) { *out << note_case.name; }
+
+class PlaylistNotes : public MusicFolder, public ::testing::WithParamInterface<PlaylistNoteCase> {};
+
+// The entry left out is named in a note of at most about one name's length,
+// and the good entry plays.
+TEST_P(PlaylistNotes, SayWhatWasLeftOut) {
+  const std::string good = music("album/good.ogg");
+  music("album/late.ogg");
+  MusicList list;
+  std::string error;
+  ASSERT_TRUE(expand_music_paths({text("list.m3u", GetParam().playlist)}, list, error)) << error;
+  ASSERT_TRUE(check_music_list(list, error)) << error;
+  EXPECT_EQ(list.tracks, std::vector<std::string>{good});
+  std::string all_notes;
+  for (const std::string& note : list.notes) {
+    EXPECT_LE(note.size(), visible_name_limit + 100) << note.substr(0, 200);
+    all_notes += note + "\n";
+  }
+  EXPECT_NE(all_notes.find(GetParam().expected), std::string::npos) << all_notes.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaylistNotes,
+    ::testing::Values(
+        PlaylistNoteCase{"nul_in_an_entry", std::string("album/late\0.ogg\nalbum/good.ogg\n", 30),
+                         "late\\0.ogg: a file name cannot hold a NUL byte"},
+        PlaylistNoteCase{"line_of_200_kb", "album/" + std::string(200'000, 'x') + ".ogg\nalbum/good.ogg\n",
+                         "xxx...': File name too long"},
+        PlaylistNoteCase{"larger_than_read",
+                         "album/good.ogg\n#" + std::string(largest_playlist_bytes, '-') + "\nalbum/late.ogg\n",
+                         "list.m3u: only its first 4 MB were read; the entries after them are left out"}),
+    [](const ::testing::TestParamInfo<PlaylistNoteCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vexmorine

@@ -134,6 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
                    testing::write_bytes(path, "This is not music, only text.\n");
                  },
                  "is not audio in any format"},
+        BadInput{"picture",
+                 [](const std::string& path, const std::string&) {
+                   // A 1 x 1 PNG: a format FFmpeg knows, and not audio.
+                   testing::write_bytes(path, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01"
+                                                          "\x08\x02\0\0\0\x90\x77\x53\xde",
+                                                          33));
+                 },
+                 "is a kind of file that holds no music the program plays"},
+        BadInput{"unknown_wave_format",
+                 [](const std::string& path, const std::string&) {
+                   // A WAV file whose format tag names no codec.
+                   std::string wave(
+                       "RIFF\x2c\x10\0\0WAVEfmt \x10\0\0\0\x34\x12\x01\0\x44\xac\0\0"
+                       "\x88\x58\x01\0\x02\0\x10\0data\0\x10\0\0",
+                       44);
+                   testing::write_bytes(path, wave + std::string(4096, '\0'));
+                 },
+                 "holds audio in a format the program does not know"},
         BadInput{"opus_header_only", [](const std::string& path, const std::string&) { write_other_codec(path); },
                  "cut short or damaged"},
         BadInput{"cut_in_headers",
