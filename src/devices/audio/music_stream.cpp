@@ -45,6 +45,25 @@ constexpr const char* audio_demuxers =
     "ogg,mp3,flac,wav,w64,aiff,mov,mp4,m4a,3gp,matroska,webm,aac,ac3,eac3,caf,wv,ape,tta,au,asf,mpc,mpc8,"
     "dts,loas,truehd,mlp,amr,voc,shn,tak,dsf,xwma,ircam,sox,nistsphere,rso,mpegts,mpeg";
 
+// The names of FFmpeg's audio decoders, comma-separated: the only decoders
+// that opening may start. Reading the stream details decodes a little of
+// every stream whose details the container leaves out, and a cover picture
+// of 16000 x 16000 pixels takes seconds and most of a gigabyte to decode;
+// none is needed to play the music.
+const std::string& audio_decoder_names() {
+  static const std::string names = [] {
+    std::string list;
+    void* iteration = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iteration)) {
+      if (codec->type != AVMEDIA_TYPE_AUDIO || av_codec_is_decoder(codec) == 0) continue;
+      if (!list.empty()) list += ',';
+      list += codec->name;
+    }
+    return list;
+  }();
+  return names;
+}
+
 // The path as it can be shown on one line, escape codes and all made
 // visible, and cut as every name in a note is.
 std::string printable(const std::string& path) {
@@ -439,12 +458,21 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", audio_demuxers, 0);
   av_dict_set(&options, "protocol_whitelist", "none", 0);
+  av_dict_set(&options, "codec_whitelist", audio_decoder_names().c_str(), 0);
   // On failure FFmpeg frees the context and leaves null in its place.
   AVFormatContext* opened = s.format.release();
   int result = avformat_open_input(&opened, nullptr, nullptr, &options);
   s.format.reset(opened);
   av_dict_free(&options);
-  if (result >= 0) result = avformat_find_stream_info(s.format.get(), nullptr);
+  // Streams other than the audio are dropped as they are read.
+  if (result >= 0) {
+    for (unsigned i = 0; i < s.format->nb_streams; ++i) {
+      if (s.format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+        s.format->streams[i]->discard = AVDISCARD_ALL;
+      }
+    }
+    result = avformat_find_stream_info(s.format.get(), nullptr);
+  }
   if (result >= 0) s.stream_index = av_find_best_stream(s.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (decoding_cancelled.load(std::memory_order_relaxed)) {
     reason = "opening " + shown + " was cancelled";

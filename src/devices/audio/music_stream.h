@@ -20,6 +20,10 @@
 // read, and one that needs more than `largest_header_bytes` read to open
 // (its headers and tags, cover art included, and the first packets probed):
 // a 300 MB comment header is refused after 16 MB, in under 50 MB of memory.
+// Only audio is ever decoded: a cover picture (an MP3's APIC frame, a FLAC
+// or Ogg picture block, an M4A's covr) and any video stream are read as
+// bytes and left alone, so no picture, however many pixels it claims, costs
+// more than its bytes.
 // Only local files are opened (no protocol, no demuxer that names other
 // files). A stream damaged after its headers plays
 // up to the damage and around it.
