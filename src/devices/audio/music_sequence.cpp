@@ -9,10 +9,13 @@ bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& re
   close();
   tracks_ = tracks;
   noted_.assign(tracks_.size(), false);
+  kept_.assign(tracks_.size(), {});
+  // Reserved here: the audio thread reads the list and should not allocate.
+  opening_.reserve(2 * static_cast<std::size_t>(analysis_window));
   notes_.clear();
   for (current_ = 0; current_ < tracks_.size(); ++current_) {
     std::string failure;
-    if (stream_.open(tracks_[current_], failure)) return true;
+    if (start_track(current_, failure)) return true;
     if (reason.empty() || current_ == 0) reason = failure;
     noted_[current_] = true;
     notes_.push_back("skipped " + failure);
@@ -23,6 +26,8 @@ bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& re
 
 void MusicSequence::close() {
   stream_.close();
+  from_memory_ = false;
+  kept_.clear();
   tracks_.clear();
   lengths_.clear();
   current_ = 0;
@@ -34,13 +39,50 @@ bool MusicSequence::open_next() {
   for (std::size_t tried = 0; tried < tracks_.size(); ++tried) {
     current_ = (current_ + 1) % tracks_.size();
     std::string failure;
-    if (stream_.open(tracks_[current_], failure)) return true;
+    if (start_track(current_, failure)) return true;
     if (!noted_[current_]) {
       noted_[current_] = true;
       notes_.push_back("skipped " + failure);
     }
   }
   return false;
+}
+
+bool MusicSequence::start_track(std::size_t index, std::string& failure) {
+  opening_.clear();
+  track_frames_ = 0;
+  from_start_ = true;
+  memory_offset_ = 0;
+  from_memory_ = !kept_[index].empty();
+  if (from_memory_) {
+    stream_.close();
+    return true;
+  }
+  return stream_.open(tracks_[index], failure);
+}
+
+int MusicSequence::read_track(float* stereo, int frames) {
+  if (from_memory_) {
+    const std::vector<float>& kept = kept_[current_];
+    const auto count =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(frames), kept.size() / 2 - memory_offset_));
+    std::copy_n(kept.data() + 2 * memory_offset_, 2 * count, stereo);
+    memory_offset_ += static_cast<std::size_t>(count);
+    return count;
+  }
+  const int got = stream_.read(stereo, frames);
+  if (from_start_ && track_frames_ < analysis_window) {
+    const long taken = std::min<long>(got, analysis_window - track_frames_);
+    opening_.insert(opening_.end(), stereo, stereo + 2 * taken);
+  }
+  track_frames_ += got;
+  // The track ended (a stream gives fewer frames than asked only at its
+  // end), and it was fewer frames than a block: it plays from memory from
+  // now on.
+  if (got < frames && from_start_ && track_frames_ > 0 && track_frames_ < analysis_window) {
+    kept_[current_] = opening_;
+  }
+  return got;
 }
 
 bool MusicSequence::seek(double seconds) {
@@ -63,9 +105,21 @@ bool MusicSequence::seek(double seconds) {
   double position = std::fmod(std::max(0.0, seconds), total);
   std::size_t track = 0;
   while (track + 1 < lengths_.size() && !(position < lengths_[track])) position -= lengths_[track++];
+  if (!kept_[track].empty()) {
+    current_ = track;
+    stream_.close();
+    from_memory_ = true;
+    from_start_ = false;
+    memory_offset_ =
+        std::min(kept_[track].size() / 2, static_cast<std::size_t>(std::llround(position * analysis_rate)));
+    silent_tracks_ = 0;
+    ended_ = false;
+    return true;
+  }
   if (track != current_ || !stream_.is_open()) {
     std::string failure;
     current_ = track;
+    from_memory_ = false;
     // That track no longer opens: the list goes on with the next one.
     if (!stream_.open(tracks_[track], failure)) {
       if (!open_next()) ended_ = true;
@@ -73,6 +127,8 @@ bool MusicSequence::seek(double seconds) {
     }
   }
   if (!stream_.seek(position)) return false;
+  // Read from elsewhere than its start, a track is not kept.
+  from_start_ = false;
   silent_tracks_ = 0;
   ended_ = false;
   return true;
@@ -80,8 +136,8 @@ bool MusicSequence::seek(double seconds) {
 
 int MusicSequence::read(float* stereo, int frames) {
   int produced = 0;
-  while (produced < frames && !ended_ && stream_.is_open()) {
-    const int got = stream_.read(stereo + 2 * produced, frames - produced);
+  while (produced < frames && !ended_ && is_open()) {
+    const int got = read_track(stereo + 2 * produced, frames - produced);
     produced += got;
     if (got > 0) silent_tracks_ = 0;
     if (produced == frames) break;

@@ -7,10 +7,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
-#include "audio/music_analyser.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_analyser.h"
 #include "encoded_fixtures.h"
 
 namespace vexmorine {
@@ -130,6 +131,59 @@ TEST_F(Joint, TracksThatCannotPlayAreSkippedWithANote) {
   EXPECT_NE(with_bad.skipped_tracks()[0].find("missing.ogg"), std::string::npos);
   EXPECT_NE(with_bad.skipped_tracks()[1].find("notes.mp3"), std::string::npos);
 }
+
+struct ShortTrackCase {
+  const char* name;
+  std::vector<long> lengths;  // frames of each track of the list
+  bool kept;                  // whether the list plays on once its files are gone
+};
+
+void PrintTo(const ShortTrackCase& short_case, std::ostream* out) { *out << short_case.name; }
+
+class ShortTracks : public ::testing::TestWithParam<ShortTrackCase> {};
+
+// A track shorter than one analysis block plays from memory after its first
+// round: the list goes on, sample for sample, once the files are removed.
+// A longer one is read from its file every round.
+TEST_P(ShortTracks, PlayFromMemoryAfterTheirFirstRound) {
+  TemporaryDirectory directory;
+  std::vector<std::string> tracks;
+  long round = 0;
+  for (const long length : GetParam().lengths) {
+    tracks.push_back(write_piece(directory, std::to_string(tracks.size()) + ".wav", round, length));
+    round += length;
+  }
+  MusicSequence sequence;
+  std::string reason;
+  ASSERT_TRUE(sequence.open(tracks, reason)) << reason;
+  std::vector<float> first(2 * static_cast<std::size_t>(round));
+  ASSERT_EQ(sequence.read(first.data(), static_cast<int>(round)), round);
+  for (const std::string& track : tracks) std::filesystem::remove(track);
+  // Ten rounds and a bit, in blocks that end anywhere.
+  const long wanted = 10 * round + 3;
+  std::vector<float> later(2 * static_cast<std::size_t>(wanted));
+  long got = 0;
+  for (int block = 0; got < wanted; ++block) {
+    const int read = sequence.read(later.data() + 2 * got, static_cast<int>(std::min(wanted - got, 100L + block)));
+    if (read == 0) break;
+    got += read;
+  }
+  if (!GetParam().kept) {
+    EXPECT_LT(got, wanted);
+    return;
+  }
+  ASSERT_EQ(got, wanted);
+  for (std::size_t i = 0; i < later.size(); ++i) ASSERT_EQ(later[i], first[i % first.size()]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortTracks,
+                         ::testing::Values(ShortTrackCase{"six_samples", {6}, true},
+                                           ShortTrackCase{"one_less_than_a_block", {1023}, true},
+                                           ShortTrackCase{"two_short_tracks", {6, 500}, true},
+                                           ShortTrackCase{"a_whole_block", {1024}, false}),
+                         [](const ::testing::TestParamInfo<ShortTrackCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(MusicSequence, NothingPlayableIsRefusedWithTheFirstReason) {
   TemporaryDirectory directory;
