@@ -24,6 +24,7 @@
 #include "audio/music_analyser.h"
 #include "audio/music_list.h"
 #include "capture/video_writer.h"
+#include "files/frame_folder.h"
 #include "files/output_file.h"
 #include "headless/headless_platform.h"
 #include "headless/output_sinks.h"
@@ -160,11 +161,18 @@ bool plan_render(const RenderOptions& options, RenderPlan& plan, std::string& er
   }
   if (options.at) plan.outputs.push_back(options.png);
   if (!check_distinct_files(plan.inputs, plan.outputs, error)) return false;
+  // What runs that were killed left beside the outputs, and in the --png
+  // folder.
+  std::vector<std::string> stale;
   for (const std::string& output : plan.outputs) {
-    for (const std::string& stale : stale_temporaries(output)) {
-      std::fprintf(stderr, "vexmorine render: note: %s is left over from a run that was stopped; remove it\n",
-                   shown_path(stale).c_str());
-    }
+    for (std::string& left : stale_temporaries(output)) stale.push_back(std::move(left));
+  }
+  if (!options.png.empty() && !options.at) {
+    for (std::string& left : stale_staging_folders(options.png)) stale.push_back(std::move(left));
+  }
+  for (const std::string& left : stale) {
+    std::fprintf(stderr, "vexmorine render: note: %s is left over from a run that was stopped; remove it\n",
+                 shown_path(left).c_str());
   }
   return true;
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +24,18 @@
 #include <vector>
 
 #include "app/render_command.h"
+
+// The renames of this program's renders go through here. Armed with N, the
+// Nth one sends SIGTERM to the process just before it is made, as a user's
+// kill at that moment would.
+std::atomic<int> renames_until_signal{0};
+
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
+  if (renames_until_signal.load() > 0 && renames_until_signal.fetch_sub(1) == 1) ::kill(::getpid(), SIGTERM);
+  return static_cast<int>(::syscall(SYS_renameat2, from_folder, from, to_folder, to, 0));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept { return renameat(AT_FDCWD, from, AT_FDCWD, to); }
 
 namespace vexmorine {
 namespace {
@@ -435,6 +450,65 @@ TEST_F(RenderOutputs, AFailingOutputDiscardsEveryOther) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(snapshot(), before);
   }
+}
+
+// A signal during the renames that put the outputs in place waits for the
+// last of them: every output is the new one, and the signal then ends the
+// run (128 + 15), whichever rename it came at. The renames go: the
+// recording, the three frames, the cells, the ANSI text.
+class FinalRenames : public RenderOutputs, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FinalRenames, ASignalWaitsForTheLast) {
+  for (const char* name : {"out.bin", "out.ans", "out.cast"}) std::ofstream(dir / name) << "old";
+  fs::create_directory(dir / "pd");
+  for (const char* name : {"frame_000000.png", "frame_000001.png", "frame_000002.png"}) {
+    std::ofstream(dir / "pd" / name) << "old";
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    renames_until_signal = GetParam();
+    ::_exit(render({"--script", at("ok.txt"), "--cells", at("out.bin"), "--ansi", at("out.ans"), "--asciicast",
+                    at("out.cast"), "--png", at("pd")}));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(fs::file_size(dir / "out.bin"), 3 * frame_bytes);
+  EXPECT_NE(read_text(dir / "out.ans"), "old");
+  EXPECT_EQ(read_text(dir / "out.cast").substr(0, 1), "{");
+  for (const char* name : {"frame_000000.png", "frame_000001.png", "frame_000002.png"}) {
+    EXPECT_EQ(read_text(dir / "pd" / name).substr(0, 4), "\x89PNG") << name;
+  }
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtRename, FinalRenames, ::testing::Values(1, 3, 5, 6),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return "rename_" + std::to_string(param_info.param);
+                         });
+
+// A --png folder's staging folder that no run holds (its run was killed) is
+// named in a note, as a stale temporary file is; one a running render holds
+// (here, the test holds its lock) is not.
+TEST_F(RenderOutputs, StaleStagingFolderIsNamed) {
+  fs::create_directories(dir / "pd" / ".frames.partial.999999.0");
+  std::ofstream(dir / "pd" / ".frames.partial.999999.0" / "frame_000000.png") << "left over";
+  fs::create_directories(dir / "pd" / ".frames.partial.999999.1");
+  const int held = ::open(at("pd/.frames.partial.999999.1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(render({"--script", at("ok.txt"), "--png", at("pd")}), 0);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  ::close(held);
+  EXPECT_NE(message.find(at("pd/.frames.partial.999999.0") + " is left over from a run that was stopped"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("999999.1"), std::string::npos) << message;
+  EXPECT_TRUE(fs::exists(dir / "pd" / ".frames.partial.999999.0" / "frame_000000.png"));
 }
 
 // Ctrl-C mid-run removes a frame folder the run made, with its frames.

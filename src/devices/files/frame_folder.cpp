@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -88,6 +90,28 @@ bool look_at_replaced_entry(int folder, const std::string& path, const char* nam
 
 }  // namespace
 
+std::vector<std::string> stale_staging_folders(const std::string& path) {
+  std::vector<std::string> stale;
+  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = folder >= 0 ? ::fdopendir(folder) : nullptr;
+  if (entries == nullptr) {
+    if (folder >= 0) ::close(folder);
+    return stale;
+  }
+  constexpr std::string_view prefix = ".frames.partial.";
+  while (const dirent* entry = ::readdir(entries)) {
+    if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix) continue;
+    // Never through a link; a folder no run holds a lock on.
+    const int staging = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (staging < 0) continue;
+    if (::flock(staging, LOCK_EX | LOCK_NB) == 0) stale.push_back(path + "/" + entry->d_name);
+    ::close(staging);
+  }
+  ::closedir(entries);
+  std::sort(stale.begin(), stale.end());
+  return stale;
+}
+
 void format_frame_name(std::uint64_t number, char* name) {
   char* end = append(name, "frame_");
   end = write_decimal(number, 6, end);
@@ -144,6 +168,8 @@ bool FrameFolder::open(const std::string& path, const std::vector<std::string>& 
       discard();
       return false;
     }
+    // Tells later runs that this folder is being written (stale_staging_folders).
+    ::flock(staging_, LOCK_EX | LOCK_NB);
   }
   if (staging_ < 0) {
     error = shown_path(path) + ": cannot make a staging folder in it: too many .frames.partial folders";
@@ -279,6 +305,7 @@ bool FrameFolder::prepare_to_replace(std::uint64_t number, std::string& error) c
 
 bool FrameFolder::commit(std::string& error) {
   if (folder_ < 0) return true;
+  const HoldTerminatingSignals one_step;
   const std::uint64_t count = static_cast<std::uint64_t>(count_);
   // Every frame is checked before the first one moves, so a planted entry
   // stops the commit with nothing changed.

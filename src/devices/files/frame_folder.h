@@ -24,8 +24,14 @@
 // Until commit(), discard(), the destructor or a signal while a
 // RemoveTemporariesOnSignal guard lives (output_file.h) removes every frame
 // this run wrote, the staging folder, and the folder itself when this run
-// created it. Frames of earlier runs stay as they were. Between two renames
-// of commit() a signal leaves the frames moved so far in the folder.
+// created it. Frames of earlier runs stay as they were. commit() moves the
+// frames as one step that a terminating signal waits for
+// (HoldTerminatingSignals, process/process_signals.h): the frames are all
+// the old ones or all the new.
+//
+// The staging folder is locked while this run writes it (flock), so that a
+// staging folder left by a run that was killed (SIGKILL, a power cut) is
+// told apart from one in use: stale_staging_folders() names those.
 #include <sys/stat.h>
 
 #include <csignal>
@@ -43,6 +49,10 @@ inline constexpr std::size_t frame_name_size = 32;
 void format_frame_name(std::uint64_t number, char* name);
 // True for names format_frame_name gives.
 bool is_frame_name(std::string_view name);
+
+// The staging folders in the folder `path` that no running render holds:
+// left over from a run that was killed. Nothing when `path` is not a folder.
+std::vector<std::string> stale_staging_folders(const std::string& path);
 
 class FrameFolder {
  public:

@@ -30,6 +30,11 @@ struct CleanupSlot {
 CleanupSlot cleanups[cleanup_slots];
 
 volatile sig_atomic_t caught_signal_number = 0;
+// HoldTerminatingSignals: how many guards are alive, and the first signal
+// that came meanwhile (0 for none). Lock-free atomics are safe in a handler.
+std::atomic<int> holding_signals{0};
+std::atomic<int> held_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t window_resized = 0;
 volatile sig_atomic_t stop_asked = 0;
 
@@ -59,6 +64,13 @@ void run_cleanups() {
 }
 
 extern "C" void on_terminating_signal(int signal_number) {
+  if (holding_signals.load() != 0) {
+    int none = 0;
+    held_signal.compare_exchange_strong(none, signal_number);
+    // The last guard looks at the held signal after it stops holding: a
+    // hold that ended meanwhile may have missed it, so this one acts.
+    if (holding_signals.load() != 0) return;
+  }
   if (record_first_signal != 0 && caught_signal_number == 0) {
     caught_signal_number = signal_number;
     return;
@@ -227,6 +239,13 @@ void end_by_signal(int signal_number) {
   sigaddset(&only, signal_number);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal_number);
+}
+
+HoldTerminatingSignals::HoldTerminatingSignals() { holding_signals.fetch_add(1); }
+
+HoldTerminatingSignals::~HoldTerminatingSignals() {
+  if (holding_signals.fetch_sub(1) != 1) return;
+  if (const int held = held_signal.exchange(0); held != 0) on_terminating_signal(held);
 }
 
 BlockShowSignals::BlockShowSignals() {

@@ -90,6 +90,20 @@ void stop_this_process();
 // process survives it. Async-signal-safe.
 void end_by_signal(int signal_number);
 
+// While alive, a terminating signal (to any thread) does not act: the first
+// one is held, and acts as it would have the moment the last guard ends
+// (with end_at_once, the cleanups run then and the process ends by it).
+// For a step that must not be cut in two, such as the renames that put a
+// render's outputs in place: a signal never leaves old and new outputs
+// mixed. Crash signals are not held. Nests; any thread.
+class HoldTerminatingSignals {
+ public:
+  HoldTerminatingSignals();
+  ~HoldTerminatingSignals();
+  HoldTerminatingSignals(const HoldTerminatingSignals&) = delete;
+  HoldTerminatingSignals& operator=(const HoldTerminatingSignals&) = delete;
+};
+
 // Blocks, on this thread, the terminating signals, SIGTSTP and SIGWINCH;
 // threads created while it lives inherit the block, so those signals always
 // reach this thread. Also tells the audio library not to install signal

@@ -4,6 +4,7 @@
 
 #include "headless/picture_sinks.h"
 #include "headless/text_sinks.h"
+#include "process/process_signals.h"
 
 namespace vexmorine {
 
@@ -72,8 +73,11 @@ bool OutputSinks::each_until_failure(Step step) {
 }
 
 bool OutputSinks::complete(std::string& error) {
-  return each_until_failure([&error](OutputSink& sink) { return sink.finish(error); }) &&
-         each_until_failure([&error](OutputSink& sink) { return sink.commit(error); });
+  if (!each_until_failure([&error](OutputSink& sink) { return sink.finish(error); })) return false;
+  // The renames are one step: a signal meanwhile waits for its end, so the
+  // outputs are all old or all new.
+  const HoldTerminatingSignals one_step;
+  return each_until_failure([&error](OutputSink& sink) { return sink.commit(error); });
 }
 
 void OutputSinks::discard() {

@@ -14,7 +14,9 @@
 //     output finishes, then every output commits, in the order --video,
 //     --png FILE, --asciicast, --png DIR, --cells, --ansi, so that what
 //     is left are renames, which fail only when the folders change
-//     meanwhile;
+//     meanwhile; the renames are one step that a terminating signal waits
+//     for (process/process_signals.h, HoldTerminatingSignals), so a signal
+//     never leaves old and new outputs mixed;
 //   - any failure discards every output not yet in place;
 //   - the wall time of drawing pictures and encoding them is summed.
 #include <array>
