@@ -16,7 +16,7 @@ std::string lower(std::string text) {
 
 // A source's name comes from the sound server, which has it from whoever
 // made the source: made visible before it reaches a terminal.
-std::string quoted(const std::string& name) {
+std::string shown_source(const std::string& name) {
   std::string shown = "\"";
   shown += visible_text(name, visible_name_limit);
   shown += '"';
@@ -33,7 +33,7 @@ bool choose_capture_source(const std::vector<std::string>& names, const std::str
   }
   if (wanted.empty()) {
     choice = default_monitor.empty() ? SourceChoice{"", "the default capture device"}
-                                     : SourceChoice{default_monitor, quoted(default_monitor)};
+                                     : SourceChoice{default_monitor, shown_source(default_monitor)};
     return true;
   }
   if (wanted.size() <= 4 && wanted.find_first_not_of("0123456789") == std::string::npos) {
@@ -43,12 +43,12 @@ bool choose_capture_source(const std::vector<std::string>& names, const std::str
               std::to_string(names.size()) + "; see --list-sources)";
       return false;
     }
-    choice = {names[number - 1], quoted(names[number - 1])};
+    choice = {names[number - 1], shown_source(names[number - 1])};
     return true;
   }
   for (const std::string& name : names) {
     if (name == wanted) {
-      choice = {name, quoted(name)};
+      choice = {name, shown_source(name)};
       return true;
     }
   }
@@ -57,10 +57,10 @@ bool choose_capture_source(const std::vector<std::string>& names, const std::str
     if (lower(name).find(lower(wanted)) != std::string::npos) holding.push_back(name);
   }
   if (holding.size() == 1) {
-    choice = {holding.front(), quoted(holding.front())};
+    choice = {holding.front(), shown_source(holding.front())};
     return true;
   }
-  error = (holding.empty() ? "no source is called " : "several sources are called ") + quoted(wanted) +
+  error = (holding.empty() ? "no source is called " : "several sources are called ") + shown_source(wanted) +
           " (see --list-sources)";
   return false;
 }
