@@ -77,10 +77,82 @@ struct MusicPlayer::State {
   bool sink_running = false;  // under sink_mutex
   bool sink_paused = false;   // under sink_mutex
 
+  // The mover: a thread that learns the tracks' lengths ahead of need and
+  // moves the music for seek(), so that neither the owner nor the audio
+  // thread ever waits on a file for a jump.
+  std::thread mover;
+  std::mutex mover_mutex;
+  std::condition_variable mover_wake;
+  bool mover_running = false;        // under mover_mutex
+  std::optional<double> seek_asked;  // under mover_mutex: the latest jump not taken up yet
+  std::uint64_t seeks_asked = 0;     // under mover_mutex: jumps asked so far
+  // Set when the player stops: the mover's opening or decoding ends at once.
+  std::atomic<bool> stopping{false};
+  // The mover's own: the list, and the lengths of its first tracks.
+  std::vector<std::string> tracks;
+  std::vector<double> lengths;
+
   // Audio thread: the next `frames` stereo frames for the device.
   void fill(float* stereo, int frames);
   void run_sink();
+  void run_mover();
+  // Ends the mover, an opening or a decoding it is in included.
+  void stop_mover();
+  // Mover: makes the jump to `seconds` asked as jump number `asked`, unless
+  // a later one came meanwhile; false when the lengths known so far do not
+  // settle where it goes yet.
+  bool move_music(double seconds, std::uint64_t asked);
 };
+
+void MusicPlayer::State::run_mover() {
+  std::unique_lock lock(mover_mutex);
+  while (mover_running) {
+    if (!seek_asked && lengths.size() == tracks.size()) {
+      mover_wake.wait(lock);
+      continue;
+    }
+    const std::optional<double> seconds = seek_asked;
+    const std::uint64_t asked = seeks_asked;
+    lock.unlock();
+    // A jump first, then the lengths, the next one each time round: a jump
+    // past the lengths known waits for the next.
+    const bool moved = seconds && move_music(*seconds, asked);
+    if (!moved && lengths.size() < tracks.size()) {
+      lengths.push_back(track_length_seconds(tracks[lengths.size()], &stopping));
+    }
+    lock.lock();
+    // A jump that cannot be made (a list without length) is dropped.
+    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) seek_asked.reset();
+  }
+}
+
+void MusicPlayer::State::stop_mover() {
+  stopping.store(true);
+  if (!mover.joinable()) return;
+  {
+    const std::lock_guard lock(mover_mutex);
+    mover_running = false;
+  }
+  mover_wake.notify_one();
+  mover.join();
+}
+
+bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked) {
+  const std::optional<ListPlace> place = place_in_list(lengths, tracks.size(), seconds);
+  if (!place) return false;
+  MusicStream opened;
+  std::string failure;
+  if (opened.open(tracks[place->track], failure, &stopping)) opened.seek(place->seconds);
+  {
+    const std::lock_guard mover_lock(mover_mutex);
+    if (asked != seeks_asked) return true;  // a later jump replaces it
+  }
+  const std::lock_guard stream_lock(stream_mutex);
+  stream.take_place(*place, std::move(opened));
+  stream_ended = false;
+  silence_sent = 0;
+  return true;
+}
 
 void MusicPlayer::State::fill(float* stereo, int frames) {
   const std::lock_guard stream_lock(stream_mutex);
@@ -143,8 +215,12 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   stop_music();
   State& s = *state_;
   s.skipped.clear();
+  s.stopping.store(false);
   if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   if (start_seconds > 0) s.stream.seek(start_seconds);
+  s.tracks = tracks;
+  s.lengths.clear();
+  s.seek_asked.reset();
   s.stream_ended = false;
   s.silence_sent = 0;
   const LevelStart level_start = s.level_start.value_or(LevelStart{});
@@ -154,6 +230,15 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   s.tap.reset();
 
   s.paused = false;
+  try {
+    s.mover_running = true;
+    s.mover = std::thread([&s] { s.run_mover(); });
+  } catch (const std::system_error& error) {
+    s.mover_running = false;
+    s.stream.close();
+    reason = std::string("no thread to move the music: ") + error.what();
+    return false;
+  }
   const AudioDevice::OpenResult opened =
       s.device.open([&s](float* stereo, int frames) { s.fill(stereo, frames); }, buffer_frames);
   if (opened == AudioDevice::OpenResult::playing) {
@@ -171,6 +256,7 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     s.sink = std::thread([&s] { s.run_sink(); });
   } catch (const std::system_error& error) {
     s.sink_running = false;
+    s.stop_mover();
     s.stream.close();
     reason = std::string("no audio device and no thread to play silently: ") + error.what();
     return false;
@@ -197,20 +283,12 @@ void MusicPlayer::set_level_knob(int knob) { state_->knob_asked.store(knob, std:
 bool MusicPlayer::seek(double seconds) {
   State& s = *state_;
   if (!s.playing) return false;
-  std::uint64_t filled = 0;
   {
-    const std::lock_guard stream_lock(s.stream_mutex);
-    if (!s.stream.seek(seconds)) return false;
-    s.stream_ended = false;
-    s.silence_sent = 0;
-    // Every buffer counted from here on comes from the new place.
-    filled = s.buffers_filled.load(std::memory_order_acquire);
+    const std::lock_guard lock(s.mover_mutex);
+    s.seek_asked = seconds;
+    ++s.seeks_asked;
   }
-  const auto give_up = std::chrono::steady_clock::now() + seek_wait_limit;
-  while (!s.paused && s.buffers_filled.load(std::memory_order_acquire) == filled &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  s.mover_wake.notify_one();
   return true;
 }
 
@@ -230,6 +308,8 @@ void MusicPlayer::set_paused(bool paused) {
 
 void MusicPlayer::stop_music() {
   State& s = *state_;
+  // The mover first: an opening or a length it is learning ends at once.
+  s.stop_mover();
   // After this nothing else reads the stream: a closed device has stopped
   // calling fill, and so has one that did not close in time.
   close_device(s.device, "the audio device");

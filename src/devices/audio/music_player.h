@@ -14,9 +14,6 @@
 
 namespace vexmorine {
 
-// The longest seek() waits for the audio thread to take the new place.
-inline constexpr std::chrono::milliseconds seek_wait_limit{100};
-
 // What the listener should be told about the audio device since the player
 // was made (DeviceNotes: device_notes(), device_left_open()): no device
 // answered and the music played silently; the device did not close in time.
@@ -72,12 +69,15 @@ class MusicPlayer : public DeviceNotes {
   void set_level_knob(int knob);
 
   // Moves the music to `seconds` into the list played over and over
-  // (MusicSequence::seek). The audio thread waits while the stream moves;
-  // unless paused, seek returns once the audio thread has handed the first
-  // buffer from the new place to the device (at most about one buffer,
-  // 23 ms, later; never more than seek_wait_limit), so that a clock set
-  // on its return starts where the music does. False when not playing or
-  // the music cannot seek there.
+  // (place_in_list, music_sequence.h), and returns at once: neither the
+  // caller nor the audio thread waits on a file. A thread of the player's,
+  // the mover, learns the tracks' lengths (track_length_seconds) from the
+  // start of the music on, ahead of need, and makes the jump as soon as the
+  // lengths known settle where it goes: it opens that track and moves it
+  // there, and the audio thread takes it up at its next buffer, the music
+  // playing on meanwhile. A later jump replaces one not yet made; one that
+  // cannot be made (a list without length) is dropped. False when not
+  // playing.
   bool seek(double seconds);
 
   // Holds or resumes the music where it is: nothing more is sent to the

@@ -5,6 +5,35 @@
 
 namespace vexmorine {
 
+double track_length_seconds(const std::string& path, const std::atomic<bool>* stop) {
+  MusicStream stream;
+  std::string failure;
+  if (!stream.open(path, failure, stop)) return 0.0;
+  if (stream.duration_counts_samples()) return stream.duration_seconds();
+  // Counted at the stream's own rates: no resampling, and a chained stream
+  // whose rate changes is counted piece by piece.
+  std::vector<float> stereo(2 * 8192);
+  double seconds = 0.0;
+  int rate = 0;
+  while (const int frames = stream.read_unconverted(stereo.data(), 8192, rate)) {
+    seconds += static_cast<double>(frames) / rate;
+  }
+  return stop != nullptr && stop->load() ? 0.0 : seconds;
+}
+
+std::optional<ListPlace> place_in_list(const std::vector<double>& lengths, std::size_t track_count, double seconds) {
+  double position = std::max(0.0, seconds);
+  const std::size_t known = std::min(lengths.size(), track_count);
+  double total = 0.0;
+  for (std::size_t track = 0; track < known; ++track) {
+    if (position < total + lengths[track]) return ListPlace{track, position - total};
+    total += lengths[track];
+  }
+  // Past the known lengths: settled only once the whole list is known.
+  if (known < track_count || !(total > 0.0)) return std::nullopt;
+  return place_in_list(lengths, track_count, std::fmod(position, total));
+}
+
 bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& reason) {
   close();
   tracks_ = tracks;
@@ -87,51 +116,39 @@ int MusicSequence::read_track(float* stereo, int frames) {
 
 bool MusicSequence::seek(double seconds) {
   if (tracks_.empty()) return false;
-  if (lengths_.empty()) {
-    for (std::size_t i = 0; i < tracks_.size(); ++i) {
-      MusicStream other;
-      std::string failure;
-      const bool opened = i == current_ && stream_.is_open();
-      if (!opened && !other.open(tracks_[i], failure)) {
-        lengths_.push_back(0.0);
-        continue;
-      }
-      lengths_.push_back(opened ? stream_.duration_seconds() : other.duration_seconds());
-    }
+  std::optional<ListPlace> place;
+  while (!(place = place_in_list(lengths_, tracks_.size(), seconds)) && lengths_.size() < tracks_.size()) {
+    lengths_.push_back(track_length_seconds(tracks_[lengths_.size()]));
   }
-  double total = 0.0;
-  for (const double length : lengths_) total += length;
-  if (!(total > 0.0)) return false;
-  double position = std::fmod(std::max(0.0, seconds), total);
-  std::size_t track = 0;
-  while (track + 1 < lengths_.size() && !(position < lengths_[track])) position -= lengths_[track++];
-  if (!kept_[track].empty()) {
-    current_ = track;
-    stream_.close();
-    from_memory_ = true;
-    from_start_ = false;
-    memory_offset_ =
-        std::min(kept_[track].size() / 2, static_cast<std::size_t>(std::llround(position * analysis_rate)));
-    silent_tracks_ = 0;
-    ended_ = false;
-    return true;
+  if (!place) return false;
+  if (!kept_[place->track].empty() || (place->track == current_ && stream_.is_open())) {
+    take_place(*place, std::move(stream_));
+    return from_memory_ || stream_.seek(place->seconds);
   }
-  if (track != current_ || !stream_.is_open()) {
-    std::string failure;
-    current_ = track;
-    from_memory_ = false;
-    // That track no longer opens: the list goes on with the next one.
-    if (!stream_.open(tracks_[track], failure)) {
-      if (!open_next()) ended_ = true;
-      return false;
-    }
-  }
-  if (!stream_.seek(position)) return false;
-  // Read from elsewhere than its start, a track is not kept.
-  from_start_ = false;
+  MusicStream opened;
+  std::string failure;
+  if (opened.open(tracks_[place->track], failure) && !opened.seek(place->seconds)) return false;
+  take_place(*place, std::move(opened));
+  return is_open() && current_ == place->track;
+}
+
+void MusicSequence::take_place(const ListPlace& place, MusicStream&& opened) {
   silent_tracks_ = 0;
   ended_ = false;
-  return true;
+  current_ = place.track;
+  // Read from elsewhere than its start, a track is not kept.
+  from_start_ = false;
+  if (!kept_[place.track].empty()) {
+    stream_.close();
+    from_memory_ = true;
+    memory_offset_ =
+        std::min(kept_[place.track].size() / 2, static_cast<std::size_t>(std::llround(place.seconds * analysis_rate)));
+    return;
+  }
+  from_memory_ = false;
+  if (&opened != &stream_) stream_ = std::move(opened);
+  // That track no longer opens: the list goes on with the next one.
+  if (!stream_.is_open() && !open_next()) ended_ = true;
 }
 
 int MusicSequence::read(float* stereo, int frames) {

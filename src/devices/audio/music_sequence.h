@@ -11,10 +11,14 @@
 // A track shorter than one analysis block (analysis_window frames, 23 ms)
 // is kept in memory once it has played through: its later turns play from
 // there, so a list of a few samples played over and over costs no more than
-// a long one, instead of a file opened hundreds of times a second. The frames are the same whatever
-// the block sizes asked for, so the live player and the offline analyser,
-// reading the same list, see the same samples.
+// a long one, instead of a file opened hundreds of times a second.
+//
+// The frames are the same whatever the block sizes asked for, so the live
+// player and the offline analyser, reading the same list, see the same
+// samples.
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,29 @@
 #include "audio/music_stream.h"
 
 namespace vexmorine {
+
+// The length of the track at `path` in seconds, as a jump through a list
+// counts it, so that it lands where playing on would have come: the length
+// its container states where that counts the samples
+// (MusicStream::duration_counts_samples: WAV, FLAC, Ogg), else the length
+// of its decoded samples, read to the end (an MP3 or an AAC stream, whose
+// header's length is off by its padding, or by seconds when it only comes
+// from the bit rate). 0 when the track does not open, or when `stop` is set
+// meanwhile.
+double track_length_seconds(const std::string& path, const std::atomic<bool>* stop = nullptr);
+
+// A moment of a list: a track, and the seconds into it.
+struct ListPlace {
+  std::size_t track = 0;
+  double seconds = 0;
+};
+
+// Where `seconds` into a list of `track_count` tracks, played over and over,
+// falls, from the lengths of its first tracks (`lengths`, in order, at most
+// `track_count`): nullopt when they do not settle it yet (the time lies past
+// them and some lengths are unknown), or when the whole list has no length.
+// A negative time is the list's start.
+std::optional<ListPlace> place_in_list(const std::vector<double>& lengths, std::size_t track_count, double seconds);
 
 class MusicSequence {
  public:
@@ -36,11 +63,20 @@ class MusicSequence {
   int read(float* stereo, int frames);
 
   // Moves reading to `seconds` into the list played over and over: the
-  // track and the moment in it that the time falls on, by the lengths the
-  // tracks' containers state (a track that does not open counts as 0 s).
-  // The lengths are read once, at the first seek. False when the list has
-  // no length or the track cannot seek; reading then goes on as it was.
+  // track and the moment in it that the time falls on (place_in_list), by
+  // the tracks' lengths (track_length_seconds; a track that does not open
+  // counts as 0 s). The lengths are learned as far as the time needs, once.
+  // False when the list has no length or the track cannot seek; reading
+  // then goes on as it was.
   bool seek(double seconds);
+
+  // Moves reading to `place`, with `opened`: the place's track, opened (by
+  // anyone, anywhere) and already moved to the place, or closed when it
+  // would not open. A track kept in memory plays from there instead; one
+  // that did not open is skipped as when its turn comes.
+  void take_place(const ListPlace& place, MusicStream&& opened);
+
+  const std::vector<std::string>& tracks() const { return tracks_; }
 
   // Notes on the tracks skipped so far, one line each.
   const std::vector<std::string>& notes() const { return notes_; }
@@ -57,7 +93,7 @@ class MusicSequence {
   int read_track(float* stereo, int frames);
 
   std::vector<std::string> tracks_;
-  std::vector<double> lengths_;  // seconds per track, read at the first seek
+  std::vector<double> lengths_;  // seconds per track, learned in order by seek
   std::vector<bool> noted_;
   std::vector<std::string> notes_;
   std::size_t current_ = 0;

@@ -144,6 +144,7 @@ struct MusicStream::State {
   int file_channels = 0;
 
   // The bounds on the file's reading (see the header).
+  const std::atomic<bool>* stop = nullptr;
   bool opening = true;
   std::int64_t open_deadline = 0;
   std::int64_t bytes_read = 0;
@@ -183,6 +184,7 @@ struct MusicStream::State {
   // Whether reading must stop now, and why (kept in the flags).
   bool must_stop() {
     if (decoding_cancelled.load(std::memory_order_relaxed)) return true;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
     if (opening) {
       if (bytes_read > largest_header_bytes) header_too_large = true;
       if (steady_nanoseconds() > open_deadline) too_slow = true;
@@ -385,6 +387,9 @@ void MusicStream::State::decode_next() {
 
 MusicStream::MusicStream() = default;
 MusicStream::~MusicStream() = default;
+// The state stays where it is: FFmpeg's reader holds its address.
+MusicStream::MusicStream(MusicStream&& other) noexcept = default;
+MusicStream& MusicStream::operator=(MusicStream&& other) noexcept = default;
 
 bool MusicStream::is_open() const { return state_ != nullptr; }
 void MusicStream::close() { state_.reset(); }
@@ -404,6 +409,18 @@ double MusicStream::duration_seconds() const {
   return 0.0;
 }
 
+bool MusicStream::duration_counts_samples() const {
+  if (!state_ || duration_seconds() <= 0.0 ||
+      state_->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    return false;
+  }
+  const AVCodecID codec = state_->format->streams[state_->stream_index]->codecpar->codec_id;
+  const AVCodecDescriptor* described = avcodec_descriptor_get(codec);
+  if (described != nullptr && (described->props & AV_CODEC_PROP_LOSSLESS) != 0) return true;
+  return std::strcmp(state_->format->iformat->name, "ogg") == 0 &&
+         (codec == AV_CODEC_ID_VORBIS || codec == AV_CODEC_ID_OPUS);
+}
+
 std::optional<std::string> MusicStream::tag(std::string_view name) const {
   if (!state_) return std::nullopt;
   const std::string key(name);
@@ -416,7 +433,7 @@ std::optional<std::string> MusicStream::tag(std::string_view name) const {
   return std::nullopt;
 }
 
-bool MusicStream::open(const std::string& path, std::string& reason) {
+bool MusicStream::open(const std::string& path, std::string& reason, const std::atomic<bool>* stop) {
   close();
   const std::string shown = printable(path);
   std::error_code error;
@@ -431,6 +448,7 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
   }
   auto state = std::make_unique<State>();
   State& s = *state;
+  s.stop = stop;
   s.file = std::fopen(path.c_str(), "rb");
   if (s.file == nullptr) {
     reason = "cannot open " + shown + ": " + std::strerror(errno);
@@ -474,7 +492,7 @@ bool MusicStream::open(const std::string& path, std::string& reason) {
     result = avformat_find_stream_info(s.format.get(), nullptr);
   }
   if (result >= 0) s.stream_index = av_find_best_stream(s.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (decoding_cancelled.load(std::memory_order_relaxed)) {
+  if (decoding_cancelled.load(std::memory_order_relaxed) || (stop != nullptr && stop->load())) {
     reason = "opening " + shown + " was cancelled";
     return false;
   }

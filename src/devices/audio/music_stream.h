@@ -32,6 +32,7 @@
 // zeros, trailing garbage) ends where its audio ends: reading stops once
 // `longest_gap_bytes` follow the last audio packet without another one.
 // This bound is in bytes, so the decoded stream is the same on every run.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,10 +56,15 @@ class MusicStream {
   ~MusicStream();
   MusicStream(const MusicStream&) = delete;
   MusicStream& operator=(const MusicStream&) = delete;
+  MusicStream(MusicStream&& other) noexcept;
+  MusicStream& operator=(MusicStream&& other) noexcept;
 
   // Closes any stream already open, then opens `path`. On failure returns
-  // false and sets `reason`; the stream is then closed.
-  bool open(const std::string& path, std::string& reason);
+  // false and sets `reason`; the stream is then closed. While `stop` (when
+  // given) is set, opening and reading end at once as after
+  // cancel_music_decoding(), for this stream only: the flag must outlive
+  // the stream.
+  bool open(const std::string& path, std::string& reason, const std::atomic<bool>* stop = nullptr);
   void close();
   bool is_open() const;
 
@@ -90,6 +96,13 @@ class MusicStream {
   int file_channels() const;
   // The length the container states, in seconds; 0 when unknown.
   double duration_seconds() const;
+  // Whether that length counts the decoded samples exactly: a lossless
+  // codec's (WAV, FLAC, ...) or an Ogg stream's (Vorbis, Opus: from its
+  // sample-exact positions). Otherwise it is an estimate: worked out from
+  // the bit rate when no header counts the frames (wrong by seconds at a
+  // variable bit rate), or counting the encoder's delay and padding (an
+  // MP3's or an AAC's, tens of milliseconds).
+  bool duration_counts_samples() const;
 
   // The value of the tag named `name` (compared without regard to case):
   // Vorbis and Opus comments, ID3 frames (TXXX by their description), FLAC

@@ -53,7 +53,8 @@ bool fail(const std::string& what) {
 }  // namespace
 
 bool write_encoded_fixture(const std::string& path, const std::string& codec_name, int rate, int channels,
-                           double seconds, const Signal& signal, const Tags& tags) {
+                           double seconds, const Signal& signal, const Tags& tags, const std::string& codec_options,
+                           const std::string& container_options) {
   Encoding e;
   if (avformat_alloc_output_context2(&e.format, nullptr, nullptr, path.c_str()) < 0) {
     return fail("no container for " + path);
@@ -71,7 +72,11 @@ bool write_encoded_fixture(const std::string& path, const std::string& codec_nam
   e.codec->bit_rate = 160000;
   e.codec->time_base = {1, rate};
   if ((e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(e.codec, encoder, nullptr) < 0) return fail("cannot open encoder " + codec_name);
+  AVDictionary* settings = nullptr;
+  if (av_dict_parse_string(&settings, codec_options.c_str(), "=", ":", 0) < 0) return fail("bad " + codec_options);
+  const int codec_opened = avcodec_open2(e.codec, encoder, &settings);
+  av_dict_free(&settings);
+  if (codec_opened < 0) return fail("cannot open encoder " + codec_name);
   if (avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0) return fail("no parameters");
   e.stream->time_base = e.codec->time_base;
   for (const auto& [name, value] : tags) {
@@ -81,6 +86,8 @@ bool write_encoded_fixture(const std::string& path, const std::string& codec_nam
   AVDictionary* options = nullptr;
   // M4A keeps tags of any name only when asked to.
   av_dict_set(&options, "movflags", "use_metadata_tags", 0);
+  if (av_dict_parse_string(&options, container_options.c_str(), "=", ":", 0) < 0)
+    return fail("bad " + container_options);
   if (avio_open(&e.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return fail("cannot write " + path);
   const int header = avformat_write_header(e.format, &options);
   av_dict_free(&options);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "analysis/spectrum_analyser.h"
@@ -182,6 +184,113 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShortTracks,
                                            ShortTrackCase{"two_short_tracks", {6, 500}, true},
                                            ShortTrackCase{"a_whole_block", {1024}, false}),
                          [](const ::testing::TestParamInfo<ShortTrackCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+struct PlaceCase {
+  const char* name;
+  std::vector<double> lengths;  // the lengths known, in order
+  std::size_t tracks;
+  double seconds;
+  std::optional<ListPlace> expected;
+};
+
+void PrintTo(const PlaceCase& place_case, std::ostream* out) { *out << place_case.name; }
+
+class PlaceInList : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceInList, IsSettledByTheLengthsKnown) {
+  const PlaceCase& c = GetParam();
+  const std::optional<ListPlace> place = place_in_list(c.lengths, c.tracks, c.seconds);
+  ASSERT_EQ(place.has_value(), c.expected.has_value());
+  if (!place) return;
+  EXPECT_EQ(place->track, c.expected->track);
+  EXPECT_NEAR(place->seconds, c.expected->seconds, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceInList,
+    ::testing::Values(PlaceCase{"in_the_first_track", {10, 20}, 2, 4.5, ListPlace{0, 4.5}},
+                      PlaceCase{"in_the_second_track", {10, 20}, 2, 12, ListPlace{1, 2}},
+                      PlaceCase{"at_a_joint", {10, 20}, 2, 10, ListPlace{1, 0}},
+                      PlaceCase{"next_round", {10, 20}, 2, 64, ListPlace{0, 4}},
+                      PlaceCase{"first_lengths_of_a_long_list", {10, 20}, 3000, 29.5, ListPlace{1, 19.5}},
+                      PlaceCase{"past_the_lengths_known", {10, 20}, 3000, 30.5, std::nullopt},
+                      PlaceCase{"tracks_that_do_not_open_count_nothing", {0, 5, 0, 5}, 4, 17, ListPlace{3, 2}},
+                      PlaceCase{"before_the_start", {10}, 1, -3, ListPlace{0, 0}},
+                      PlaceCase{"no_length", {0, 0}, 2, 3, std::nullopt}),
+    [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
+
+// Silence, then noise: a variable bit rate far from the first frames' own.
+float quiet_then_loud(int, long frame) {
+  if (frame < 3 * 44100) return 0.0f;
+  const auto hash = static_cast<std::uint32_t>(frame) * 2654435761u;
+  return static_cast<float>(hash >> 8) / 16777216.0f - 0.5f;
+}
+
+struct LengthCase {
+  const char* name;
+  const char* file;
+  const char* codec;
+  const char* codec_options;
+  const char* container_options;
+  bool stated;  // whether the container's length counts the samples
+};
+
+void PrintTo(const LengthCase& length_case, std::ostream* out) { *out << length_case.name; }
+
+class TrackLength : public ::testing::TestWithParam<LengthCase> {
+ protected:
+  // The seconds of the track's decoded samples, and of 10 s of music.
+  static double decoded_seconds(const std::string& path) {
+    MusicStream stream;
+    std::string reason;
+    EXPECT_TRUE(stream.open(path, reason)) << reason;
+    std::vector<float> stereo(2 * 4096);
+    long frames = 0;
+    while (const int got = stream.read(stereo.data(), 4096)) frames += got;
+    return static_cast<double>(frames) / analysis_rate;
+  }
+};
+
+// A jump through a list counts a track by its samples where its container
+// does not: the tenth round of the track lands where the first does, as
+// playing on would come there (a variable-bit-rate MP3 without its
+// frame-counting header says 20 s for these 10 s).
+TEST_P(TrackLength, IsTheLengthOfItsSamples) {
+  const LengthCase& c = GetParam();
+  TemporaryDirectory directory;
+  const std::string path = directory.file(c.file);
+  ASSERT_TRUE(testing::write_encoded_fixture(path, c.codec, 44100, 2, 10.0, quiet_then_loud, {}, c.codec_options,
+                                             c.container_options));
+  const double decoded = decoded_seconds(path);
+  MusicStream stream;
+  std::string reason;
+  ASSERT_TRUE(stream.open(path, reason)) << reason;
+  EXPECT_EQ(stream.duration_counts_samples(), c.stated) << "the container says " << stream.duration_seconds();
+  EXPECT_NEAR(track_length_seconds(path), decoded, 0.5 / analysis_rate);
+
+  MusicSequence first_round, tenth_round;
+  ASSERT_TRUE(first_round.open({path}, reason)) << reason;
+  ASSERT_TRUE(tenth_round.open({path}, reason)) << reason;
+  ASSERT_TRUE(first_round.seek(5.0));
+  ASSERT_TRUE(tenth_round.seek(9 * decoded + 5.0));
+  std::vector<float> expected(2 * 4096), played(2 * 4096);
+  ASSERT_EQ(first_round.read(expected.data(), 4096), 4096);
+  ASSERT_EQ(tenth_round.read(played.data(), 4096), 4096);
+  EXPECT_EQ(played, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TrackLength,
+                         ::testing::Values(LengthCase{"wav", "a.wav", "pcm_s16le", "", "", true},
+                                           LengthCase{"flac", "a.flac", "flac", "", "", true},
+                                           LengthCase{"ogg_vorbis", "a.ogg", "libvorbis", "", "", true},
+                                           LengthCase{"m4a", "a.m4a", "aac", "", "", false},
+                                           LengthCase{"mp3_vbr_with_header", "a.mp3", "libmp3lame",
+                                                      "flags=+qscale:global_quality=590", "", false},
+                                           LengthCase{"mp3_vbr_without_header", "a.mp3", "libmp3lame",
+                                                      "flags=+qscale:global_quality=590", "write_xing=0", false}),
+                         [](const ::testing::TestParamInfo<LengthCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
 
