@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -12,10 +14,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "terminal_codec/key_reader.h"
-#include "terminal_codec/message_box_layout.h"
 #include "process/process_signals.h"
 #include "terminal/terminal_restore.h"
+#include "terminal_codec/key_reader.h"
+#include "terminal_codec/message_box_layout.h"
 #include "terminal_codec/terminal_size_notice.h"
 
 namespace vexmorine {
@@ -55,6 +57,23 @@ void write_patiently(std::string_view text) {
   }
 }
 
+// Whether this process's group owns the terminal: the shell gives it to
+// the foreground job. Taken as yes when there is no terminal to ask.
+bool in_foreground() {
+  const pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  return owner < 0 || owner == getpgrp();
+}
+
+// The signals by which the terminal stops a background process that reads
+// it (SIGTTIN) or writes to it or changes its modes (SIGTTOU).
+sigset_t terminal_stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTTIN);
+  sigaddset(&signals, SIGTTOU);
+  return signals;
+}
+
 void add_text(char* buffer, std::size_t& length, std::size_t capacity, std::string_view text) {
   const std::size_t count = std::min(text.size(), capacity - length);
   std::memcpy(buffer + length, text.data(), count);
@@ -88,6 +107,14 @@ Terminal::Terminal(const TerminalSetup& setup)
 
   keyboard_available_ = input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved_modes_) == 0;
   install_signal_handlers(SignalAnswer::end_orderly);
+  // The terminal never stops the show by itself: the show stops only where
+  // it gives the terminal back first (suspend), and takes it only in the
+  // foreground. Under a script, the shell takes the terminal as soon as the
+  // script stops (Ctrl-Z), before the show has seen the stop: a read or a
+  // frame meanwhile must not stop the show half-way, nor the give-back.
+  const sigset_t stop_signals = terminal_stop_signals();
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &mask_before_);
+  wait_for_foreground();
   take_terminal(true);
 }
 
@@ -99,8 +126,8 @@ bool Terminal::stop_requested() const { return stop_request_waiting(); }
 
 void Terminal::write_escape(std::string_view text) { write_frame({}, text); }
 
-// The keyboard first: a show continued in the background (bg) is stopped
-// there by the terminal (SIGTTOU) before it draws anything.
+// Only in the foreground (wait_for_foreground): the keyboard, then the
+// screen.
 void Terminal::take_terminal(bool first) {
   if (keyboard_available_) {
     arm_keyboard_restore(saved_modes_);
@@ -156,6 +183,16 @@ void Terminal::restore() {
   restored_ = true;
   give_back_terminal(true);
   remove_signal_handlers();
+  pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+}
+
+void Terminal::wait_for_foreground() {
+  // In a process group that nothing can continue (orphaned), stopping does
+  // nothing: the show waits awake.
+  while (caught_terminating_signal() == 0 && !in_foreground()) {
+    stop_this_process();
+    if (!in_foreground()) poll(nullptr, 0, 50);
+  }
 }
 
 void Terminal::suspend() {
@@ -163,6 +200,9 @@ void Terminal::suspend() {
   if (restored_) return;
   give_back_terminal(false);
   stop_this_process();
+  // Continued in the background (bg), the show stops again and waits to be
+  // the foreground job: only then does it take the terminal.
+  wait_for_foreground();
   // A terminating signal while stopped (a shell's kill sends SIGCONT after
   // it) ends the show with the terminal as it was given back.
   if (caught_terminating_signal() != 0) return;

@@ -16,9 +16,16 @@
 //            handlers.
 //   stop     on SIGTSTP (stop_requested()), suspend() gives the terminal
 //            back as restore() does, stops the process, and once continued
-//            takes the terminal again as set-up did; the next frame redraws
-//            the whole screen. The size notice and the message box do this
-//            themselves.
+//            in the foreground takes the terminal again as set-up did; the
+//            next frame redraws the whole screen. Continued in the
+//            background (bg), it stops again until it is the foreground
+//            job; so does set-up, for a show started in the background.
+//            The terminal itself never stops the show (SIGTTIN and SIGTTOU
+//            are blocked on the Terminal's thread until restore): under a
+//            script, the shell takes the terminal as soon as the script
+//            stops, before the show has given it back, and a key read or a
+//            frame written meanwhile must not stop it half-way. The size
+//            notice and the message box do this themselves.
 // Every way out restores the terminal:
 //   - a terminating signal (the end_orderly answer of process_signals.h) is
 //     recorded
@@ -34,6 +41,7 @@
 // One Terminal at a time, on the main thread. Signals are taken on the thread
 // that created the Terminal only if other threads block them: start threads
 // (the audio library) inside a BlockShowSignals scope (process_signals.h).
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -137,6 +145,9 @@ class Terminal {
   void take_terminal(bool first);
   // What set-up changed, put back; `last` also gives the window its size back.
   void give_back_terminal(bool last);
+  // Until the process is the terminal's foreground job (or a terminating
+  // signal came): stopped as SIGTSTP stops it, again after each continue.
+  void wait_for_foreground();
 
   CellEncoder encoder_;
   bool utf8_;
@@ -151,6 +162,8 @@ class Terminal {
   std::string title_;
   std::string restore_text_;
   termios saved_modes_{};
+  // The thread's signal mask before SIGTTIN and SIGTTOU were blocked.
+  sigset_t mask_before_{};
   bool keyboard_available_ = false;
   bool taken_ = false;
 

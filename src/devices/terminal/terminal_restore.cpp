@@ -1,5 +1,6 @@
 #include "terminal/terminal_restore.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ struct EmergencyState {
 EmergencyState emergency;
 
 void emergency_restore(void*) {
+  // From the background too: the terminal must not stop the process here.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
   if (emergency.screen_taken != 0) {
     ssize_t ignored = write(STDOUT_FILENO, emergency.restore_bytes, emergency.restore_length);
     (void)ignored;

@@ -100,6 +100,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 struct Launch {
   std::string environment = "export SDL_AUDIODRIVER=dummy\n";
   bool as_job = false;
+  // Whether the show runs under a script that waits for it (its parent,
+  // in its process group), as launchers run programs, rather than in the
+  // script's place.
+  bool under_a_script = false;
 };
 
 // A music file with steady tones on the spectrum bins that colour the
@@ -153,12 +157,15 @@ class LiveShowTest : public ::testing::Test {
     // No sound card needed; no core file from SIGQUIT. Leaks of the audio
     // libraries would change the exit status under LeakSanitizer; the unit
     // tests look for leaks.
-    std::ofstream(run_directory_ / "show.sh")
+    std::ofstream(run_directory_ / (launch.under_a_script ? "program.sh" : "show.sh"))
         << "export LANG=C.UTF-8\n"
         << launch.environment << "ulimit -c 0\n"
         << "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
         << "echo $$ > " << quoted(d + "/pid") << "\n"
         << "exec " << quoted(vexmorine_binary) << " " << arguments << "\n";
+    if (launch.under_a_script) {
+      std::ofstream(run_directory_ / "show.sh") << "sh " << script("program.sh") << "\nexit $?\n";
+    }
     // Given the show's exit status.
     std::ofstream(run_directory_ / "after.sh")
         << "echo \"$1\" > " << quoted(d + "/status.part") << "\n"
@@ -679,25 +686,55 @@ TEST_F(LiveShowTest, UnplayableShowMusicShowsTheMessageThenTheShow) {
 }
 
 // Ctrl-Z gives the terminal to the shell; `fg` gives it back to the show,
-// which redraws the whole picture and moves on.
-TEST_F(LiveShowTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+// which redraws the whole picture and moves on. Under a script, the shell
+// takes the terminal as soon as the script stops, before the show has given
+// it back: it does so all the same, and takes it again once it is the
+// foreground job (three times over, as a stop half-way came at random).
+struct StopCase {
+  const char* name;
+  bool under_a_script;
+  int stops;
+};
+
+void PrintTo(const StopCase& stop_case, std::ostream* out) { *out << stop_case.name; }
+
+class LiveShowStopTest : public LiveShowTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(LiveShowStopTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   Launch launch;
   launch.as_job = true;
+  launch.under_a_script = GetParam().under_a_script;
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16", launch));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
   ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
 
-  send_keys("C-z");
-  ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
-  ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
-  expect_terminal_given_back();
+  for (int stop = 1; stop <= GetParam().stops; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    send_keys("C-z");
+    ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
+    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "0"; }, 5)) << screen();
+    // The shell is back and owns the terminal. Run directly, the show has
+    // given the screen back before the shell says "Stopped"; under a script,
+    // the shell may say it on the show's screen, before the show gives the
+    // screen back (and the line goes with that screen).
+    if (!GetParam().under_a_script) {
+      ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
+    }
+    ASSERT_TRUE(wait_for([&] { return pane("#{pane_current_command}") == "bash"; }, 5)) << screen();
+    expect_terminal_given_back();
 
-  continue_in_foreground();
-  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }, exit_timeout_seconds))
-      << screen();
-  EXPECT_EQ(pane("#{cursor_flag}"), "0");
-  EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, 5)) << pane("#{pane_title}");
-  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+    // The last time, the shell records how the show ends.
+    if (stop == GetParam().stops) {
+      continue_in_foreground();
+    } else {
+      type_line("fg");
+    }
+    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }, exit_timeout_seconds))
+        << screen();
+    EXPECT_EQ(pane("#{cursor_flag}"), "0");
+    EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, 5)) << pane("#{pane_title}");
+    EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  }
   expect_only_picture(80, 50);
 
   send_keys("Escape");
@@ -705,6 +742,12 @@ TEST_F(LiveShowTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
+
+INSTANTIATE_TEST_SUITE_P(Launches, LiveShowStopTest,
+                         ::testing::Values(StopCase{"directly", false, 1}, StopCase{"under_a_script", true, 3}),
+                         [](const ::testing::TestParamInfo<StopCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // A stopped process takes no signal but SIGKILL and SIGCONT: TERM waits
 // for the next SIGCONT (which a shell's kill of a stopped job sends with
