@@ -9,7 +9,6 @@
 #include "audio/music_player.h"
 #include "show/timeline.h"
 #include "terminal/terminal.h"
-#include "terminal_codec/key_reader.h"
 
 namespace vexmorine {
 namespace {
@@ -27,6 +26,7 @@ ShowSteering::ShowSteering(int knob, double start_seconds) : knob_(knob) {
 }
 
 float ShowSteering::show_time(float start, std::uint32_t now) {
+  keys_steered_ = 0;
   if (!run_start_ || *run_start_ != start) {
     run_start_ = start;
     offset_ = 0;
@@ -60,6 +60,19 @@ void ShowSteering::move_show_clock(double seconds, std::uint32_t now) {
 int ShowSteering::step_knob(int step) {
   knob_ = std::clamp(knob_ + step, lowest_level_knob, highest_level_knob);
   return knob_;
+}
+
+KeyUse ShowSteering::use_key(int key) {
+  switch (key) {
+    case 'q':
+    case escape_key: return KeyUse::end_show;
+    case ' ':
+    case arrow_right_key:
+    case arrow_left_key:
+    case arrow_up_key:
+    case arrow_down_key: return keys_steered_++ < steering_keys_per_frame ? KeyUse::steer : KeyUse::drop;
+    default: return KeyUse::to_show;
+  }
 }
 
 bool ShowSteering::note_due(std::uint32_t now) {
@@ -107,6 +120,12 @@ PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const s
 int TerminalPlatform::read_key() {
   for (;;) {
     const int key = terminal_.read_key();
+    switch (steering_.use_key(key)) {
+      case KeyUse::end_show: return escape_key;
+      case KeyUse::to_show: return key;
+      case KeyUse::drop: continue;
+      case KeyUse::steer: break;
+    }
     switch (key) {
       case ' ':
         set_paused(!steering_.paused());
@@ -116,8 +135,7 @@ int TerminalPlatform::read_key() {
       case arrow_left_key: jump(-1); break;
       case arrow_up_key: step_level(+1); break;
       case arrow_down_key: step_level(-1); break;
-      case 'q': return escape_key;
-      default: return key;
+      default: break;
     }
   }
 }

@@ -18,7 +18,10 @@
 //                   other key waiting to the show, q as Esc (see below)
 //   set_title       the terminal's title
 //
-// Keys: Space holds the show clock and the music together and resumes them;
+// Keys, all those waiting read each frame: q and Esc end the show whatever
+// came before them; at most steering_keys_per_frame of the others that steer
+// it act (the rest are dropped). Space holds the show clock and the music
+// together and resumes them;
 // Right and Left jump to the start of the next and the previous segment
 // (show/timeline.h), the music moved first, so that the show clock starts
 // the segment when the music does; Up and Down step the level knob of the
@@ -34,6 +37,7 @@
 #include "process/clock.h"
 #include "show/show_platform.h"
 #include "terminal_codec/frame_pacer.h"
+#include "terminal_codec/key_reader.h"
 #include "terminal_show/live_show.h"
 
 namespace vexmorine {
@@ -44,6 +48,18 @@ class Terminal;
 
 // How long the note that answers a key stays beside the picture.
 inline constexpr std::uint32_t note_milliseconds = 2000;
+// The most keys that steer the show (Space, the arrows) acted on in one
+// frame: a flood of keys (a key held down, a paste) then costs a frame
+// nothing, and the picture and q go on.
+inline constexpr int steering_keys_per_frame = 4;
+
+// What becomes of a key read during a frame.
+enum class KeyUse {
+  steer,     // Space or an arrow: the show acts on it
+  drop,      // one more than steering_keys_per_frame in the frame: ignored
+  end_show,  // q or Esc, whatever came before it
+  to_show,   // any other key (or none, -1), for the Show
+};
 
 // The show clock, the level knob and the note's time, as the keys steer
 // them. Every `now` is a reading of read_clock_milliseconds(); arithmetic is
@@ -82,6 +98,10 @@ class ShowSteering {
   // The knob `step` steps on, within lowest_level_knob..highest_level_knob.
   int step_knob(int step);
 
+  // What becomes of `key` (a key of key_reader.h, or -1), counted among the
+  // keys of the frame whose show_time() was read last.
+  KeyUse use_key(int key);
+
   // A note was shown at `now`; note_due says once, note_milliseconds later,
   // that it is time to take it away.
   void note_shown(std::uint32_t now) { note_until_ = now + note_milliseconds; }
@@ -99,6 +119,7 @@ class ShowSteering {
   std::optional<double> pending_start_;
   float last_show_time_ = 0;
   std::optional<std::uint32_t> note_until_;
+  int keys_steered_ = 0;  // in the frame under way
 };
 
 class TerminalPlatform final : public ShowPlatform {

@@ -133,5 +133,47 @@ TEST(ShowSteering, TheKnobStaysWithinItsRange) {
   EXPECT_EQ(low.step_knob(+1), lowest_level_knob + 1);
 }
 
+struct KeyFrameCase {
+  const char* name;
+  std::vector<int> keys;  // read in one frame, in order
+  std::vector<KeyUse> uses;
+};
+
+void PrintTo(const KeyFrameCase& key_case, std::ostream* out) { *out << key_case.name; }
+
+class ShowSteeringKeys : public ::testing::TestWithParam<KeyFrameCase> {};
+
+// A flood of keys costs a frame at most a few steps, and q or Esc ends the
+// show in the frame it is read in, whatever came before it.
+TEST_P(ShowSteeringKeys, AFrameActsOnAFewAndEndsOnQOrEsc) {
+  ShowSteering steering(default_level_knob, 0);
+  steering.show_time(run_start, at_seconds(1));
+  std::vector<KeyUse> uses;
+  for (const int key : GetParam().keys) uses.push_back(steering.use_key(key));
+  EXPECT_EQ(uses, GetParam().uses);
+  // The next frame acts on keys again.
+  steering.show_time(run_start, at_seconds(1.02));
+  EXPECT_EQ(steering.use_key(arrow_right_key), KeyUse::steer);
+}
+
+constexpr int right = arrow_right_key;
+using enum KeyUse;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ShowSteeringKeys,
+    ::testing::Values(
+        KeyFrameCase{"a_few_steer", {right, ' ', arrow_up_key}, {steer, steer, steer}},
+        KeyFrameCase{"a_flood_is_dropped",
+                     {right, right, right, right, right, arrow_down_key, ' '},
+                     {steer, steer, steer, steer, drop, drop, drop}},
+        KeyFrameCase{"q_after_a_flood",
+                     {right, right, right, right, right, right, 'q'},
+                     {steer, steer, steer, steer, drop, drop, end_show}},
+        KeyFrameCase{"esc_after_a_flood",
+                     {arrow_left_key, arrow_left_key, arrow_left_key, arrow_left_key, arrow_left_key, escape_key},
+                     {steer, steer, steer, steer, drop, end_show}},
+        KeyFrameCase{"other_keys_and_none_go_to_the_show", {'x', sequence_key, -1}, {to_show, to_show, to_show}}),
+    [](const ::testing::TestParamInfo<KeyFrameCase>& param_info) { return std::string(param_info.param.name); });
+
 }  // namespace
 }  // namespace vexmorine
