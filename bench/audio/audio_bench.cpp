@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "analysis/channel_mix.h"
-#include "audio/music_player.h"
-#include "audio/music_stream.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_player.h"
+#include "audio/music_stream.h"
 #include "composer/ogg_vorbis_encoder.h"
 
 namespace vexmorine {

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_capture.h"
-#include "audio/audio_device.h"
 #include "analysis/auto_level.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/audio_capture.h"
+#include "audio/audio_device.h"
 #include "pulse_server.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "glyphs/cell_picture.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
 #include "capture/video_writer.h"
+#include "glyphs/cell_picture.h"
 
 namespace vexmorine {
 namespace {

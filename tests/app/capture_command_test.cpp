@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "../pure/glyphs/psf_fixture.h"
-#include "headless/output_sinks.h"
 #include "app/render_command.h"
-#include "headless/render_progress.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "console/console_picture.h"
+#include "headless/output_sinks.h"
+#include "headless/render_progress.h"
 #include "video_probe.h"
 
 namespace vexmorine {

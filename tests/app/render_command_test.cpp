@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_platform.h"
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "headless/headless_platform.h"
 #include "liveliness/liveliness.h"
 
 namespace vexmorine {

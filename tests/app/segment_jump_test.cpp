@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_platform.h"
-#include "app/render_command.h"
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
 #include "analysis/track_level.h"
+#include "app/render_command.h"
+#include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "headless/headless_platform.h"
 #include "show/show.h"
 #include "show/timeline.h"
 

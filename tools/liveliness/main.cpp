@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/music_analyser.h"
 #include "liveliness/liveliness.h"
 #include "show/timeline.h"
 

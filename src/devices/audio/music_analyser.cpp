@@ -9,8 +9,8 @@
 
 #include "analysis/auto_level.h"
 #include "analysis/channel_mix.h"
-#include "audio/music_sequence.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_sequence.h"
 
 namespace vexmorine {
 namespace {

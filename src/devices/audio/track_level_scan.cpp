@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/channel_mix.h"
-#include "audio/music_stream.h"
 #include "analysis/spectrum_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/music_stream.h"
 
 namespace vexmorine {
 namespace {

@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/video_writer.h"
 #include "files/frame_folder.h"
-#include "headless/output_sink.h"
 #include "glyphs/cell_glyphs.h"
 #include "glyphs/cell_picture.h"
-#include "capture/video_writer.h"
+#include "headless/output_sink.h"
 
 namespace vexmorine {
 

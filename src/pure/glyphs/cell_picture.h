@@ -12,8 +12,8 @@
 // top to bottom with no padding. Pure; nothing allocates in draw().
 #include <cstdint>
 
-#include "glyphs/cell_glyphs.h"
 #include "console/console_picture.h"
+#include "glyphs/cell_glyphs.h"
 
 namespace vexmorine {
 

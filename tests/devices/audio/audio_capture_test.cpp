@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_device.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/audio_device.h"
 #include "fixtures.h"
 #include "pulse_server.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/music_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/music_analyser.h"
 #include "fixtures.h"
 
 namespace vexmorine {

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "analysis/auto_level.h"
+#include "analysis/track_level.h"
 #include "audio/music_analyser.h"
 #include "audio/music_stream.h"
-#include "analysis/track_level.h"
 #include "encoded_fixtures.h"
 
 namespace vexmorine {

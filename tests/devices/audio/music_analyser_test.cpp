@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/channel_mix.h"
-#include "audio/music_stream.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_stream.h"
 #include "fixtures.h"
 
 namespace vexmorine {

@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_device.h"
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
-#include "audio/music_stream.h"
 #include "analysis/spectrum_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/audio_device.h"
+#include "audio/music_analyser.h"
+#include "audio/music_stream.h"
 #include "fixtures.h"
 #include "pulse_server.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_analyser.h"
 #include "fixtures.h"
 
 namespace vexmorine {

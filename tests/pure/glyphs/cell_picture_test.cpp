@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "terminal_codec/asciicast.h"
 #include "capture/png_image.h"
 #include "psf_fixture.h"
+#include "terminal_codec/asciicast.h"
 
 namespace vexmorine {
 namespace {
