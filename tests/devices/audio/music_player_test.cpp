@@ -72,18 +72,22 @@ class DiskDevice : public ::testing::Test {
     setenv("SDL_DISKAUDIODELAY", "5", 1);
   }
 
-  // Plays `path` until the device has received `frames` frames and a quarter
-  // of a second more; returns what it received.
+  // The frames the device has received from the first one that is not
+  // silent on: it runs silent buffers until the music starts, as many as the
+  // machine takes to start it. 0 before the music.
+  std::size_t music_frames_received() const {
+    const std::vector<float> received = read_floats(output_);
+    const auto first = std::find_if(received.begin(), received.end(), [](float sample) { return sample != 0.0f; });
+    return static_cast<std::size_t>(received.end() - first) / 2;
+  }
+
+  // Plays `path` until the device has received `frames` frames of it and a
+  // quarter of a second more; returns what it received.
   std::vector<float> play(const std::string& path, std::size_t frames) {
     MusicPlayer player;
     std::string reason;
     EXPECT_TRUE(player.start_music(path, reason)) << reason;
-    const std::uintmax_t wanted = (frames + 11025) * 2 * sizeof(float);
-    EXPECT_TRUE(eventually([&] {
-      std::error_code error;
-      const auto size = std::filesystem::file_size(output_, error);
-      return !error && size >= wanted;
-    }));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= frames + 11025; }));
     player.stop_music();
     return read_floats(output_);
   }
@@ -94,21 +98,15 @@ class DiskDevice : public ::testing::Test {
     MusicPlayer player;
     std::string reason;
     EXPECT_TRUE(player.start_music(path, reason)) << reason;
-    const auto received_at_least = [&](std::uintmax_t bytes) {
-      return eventually([&] {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(output_, error);
-        return !error && size >= bytes;
-      });
-    };
-    const std::uintmax_t frame_bytes = 2 * sizeof(float);
-    EXPECT_TRUE(received_at_least(frames / 4 * frame_bytes));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= frames / 4; }));
     player.set_paused(true);
-    const auto held_at = std::filesystem::file_size(output_);
+    const std::size_t held_at = music_frames_received();
     // The device runs on, silent, for 20 buffers.
-    EXPECT_TRUE(received_at_least(held_at + 20 * device_buffer * frame_bytes));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= held_at + 20 * device_buffer; }));
     player.set_paused(false);
-    EXPECT_TRUE(received_at_least((frames + 11025) * frame_bytes + (held_at + 20 * device_buffer * frame_bytes)));
+    // The rest of the music, and a quarter of a second more.
+    const std::size_t resumed_at = music_frames_received();
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= resumed_at + frames + 11025; }));
     player.stop_music();
     return read_floats(output_);
   }
