@@ -45,7 +45,7 @@ esac
 install_node_packages() {
   if [ "${1:-}" = --tests ]; then
     local web_tests
-    web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+    web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/frontends/web"
     if [ ! -d "$web_tests/node_modules" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
       (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
