@@ -42,10 +42,13 @@ case "${1:-}" in
 esac
 
 # The browser tests' node packages, exactly as package-lock.json records them.
+# A node_modules that is a link (to another checkout's packages) is left as
+# it is: installing would rewrite what the link points to.
 install_node_packages() {
   if [ "${1:-}" = --tests ]; then
     local web_tests
     web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/frontends/web"
+    if [ -L "$web_tests/node_modules" ]; then return; fi
     if [ ! -d "$web_tests/node_modules" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
       (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
