@@ -4,7 +4,8 @@
 #
 #   bash scripts/setup.sh            to build and play the show
 #   bash scripts/setup.sh --tests    to run every test too (GoogleTest, Google
-#                                    Benchmark, tmux, clang for the fuzzers,
+#                                    Benchmark, ccache for the build trees,
+#                                    tmux, clang for the fuzzers,
 #                                    clang-format, the man page and Debian
 #                                    package checks, the web page in Chromium
 #                                    and its node packages)
@@ -19,7 +20,8 @@ packages=(
   console-setup-linux
 )
 # Running every test (a private PulseAudio server among them), the
-# benchmarks, the format check and the fuzzers.
+# benchmarks, the format check and the fuzzers; ccache, which the build uses
+# when it is there, for the several build trees the tests and CI make.
 # The web page: Debian's emscripten and kissfft (which the native FFT test
 # reads too), Debian's npm only where the machine has no npm of its own.
 web_packages=(emscripten libkissfft-dev)
@@ -30,7 +32,7 @@ case "${1:-}" in
   --tests)
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
-      tmux clang-format clang libclang-rt-14-dev
+      ccache tmux clang-format clang libclang-rt-14-dev
       pulseaudio pulseaudio-utils
       lintian man-db
       chromium "${web_packages[@]}"
@@ -40,10 +42,13 @@ case "${1:-}" in
 esac
 
 # The browser tests' node packages, exactly as package-lock.json records them.
+# A node_modules that is a link (to another checkout's packages) is left as
+# it is: installing would rewrite what the link points to.
 install_node_packages() {
   if [ "${1:-}" = --tests ]; then
     local web_tests
     web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/frontends/web"
+    if [ -L "$web_tests/node_modules" ]; then return; fi
     if [ ! -d "$web_tests/node_modules" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
       (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi

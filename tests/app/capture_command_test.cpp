@@ -19,6 +19,7 @@
 #include "app/render_command.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "console/console_picture.h"
+#include "eventually.h"
 #include "headless/output_sinks.h"
 #include "headless/render_progress.h"
 #include "video_probe.h"
@@ -379,11 +380,10 @@ TEST(CaptureCommand, InterruptLeavesNeitherTheVideoNorATemporaryFile) {
     ::_exit(127);
   }
   // Wait until both temporary files exist and the video has grown.
-  bool started = false;
-  for (int wait = 0; wait < 600 && !started; ++wait) {
-    ::usleep(50000);
-    started = fs::exists(video + ".partial") && fs::exists(cast + ".partial") && fs::file_size(video + ".partial") > 0;
-  }
+  const bool started = testing::eventually([&] {
+    std::error_code error;
+    return fs::exists(cast + ".partial") && fs::file_size(video + ".partial", error) > 0 && !error;
+  });
   ::kill(child, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

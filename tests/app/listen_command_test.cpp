@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "eventually.h"
 #include "liveliness/liveliness.h"
 #include "pulse_server.h"
 #include "video_probe.h"
@@ -102,31 +102,28 @@ class RenderListen : public ::testing::Test {
     ::_exit(127);
   }
 
-  // The exit status, or -1 when the program did not end within 30 s (it is
-  // then killed): a bound for a loaded machine, not a measure.
+  // The exit status, or -1 when the program did not end (it is then killed)
+  // within the generous bound of eventually.h.
   static int finish(pid_t child) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!testing::eventually([&] { return ::waitpid(child, &status, WNOHANG) != 0; })) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // The frames the render has written so far.
+  std::size_t frames_written() const {
+    std::error_code error;
+    const auto size = fs::file_size(dir_ / "out.cells.partial", error);
+    return error ? 0 : size / frame_bytes;
+  }
+
   // Waits until the render has written its first frame: it is listening.
   bool listening() const {
-    const fs::path partial = dir_ / "out.cells.partial";
-    for (int wait = 0; wait < 2000; ++wait) {
-      std::error_code error;
-      if (fs::file_size(partial, error) >= frame_bytes) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return testing::eventually([&] { return frames_written() >= 1; });
   }
 
   std::string error_text() const {
@@ -144,17 +141,25 @@ class RenderListen : public ::testing::Test {
 TEST_F(RenderListen, FollowsPulsesAndSilence) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
+  // The tune takes 6 s (its sound ends at 5 s) from whenever paplay starts:
+  // the render goes on for 6 s more.
   const pid_t child =
-      start({"--listen", "--to", "8", "--fps", std::to_string(fps), "--cells", (dir_ / "out.cells").string()},
+      start({"--listen", "--to", "12", "--fps", std::to_string(fps), "--cells", (dir_ / "out.cells").string()},
             server.client_environment());
   ASSERT_TRUE(listening());
   ASSERT_TRUE(server.play(pulses(1.0, 1.0, 3))) << server.failure();
+  // paplay ends once the server has played the tune: the frames written by
+  // then have heard all of it.
+  server.wait_played();
+  const std::size_t tune_over = frames_written();
   ASSERT_EQ(finish(child), 0) << error_text();
   const std::vector<double> lit = lit_shares(dir_ / "out.cells");
-  ASSERT_EQ(lit.size(), 8u * fps + 1);
+  ASSERT_EQ(lit.size(), 12u * fps + 1);
   EXPECT_EQ(lit.front(), 0.0);
-  // The tune ends by 5.5 s; the last 1.5 s are silence.
-  for (std::size_t frame = lit.size() - 3 * fps / 2; frame < lit.size(); ++frame) {
+  // From then on (the tune's last second is silence) every frame is black,
+  // for at least 1.5 s.
+  ASSERT_LE(tune_over + 3 * fps / 2, lit.size()) << "the tune outlasted the render";
+  for (std::size_t frame = tune_over; frame < lit.size(); ++frame) {
     ASSERT_EQ(lit[frame], 0.0) << "frame " << frame;
   }
   // The last two pulses light most of their frames, and the pause between
@@ -186,8 +191,14 @@ TEST_F(RenderListen, AServerThatStopsEndsTheRecordingWithANote) {
       start({"--listen", "--to", "60", "--fps", std::to_string(fps), "--cells", (dir_ / "out.cells").string()},
             server.client_environment());
   ASSERT_TRUE(listening());
-  ASSERT_TRUE(server.play(pulses(20.0, 0.0, 1))) << server.failure();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Playing still when the server stops, however long the wait for the
+  // picture takes.
+  ASSERT_TRUE(server.play(pulses(60.0, 0.0, 1))) << server.failure();
+  // The picture follows the tune before the server stops.
+  ASSERT_TRUE(testing::eventually([&] {
+    const std::vector<double> shares = lit_shares(dir_ / "out.cells.partial");
+    return std::any_of(shares.begin(), shares.end(), [](double share) { return share > 0.05; });
+  }));
   server.stop();
   EXPECT_EQ(finish(child), 1);
   EXPECT_NE(error_text().find("vexmorine render: the sound source \"Monitor of Null Output\" went away"),

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/render_command.h"
+#include "eventually.h"
 
 // The renames of this program's renders go through here. Armed with N, the
 // Nth one sends SIGTERM to the process just before it is made, as a user's
@@ -251,12 +252,10 @@ TEST_F(RenderOutputs, InterruptRemovesTheTemporaryFile) {
     std::ofstream script(dir / "script");
     script << three_frames << std::flush;
     // The first frames are written to the temporary file.
-    for (int wait = 0; wait < 2000 && !(fs::exists(dir / "out.bin.partial") &&
-                                        fs::file_size(dir / "out.bin.partial") >= 2 * frame_bytes);
-         ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(fs::exists(dir / "out.bin.partial"));
+    EXPECT_TRUE(testing::eventually([&] {
+      std::error_code error;
+      return fs::file_size(dir / "out.bin.partial", error) >= 2 * frame_bytes && !error;
+    }));
     ::kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -533,9 +532,7 @@ TEST_F(RenderOutputs, InterruptRemovesTheFrameFolderItMade) {
     }
     return count;
   };
-  for (int wait = 0; wait < 2000 && staged_frames() < 3; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testing::eventually([&] { return staged_frames() >= 3; }));
   EXPECT_EQ(staged_frames(), 3U);
   ::kill(child, SIGINT);
   int status = 0;
@@ -596,9 +593,7 @@ TEST_P(RenderEndingSignal, InterruptLeavesNoTemporaryFile) {
     }
     return count;
   };
-  for (int wait = 0; wait < 2000 && !(staged_frames() == 3 && fs::exists(dir / "out.bin.partial")); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testing::eventually([&] { return staged_frames() == 3 && fs::exists(dir / "out.bin.partial"); }));
   EXPECT_EQ(staged_frames(), 3U);
   EXPECT_TRUE(fs::exists(dir / "out.bin.partial"));
   ::kill(child, GetParam().number);

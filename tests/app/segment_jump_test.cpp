@@ -37,24 +37,9 @@ constexpr double fps = 100;
 
 fs::path scratch(const std::string& name) { return fs::path(::testing::TempDir()) / ("vexmorine_jump_" + name); }
 
-// Twelve seconds of a beating chord over the bins the show reads, a file
-// per case: ctest runs the cases side by side.
-fs::path write_music(const std::string& name) {
-  const fs::path path = scratch(name + ".ogg");
-  const int rate = 44100;
-  const int seconds = 12;
-  std::vector<float> samples(2 * static_cast<std::size_t>(seconds * rate));
-  for (int i = 0; i < seconds * rate; ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double pulse = 0.5 + 0.5 * std::cos(2 * M_PI * 2 * t);
-    const double chord = 0.3 * std::sin(2 * M_PI * 215.3 * t) + 0.2 * pulse * std::sin(2 * M_PI * 172.3 * t) +
-                         0.2 * (1 - pulse) * std::sin(2 * M_PI * 387.6 * t);
-    samples[2 * static_cast<std::size_t>(i)] = samples[2 * static_cast<std::size_t>(i) + 1] = static_cast<float>(chord);
-  }
-  std::string reason;
-  EXPECT_TRUE(composer::write_ogg_vorbis_file(path.string(), rate, 2, samples, reason)) << reason;
-  return path;
-}
+// Twelve seconds of a chord beating twice a second over the bins the show
+// reads, encoded once per build (tests/support/test_music.cpp).
+const fs::path music = VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg";
 
 // Frames at the given frame numbers k (show time k / 100 s), with the
 // spectrum the music gives at that time.
@@ -103,7 +88,6 @@ class SegmentJump : public ::testing::TestWithParam<JumpCase> {};
 
 TEST_P(SegmentJump, PictureAfterTheFirstFrameIsTheRendersAtTheSameTime) {
   const JumpCase& c = GetParam();
-  const fs::path music = write_music(c.name);
   const int start_frame = static_cast<int>(std::lround(segment_start(c.segment - 1) * fps));
   const int last_frame = start_frame + 80;
 
@@ -147,7 +131,6 @@ TEST_P(SegmentJump, PictureAfterTheFirstFrameIsTheRendersAtTheSameTime) {
         << c.name << ": frame " << r << " after the jump, at " << sink.times[i] << " s";
   }
   fs::remove(cells);
-  fs::remove(music);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, SegmentJump,

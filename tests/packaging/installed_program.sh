@@ -72,7 +72,7 @@ for _ in $(seq 1200); do
 done
 case "$(title)" in *FPS=*) ;; *) fail "the show did not start (title: $(title))" ;; esac
 "$tmux_program" -S "$socket" send-keys -t show Escape
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   [ -f "$work/status" ] && break
   sleep 0.05
 done

@@ -10,14 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "eventually.h"
 
 extern char** environ;
 
@@ -76,6 +76,21 @@ std::string read_text(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Whether every thread of the process is stopped (state T in its stat, the
+// letter after the parenthesised name): a SIGSTOP takes effect only once
+// each thread has been scheduled to take it.
+bool all_threads_stopped(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return false;
+  for (const std::filesystem::directory_entry& task : tasks) {
+    const std::string stat = read_text((task.path() / "stat").string());
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] != 'T') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -149,22 +164,25 @@ PulseServer::PulseServer() {
     failure_ = std::string("cannot start pulseaudio: ") + std::strerror(spawned);
     return;
   }
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!socket_accepts(directory_ + "/socket")) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid || std::chrono::steady_clock::now() > give_up) {
+  int status = 0;
+  bool ended = false;
+  const bool started = eventually([&] {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    return ended || socket_accepts(directory_ + "/socket");
+  });
+  if (!started || ended) {
+    if (!ended) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      failure_ = "pulseaudio did not start:\n" + read_text(directory_ + "/log");
-      return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    failure_ = "pulseaudio did not start:\n" + read_text(directory_ + "/log");
+    return;
   }
   pid_ = pid;
 }
 
 PulseServer::~PulseServer() {
-  wait_played();
+  stop_playing();
   stop();
   if (!directory_.empty()) {
     std::error_code ignored;
@@ -177,14 +195,9 @@ void PulseServer::stop() {
     kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     int status = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
     }
     pid_ = -1;
   }
@@ -230,6 +243,11 @@ void PulseServer::wait_played() {
   player_pid_ = -1;
 }
 
+void PulseServer::stop_playing() {
+  if (player_pid_ > 0) kill(player_pid_, SIGTERM);
+  wait_played();
+}
+
 std::vector<std::pair<std::string, std::string>> PulseServer::client_environment() const {
   return {{"SDL_AUDIODRIVER", "pulseaudio"},
           {"PULSE_SERVER", "unix:" + directory_ + "/socket"},
@@ -240,8 +258,9 @@ void PulseServer::use_in_this_process() const {
   for (const auto& [name, value] : client_environment()) setenv(name.c_str(), value.c_str(), 1);
 }
 
-void PulseServer::freeze() {
-  if (pid_ > 0) kill(pid_, SIGSTOP);
+bool PulseServer::freeze() {
+  if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return false;
+  return eventually([this] { return all_threads_stopped(pid_); });
 }
 
 void PulseServer::thaw() {

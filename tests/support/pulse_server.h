@@ -12,6 +12,9 @@
 //
 // play() sends a sound into the null sink, the default output, with paplay
 // (pulseaudio-utils), so that its monitor, the default source, hears it.
+//
+// Every wait here is for an event (the socket accepts, every thread of the
+// daemon is stopped, a process ended), bounded by testing::generous_bound.
 #include <sys/types.h>
 
 #include <string>
@@ -22,8 +25,8 @@ namespace vexmorine::testing {
 
 class PulseServer {
  public:
-  // Starts the daemon and waits (up to 20 s) until its socket accepts. When
-  // it cannot start, available() is false and failure() says why.
+  // Starts the daemon and waits until its socket accepts. When it cannot
+  // start, available() is false and failure() says why.
   PulseServer();
   ~PulseServer();  // thaws and ends the daemon, removes its directory
   PulseServer(const PulseServer&) = delete;
@@ -38,15 +41,19 @@ class PulseServer {
   // Sets client_environment() in this process.
   void use_in_this_process() const;
 
-  void freeze();
+  // Returns once every thread of the daemon has stopped; false when it did
+  // not stop (or is not running).
+  [[nodiscard]] bool freeze();
   void thaw();
   void stop();
 
   // Starts playing `mono` (44100 Hz, -1..1) into the null sink and returns
   // at once; false, with the reason in failure(), when paplay is missing or
-  // cannot start. wait_played() waits until it has finished.
+  // cannot start. wait_played() waits until it has finished: paplay ends
+  // once the server has played the whole sound. stop_playing() ends it now.
   bool play(const std::vector<float>& mono);
   void wait_played();
+  void stop_playing();
 
  private:
   std::string directory_;

@@ -62,7 +62,8 @@ TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
   EXPECT_EQ(capture.source_shown(), "\"Monitor of Null Output\"");
   // Nothing plays yet: the monitor delivers nothing, and that is silence.
   EXPECT_EQ(band(capture.read_spectrum()), 0.0f);
-  ASSERT_TRUE(server_.play(tune(4.0))) << server_.failure();
+  // The tune lasts longer than any of the waits below; it is stopped after them.
+  ASSERT_TRUE(server_.play(tune(60.0))) << server_.failure();
   EXPECT_TRUE(eventually([&] { return band(capture.read_spectrum()) > 0.5f; }));
   // The knob turned down while it plays (the live show's Down) dims it.
   const float lit = band(capture.read_spectrum());
@@ -71,7 +72,7 @@ TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
     const float dimmed = band(capture.read_spectrum());
     return dimmed > 0 && dimmed < lit / 4;
   })) << lit;
-  server_.wait_played();
+  server_.stop_playing();
   EXPECT_TRUE(eventually([&] { return band(capture.read_spectrum()) == 0.0f; }));
   EXPECT_FALSE(capture.lost());
 }
@@ -80,7 +81,8 @@ TEST_F(Listening, ASourceThatGoesAwayFadesOut) {
   AudioCapture capture;
   std::string error;
   ASSERT_EQ(capture.start("", default_level_knob, error), CaptureStart::listening) << error;
-  ASSERT_TRUE(server_.play(tune(10.0))) << server_.failure();
+  // Still playing when the server stops, however long the first wait takes.
+  ASSERT_TRUE(server_.play(tune(60.0))) << server_.failure();
   ASSERT_TRUE(eventually([&] { return band(capture.read_spectrum()) > 0.5f; }));
   server_.stop();
   ASSERT_TRUE(eventually([&] { return capture.lost(); }));

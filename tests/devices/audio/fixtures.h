@@ -2,25 +2,14 @@
 // Synthetic music for the audio tests: Ogg Vorbis files encoded at test time
 // into a private temporary directory, and an independent decoder to compare
 // against.
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace vexmorine::testing {
+#include "eventually.h"
 
-// Polls `done` until it holds or 20 s pass: a bound against hanging on a
-// loaded machine, not a measure of time.
-inline bool eventually(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+namespace vexmorine::testing {
 
 // Frequency of the centre of spectrum bin k at the analysis rate.
 double bin_frequency(int bin);

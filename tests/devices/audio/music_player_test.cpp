@@ -45,11 +45,12 @@ bool is_silent(const Spectrum& spectrum) {
   return true;
 }
 
+// What the device has written so far (nothing before its first buffer).
 std::vector<float> read_floats(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
 }
 
@@ -72,18 +73,22 @@ class DiskDevice : public ::testing::Test {
     setenv("SDL_DISKAUDIODELAY", "5", 1);
   }
 
-  // Plays `path` until the device has received `frames` frames and a quarter
-  // of a second more; returns what it received.
+  // The frames the device has received from the first one that is not
+  // silent on: it runs silent buffers until the music starts, as many as the
+  // machine takes to start it. 0 before the music.
+  std::size_t music_frames_received() const {
+    const std::vector<float> received = read_floats(output_);
+    const auto first = std::find_if(received.begin(), received.end(), [](float sample) { return sample != 0.0f; });
+    return static_cast<std::size_t>(received.end() - first) / 2;
+  }
+
+  // Plays `path` until the device has received `frames` frames of it and a
+  // quarter of a second more; returns what it received.
   std::vector<float> play(const std::string& path, std::size_t frames) {
     MusicPlayer player;
     std::string reason;
     EXPECT_TRUE(player.start_music(path, reason)) << reason;
-    const std::uintmax_t wanted = (frames + 11025) * 2 * sizeof(float);
-    EXPECT_TRUE(eventually([&] {
-      std::error_code error;
-      const auto size = std::filesystem::file_size(output_, error);
-      return !error && size >= wanted;
-    }));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= frames + 11025; }));
     player.stop_music();
     return read_floats(output_);
   }
@@ -94,21 +99,15 @@ class DiskDevice : public ::testing::Test {
     MusicPlayer player;
     std::string reason;
     EXPECT_TRUE(player.start_music(path, reason)) << reason;
-    const auto received_at_least = [&](std::uintmax_t bytes) {
-      return eventually([&] {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(output_, error);
-        return !error && size >= bytes;
-      });
-    };
-    const std::uintmax_t frame_bytes = 2 * sizeof(float);
-    EXPECT_TRUE(received_at_least(frames / 4 * frame_bytes));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= frames / 4; }));
     player.set_paused(true);
-    const auto held_at = std::filesystem::file_size(output_);
+    const std::size_t held_at = music_frames_received();
     // The device runs on, silent, for 20 buffers.
-    EXPECT_TRUE(received_at_least(held_at + 20 * device_buffer * frame_bytes));
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= held_at + 20 * device_buffer; }));
     player.set_paused(false);
-    EXPECT_TRUE(received_at_least((frames + 11025) * frame_bytes + (held_at + 20 * device_buffer * frame_bytes)));
+    // The rest of the music, and a quarter of a second more.
+    const std::size_t resumed_at = music_frames_received();
+    EXPECT_TRUE(eventually([&] { return music_frames_received() >= resumed_at + frames + 11025; }));
     player.stop_music();
     return read_floats(output_);
   }
@@ -132,6 +131,13 @@ class DiskDevice : public ::testing::Test {
     }
     return ::testing::AssertionFailure() << "the music is not found whole in the " << received.size() / 2
                                          << " frames received";
+  }
+
+  // What the device has received so far, in bytes of its file.
+  std::uintmax_t received_bytes() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(output_, error);
+    return error ? 0 : size;
   }
 
   TemporaryDirectory directory_;
@@ -218,9 +224,10 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   analyser.set_level(start);
   std::string reason;
   ASSERT_TRUE(analyser.open(tracks, reason)) << reason;
-  // The list (1.4 s) plays over and over: the offline spectra cover what
-  // the device takes in the second the live spectrum is read (4.6 times
-  // real time, about 3 rounds).
+  // The list (1.4 s) plays over and over: the live spectrum is read until
+  // the device has received 3 s of it, and the offline spectra cover 8 s
+  // (what the device receives between the last read and the look at its
+  // file is a buffer or two).
   std::vector<Spectrum> offline;
   for (long end = 0; end <= 8 * 44100; end += device_buffer) {
     offline.push_back(analyser.spectrum_at((static_cast<double>(end) + 0.5) / analysis_rate));
@@ -231,23 +238,25 @@ TEST_F(DiskDevice, LiveSpectrumIsTheOfflineSpectrumAtTheLastBufferSent) {
   int reads = 0;
   int unmatched = 0;
   bool heard = false;
-  const auto stop_reading = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < stop_reading) {
-    const Spectrum live = player.read_spectrum();
-    bool found = false;
-    for (const Spectrum& candidate : offline)
-      found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
-    ++reads;
-    if (!found) ++unmatched;
-    heard = heard || !is_silent(live);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Spectrum live = player.read_spectrum();
+        bool found = false;
+        for (const Spectrum& candidate : offline)
+          found = found || std::memcmp(live.data(), candidate.data(), sizeof live) == 0;
+        ++reads;
+        if (!found) ++unmatched;
+        heard = heard || !is_silent(live);
+        return received_bytes() >= 3 * 44100 * 2 * sizeof(float);
+      },
+      std::chrono::microseconds(200)));
   EXPECT_TRUE(heard);
   EXPECT_EQ(unmatched, 0) << "of " << reads << " reads";
 }
 
 // A track that can no longer be opened when its turn comes again is
-// skipped; with nothing left to play the spectrum falls to zero.
+// skipped; with nothing left to play the spectrum falls to zero, and stays
+// there while the device runs on.
 TEST_F(DiskDevice, MusicThatCannotPlayAgainEndsInAZeroSpectrum) {
   const std::string path = directory_.file("short.ogg");
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 0.2, testing::sine_on_bin(6, 0.5f, 44100)));
@@ -255,9 +264,16 @@ TEST_F(DiskDevice, MusicThatCannotPlayAgainEndsInAZeroSpectrum) {
   std::string reason;
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
   std::filesystem::remove(path);
-  EXPECT_TRUE(eventually([&] { return player.read_spectrum()[6] > 0.4f; }));
+  // The track reached the device once (its file holds sound, not only the
+  // silence a device starts with)...
+  EXPECT_TRUE(eventually([&] {
+    const std::vector<float> received = read_floats(output_);
+    return std::any_of(received.begin(), received.end(), [](float sample) { return sample != 0.0f; });
+  }));
+  // ...then nothing more plays.
   EXPECT_TRUE(eventually([&] { return is_silent(player.read_spectrum()); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uintmax_t silent_from = received_bytes();
+  EXPECT_TRUE(eventually([&] { return received_bytes() >= silent_from + 8 * device_buffer * 2 * sizeof(float); }));
   EXPECT_TRUE(is_silent(player.read_spectrum()));
   player.stop_music();
   ASSERT_EQ(player.skipped_tracks().size(), 1u);
@@ -299,11 +315,20 @@ TEST_P(RealTimeSink, APauseHoldsTheSpectrum) {
   ASSERT_TRUE(player.start_music(path, reason)) << reason;
   ASSERT_TRUE(eventually([&] { return !is_silent(player.read_spectrum()); }));
   player.set_paused(true);
-  // A buffer handed over as the pause came may still arrive.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const Spectrum held = player.read_spectrum();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(std::memcmp(held.data(), player.read_spectrum().data(), sizeof held), 0);
+  // A buffer handed over as the pause came may still arrive, whenever the
+  // machine lets it: the spectrum changes at most once more, and never again
+  // over the time a running device takes 20 buffers (about 20 changes).
+  Spectrum held = player.read_spectrum();
+  int changes = 0;
+  const auto device_time = std::chrono::microseconds(20 * device_buffer * 1'000'000LL / 44100);
+  for (const auto end = std::chrono::steady_clock::now() + device_time; std::chrono::steady_clock::now() < end;) {
+    if (std::memcmp(held.data(), player.read_spectrum().data(), sizeof held) != 0) {
+      held = player.read_spectrum();
+      ++changes;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_LE(changes, 1);
   player.set_paused(false);
   EXPECT_TRUE(eventually([&] { return std::memcmp(held.data(), player.read_spectrum().data(), sizeof held) != 0; }));
 }
@@ -378,7 +403,7 @@ TEST_F(SoundServer, PlaysThroughARunningServer) {
 }
 
 TEST_F(SoundServer, FrozenBeforeTheStartPlaysSilentlyWithANote) {
-  server_.freeze();
+  ASSERT_TRUE(server_.freeze());
   MusicPlayer player;
   std::string reason;
   ASSERT_TRUE(player.start_music(path_, reason)) << reason;
@@ -395,7 +420,7 @@ TEST_F(SoundServer, FrozenWhilePlayingTheCloseGivesUpWithANote) {
   std::string reason;
   ASSERT_TRUE(player.start_music(path_, reason)) << reason;
   ASSERT_TRUE(spectrum_is_live(player));
-  server_.freeze();
+  ASSERT_TRUE(server_.freeze());
   player.stop_music();
   EXPECT_TRUE(player.device_left_open());
   ASSERT_EQ(player.device_notes().size(), 1u);

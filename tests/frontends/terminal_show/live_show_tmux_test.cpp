@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "composer/ogg_vorbis_encoder.h"
+#include "eventually.h"
 #include "pulse_server.h"
 
 namespace vexmorine {
@@ -33,8 +33,6 @@ namespace {
 
 constexpr const char* vexmorine_binary = VEXMORINE_BINARY;
 constexpr const char* tmux_program = TMUX_PROGRAM;
-constexpr double start_timeout_seconds = 60;  // generous for sanitizer builds
-constexpr double exit_timeout_seconds = 30;
 
 std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -60,14 +58,10 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Waits for a condition, looking every 50 ms, for at most `seconds`.
-bool wait_for(const std::function<bool()>& condition, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+// Waits for a condition (eventually.h), looking every 50 ms: each look
+// runs tmux.
+bool wait_for(const std::function<bool()>& condition) {
+  return testing::eventually(condition, std::chrono::milliseconds(50));
 }
 
 // The code points of UTF-8 text.
@@ -106,27 +100,16 @@ struct Launch {
   bool under_a_script = false;
 };
 
-// A music file with steady tones on the spectrum bins that colour the
-// picture (4, 5, 6) and a slow swell, so that the picture is not black.
+// The tests' runs and files live in one temporary directory. The show
+// plays the steady tones (tests/support/test_music.cpp: tones on the
+// spectrum bins that colour the picture, 4, 5 and 6, under a slow swell, so
+// that the picture is not black), encoded once per build.
 class LiveShowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/vexmorine-live-show-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = new std::filesystem::path(pattern);
-    const int rate = 44100;
-    const int seconds = 40;
-    std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const double t = static_cast<double>(i) / rate;
-      const double swell = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.5 * t);
-      double value = 0;
-      for (int bin : {4, 5, 6}) value += 0.25 * std::sin(2 * std::numbers::pi * bin * rate / 1024.0 * t);
-      samples[i] = static_cast<float>(swell * value);
-    }
-    std::string reason;
-    ASSERT_TRUE(composer::write_ogg_vorbis_file((*directory_ / "music.ogg").string(), rate, 1, samples, reason))
-        << reason;
   }
 
   static void TearDownTestSuite() {
@@ -192,7 +175,7 @@ class LiveShowTest : public ::testing::Test {
       // The show is the job, alone: stopped, the shell takes the terminal
       // only once the show has given it back. The line ends there, as the
       // shell would go on with the rest of it as soon as the job stops.
-      ASSERT_TRUE(wait_for([&] { return screen().find('$') != std::string::npos; }, start_timeout_seconds)) << screen();
+      ASSERT_TRUE(wait_for([&] { return screen().find('$') != std::string::npos; })) << screen();
       type_line("sh " + script("before.sh") + "; sh " + script("show.sh"));
     }
   }
@@ -376,7 +359,7 @@ class LiveShowTest : public ::testing::Test {
     EXPECT_EQ(pane("#{wrap_flag}"), "1");
     EXPECT_EQ(pane("#{pane_title}"), "before the show");
     EXPECT_EQ(read_file(run_directory_ / "stty-after"), read_file(run_directory_ / "stty-before"));
-    EXPECT_TRUE(wait_for([&] { return screen().find("the shell is back") != std::string::npos; }, 5));
+    EXPECT_TRUE(wait_for([&] { return screen().find("the shell is back") != std::string::npos; }));
     const std::string text = screen();
     EXPECT_NE(text.find("waiting for the show"), std::string::npos) << text;
     EXPECT_EQ(text.find("░"), std::string::npos) << text;
@@ -388,6 +371,17 @@ class LiveShowTest : public ::testing::Test {
     const std::string stat = read_file("/proc/" + std::to_string(show_pid()) + "/stat");
     const std::size_t end = stat.rfind(')');
     return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+  }
+  // Whether the show holds a socket: the connection to a sound server (the
+  // only sockets it opens), as soon as it has connected.
+  bool show_has_socket() const {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(show_pid()) + "/fd", error)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(entry.path(), unreadable).string().starts_with("socket:")) return true;
+    }
+    return false;
   }
   // The terminal is the shell's while the show is stopped.
   void expect_terminal_given_back() const {
@@ -405,7 +399,7 @@ class LiveShowTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     return screen(true) != before;
   }
-  std::string music() const { return quoted((*directory_ / "music.ogg").string()); }
+  std::string music() const { return quoted(VEXMORINE_TEST_MUSIC_DIR "/steady_tones.ogg"); }
 
   static std::filesystem::path* directory_;
   std::filesystem::path run_directory_;
@@ -415,22 +409,24 @@ class LiveShowTest : public ::testing::Test {
 std::filesystem::path* LiveShowTest::directory_ = nullptr;
 
 TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  // The picture with a row above and below it (for the note of the keys).
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   EXPECT_EQ(pane("#{alternate_on}"), "1");
   EXPECT_EQ(pane("#{cursor_flag}"), "0");
-  expect_only_picture(80, 50);
+  expect_only_picture(80, 52);
 
   // Arrows, a function key and an Alt combination start with ESC too, but
-  // are not Esc.
-  send_keys("Up Left F1 M-x M-Left a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // are not Esc: the show reads them all and then the Down after them (the
+  // note says so), still running.
+  send_keys("Up Left F1 M-x M-Left a Down");
+  ASSERT_TRUE(wait_for([&] { return note_shows("level 9 of 10"); })) << note_row();
   EXPECT_FALSE(show_ended());
   EXPECT_TRUE(title_shows_frame_rate());
 
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -439,8 +435,8 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
 // after a resize; the picture keeps its place in the centre.
 TEST_F(LiveShowTest, TheMarginIsBlackAtTheStartAndAfterAResize) {
   ASSERT_NO_FATAL_FAILURE(start_show(100, 56, "--music " + music() + " --colors 16 --cell-width 1"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   for (const auto& [columns, rows] : {std::pair{100, 56}, std::pair{120, 60}}) {
     if (columns != 100)
       run(tmux("resize-window -t show -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
@@ -459,10 +455,10 @@ TEST_F(LiveShowTest, TheMarginIsBlackAtTheStartAndAfterAResize) {
       }
       return true;
     };
-    EXPECT_TRUE(wait_for(margin_is_black, 10)) << columns << " x " << rows << "\n" << screen(true);
+    EXPECT_TRUE(wait_for(margin_is_black)) << columns << " x " << rows << "\n" << screen(true);
   }
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -470,21 +466,21 @@ TEST_F(LiveShowTest, TheMarginIsBlackAtTheStartAndAfterAResize) {
 // Space holds the picture and resumes it; a line under the picture says so.
 TEST_F(LiveShowTest, SpacePausesAndResumes) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_moves(); }));
   send_keys("Space");
-  ASSERT_TRUE(wait_for([&] { return note_shows("paused"); }, 5)) << note_row();
+  ASSERT_TRUE(wait_for([&] { return note_shows("paused"); })) << note_row();
   // Held: the beat settles within a few frames, then nothing moves.
-  EXPECT_TRUE(wait_for([&] { return !picture_moves(); }, 5));
+  EXPECT_TRUE(wait_for([&] { return !picture_moves(); }));
   EXPECT_FALSE(show_ended());
   send_keys("Space");
-  ASSERT_TRUE(wait_for([&] { return note_shows("playing"); }, 5)) << note_row();
-  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  ASSERT_TRUE(wait_for([&] { return note_shows("playing"); })) << note_row();
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }));
   // The line goes after about 2 s; the picture and the title stay the show's.
-  EXPECT_TRUE(wait_for([&] { return note_row().find_first_not_of(' ') == std::string::npos; }, 6)) << note_row();
+  EXPECT_TRUE(wait_for([&] { return note_row().find_first_not_of(' ') == std::string::npos; })) << note_row();
   EXPECT_TRUE(title_shows_frame_rate());
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
 
@@ -502,12 +498,12 @@ class LiveShowJumpTest : public LiveShowTest, public ::testing::WithParamInterfa
 TEST_P(LiveShowJumpTest, NamesTheSegmentJumpedTo) {
   const JumpKeys& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16 --start " + c.start));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   send_keys(c.keys);
-  EXPECT_TRUE(wait_for([&] { return note_shows(c.note); }, 5)) << note_row();
-  EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+  EXPECT_TRUE(wait_for([&] { return note_shows(c.note); })) << note_row();
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }));
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
 
@@ -526,10 +522,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
 // q ends the show as Esc does.
 TEST_F(LiveShowTest, QEndsTheShowLikeEsc) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   send_keys("q");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -540,9 +536,9 @@ class LiveShowSignalTest : public LiveShowTest, public ::testing::WithParamInter
 
 TEST_P(LiveShowSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors truecolor"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   kill(show_pid(), GetParam());
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 128 + GetParam());
   expect_terminal_restored();
 }
@@ -552,31 +548,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, LiveShowSignalTest, ::testing::Values(SIGTERM,
 
 TEST_F(LiveShowTest, EnterStartsAClippedShowInASmallPane) {
   ASSERT_NO_FATAL_FAILURE(start_show(60, 20, "--music " + music()));
-  ASSERT_TRUE(wait_for([&] { return size_notice_shown(60, 20); }, start_timeout_seconds)) << screen();
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(60, 20); })) << screen();
   send_keys("Enter");
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   expect_only_picture(60, 20);
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
-  EXPECT_TRUE(wait_for([&] { return screen().find("clipped") != std::string::npos; }, 5)) << screen();
+  EXPECT_TRUE(wait_for([&] { return screen().find("clipped") != std::string::npos; })) << screen();
 }
 
 TEST_F(LiveShowTest, TheShowStartsByItselfOnceTheTerminalFits) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
-  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); })) << screen();
   EXPECT_NE(screen().find("At 160 x 50 it shows in its true proportions."), std::string::npos) << screen();
-  // Neither the clock nor the frames have started.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Neither the clock nor the frames start while the terminal is too small:
+  // the notice follows a resize that still leaves it too small, and the
+  // title stays.
+  run(tmux("resize-window -t show -x 80 -y 30"));
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 30); })) << screen();
   EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
 
   run(tmux("resize-window -t show -x 80 -y 50"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   expect_only_picture(80, 50);
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
   EXPECT_EQ(screen().find("clipped"), std::string::npos) << screen();
@@ -584,9 +583,9 @@ TEST_F(LiveShowTest, TheShowStartsByItselfOnceTheTerminalFits) {
 
 TEST_F(LiveShowTest, EscQuitsFromTheSizeNotice) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 24, "--music " + music()));
-  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); }, start_timeout_seconds)) << screen();
+  ASSERT_TRUE(wait_for([&] { return size_notice_shown(80, 24); })) << screen();
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -598,25 +597,23 @@ class LiveShowCellWidthTest : public LiveShowTest, public ::testing::WithParamIn
 TEST_P(LiveShowCellWidthTest, ThePictureSpansItsColumns) {
   const auto [columns, rows, span] = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_show(columns, rows, "--music " + music() + " --colors 16"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   // The picture's cells take glyphs and colours other than black as it
   // moves; the margins stay black blanks. Over the looks, the columns that
   // show something reach the picture's edges (at cell width 2 the last
   // column is the second half of a cell, blank after a mark on black).
   const int left = (columns - span) / 2;
   std::pair<int, int> columns_shown{columns, -1};
-  ASSERT_TRUE(wait_for(
-      [&] {
-        const auto [first, last] = coloured_columns();
-        if (first >= 0) columns_shown = {std::min(columns_shown.first, first), std::max(columns_shown.second, last)};
-        return columns_shown.first <= left && columns_shown.second >= left + span - 2;
-      },
-      20))
-      << columns_shown.first << ".." << columns_shown.second;
+  ASSERT_TRUE(wait_for([&] {
+    const auto [first, last] = coloured_columns();
+    if (first >= 0) columns_shown = {std::min(columns_shown.first, first), std::max(columns_shown.second, last)};
+    return columns_shown.first <= left && columns_shown.second >= left + span - 2;
+  })) << columns_shown.first
+      << ".." << columns_shown.second;
   EXPECT_EQ(columns_shown.first, left);
   EXPECT_LE(columns_shown.second, left + span - 1);
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
 
@@ -629,9 +626,10 @@ INSTANTIATE_TEST_SUITE_P(Panes, LiveShowCellWidthTest,
 
 TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --max-fps 50"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   // Within 10% of 50 once the rate has settled (a loaded machine may make a
-  // few intervals slow, so the test waits for a good reading, then two more).
+  // few intervals slow, so the test waits for a good reading, then two more,
+  // each at least one interval of the meter, 250 ms, after the last).
   const auto rate_in_range = [&] {
     const std::string title = pane("#{pane_title}");
     if (!title_shows_frame_rate()) return false;
@@ -639,11 +637,11 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
     return rate >= 45 && rate <= 55;
   };
   for (int reading = 0; reading < 3; ++reading) {
-    EXPECT_TRUE(wait_for(rate_in_range, 10)) << pane("#{pane_title}");
+    EXPECT_TRUE(wait_for(rate_in_range)) << pane("#{pane_title}");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
 
@@ -652,7 +650,7 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
 TEST_F(LiveShowTest, NamedMusicThatCannotPlayIsAnErrorBeforeTheShow) {
   // Wide enough for the line not to wrap.
   ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--music " + quoted((*directory_ / "no such music.ogg").string())));
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, start_timeout_seconds)) << screen();
+  ASSERT_TRUE(wait_for([&] { return show_ended(); })) << screen();
   EXPECT_EQ(exit_status(), 1);
   EXPECT_NE(screen().find("no such music.ogg': No such file or directory"), std::string::npos) << screen();
   EXPECT_EQ(screen().find("Music:"), std::string::npos) << screen();
@@ -666,21 +664,28 @@ TEST_F(LiveShowTest, UnplayableShowMusicShowsTheMessageThenTheShow) {
   std::filesystem::create_directories(*directory_ / test->name());
   std::ofstream(*directory_ / test->name() / "Vertige_des_pixels.ogg") << "not music";
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, ""));
-  ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; },
-                       start_timeout_seconds))
+  ASSERT_TRUE(wait_for([&] { return screen().find("Impossible d'ouvrir la musique") != std::string::npos; }))
       << screen();
   EXPECT_NE(screen().find("Incorrect fmod.DLL"), std::string::npos);
   EXPECT_NE(screen().find("[ OK ]"), std::string::npos);
   EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
-  // The box waits for its key; the show has not started.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The box waits for its key: another key, then a resize (after which the
+  // box is drawn again for the new width), leave it there, and the show does
+  // not start.
+  const std::string box = screen();
+  send_keys("a");
+  run(tmux("resize-window -t show -x 100 -y 50"));
+  ASSERT_TRUE(wait_for([&] {
+    const std::string text = screen();
+    return text != box && text.find("[ OK ]") != std::string::npos;
+  })) << screen();
   EXPECT_FALSE(title_shows_frame_rate());
 
   send_keys("Enter");
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   EXPECT_EQ(screen().find("Impossible"), std::string::npos);
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -705,22 +710,22 @@ TEST_P(LiveShowStopTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   launch.as_job = true;
   launch.under_a_script = GetParam().under_a_script;
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16", launch));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
 
   for (int stop = 1; stop <= GetParam().stops; ++stop) {
     SCOPED_TRACE("stop " + std::to_string(stop));
     send_keys("C-z");
-    ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
-    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "0"; }, 5)) << screen();
+    ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; })) << show_state();
+    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "0"; })) << screen();
     // The shell is back and owns the terminal. Run directly, the show has
     // given the screen back before the shell says "Stopped"; under a script,
     // the shell may say it on the show's screen, before the show gives the
     // screen back (and the line goes with that screen).
     if (!GetParam().under_a_script) {
-      ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
+      ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; })) << screen();
     }
-    ASSERT_TRUE(wait_for([&] { return pane("#{pane_current_command}") == "bash"; }, 5)) << screen();
+    ASSERT_TRUE(wait_for([&] { return pane("#{pane_current_command}") == "bash"; })) << screen();
     expect_terminal_given_back();
 
     // The last time, the shell records how the show ends.
@@ -729,16 +734,16 @@ TEST_P(LiveShowStopTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     } else {
       type_line("fg");
     }
-    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }, exit_timeout_seconds))
+    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }))
         << screen();
     EXPECT_EQ(pane("#{cursor_flag}"), "0");
-    EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, 5)) << pane("#{pane_title}");
-    EXPECT_TRUE(wait_for([&] { return picture_moves(); }, 10));
+    EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+    EXPECT_TRUE(wait_for([&] { return picture_moves(); }));
   }
   expect_only_picture(80, 50);
 
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
@@ -757,14 +762,14 @@ TEST_F(LiveShowTest, TermWhileStoppedEndsTheShowOnceContinued) {
   Launch launch;
   launch.as_job = true;
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   kill(show_pid(), SIGTSTP);
-  ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; }, exit_timeout_seconds)) << show_state();
-  ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; }, 5)) << screen();
+  ASSERT_TRUE(wait_for([&] { return show_state() == 'T'; })) << show_state();
+  ASSERT_TRUE(wait_for([&] { return screen().find("Stopped") != std::string::npos; })) << screen();
   expect_terminal_given_back();
   kill(show_pid(), SIGTERM);
   continue_in_foreground();
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 128 + SIGTERM);
   expect_terminal_restored();
 }
@@ -780,13 +785,14 @@ TEST_F(LiveShowTest, TermDuringAStartThatWaitsEndsTheShow) {
   for (const auto& [name, value] : server.client_environment()) {
     launch.environment += "export " + name + "=" + quoted(value) + "\n";
   }
-  server.freeze();
+  ASSERT_TRUE(server.freeze());
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
-  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }, start_timeout_seconds));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The show has taken the terminal and connected to the server, which does
+  // not answer: the start waits (for audio_open_deadline, 3 s, at most).
+  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && show_has_socket(); }));
   EXPECT_EQ(pane("#{pane_title}"), "Vexmorine by Quillotrax !  fullscreen = Alt + Entrer");
   kill(show_pid(), SIGTERM);
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 128 + SIGTERM);
   expect_terminal_restored();
 }
@@ -797,7 +803,7 @@ TEST_F(LiveShowTest, AFifoAsMusicIsRefusedBeforeTheShow) {
   const std::filesystem::path fifo = *directory_ / "never-written.ogg";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + quoted(fifo.string())));
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 1);
   EXPECT_NE(screen().find("never-written.ogg' is not a regular"), std::string::npos) << screen();
   expect_terminal_restored();
@@ -817,15 +823,18 @@ TEST_P(LiveShowFrozenServerTest, TheShowNeverWaitsForIt) {
   for (const auto& [name, value] : server.client_environment()) {
     launch.environment += "export " + name + "=" + quoted(value) + "\n";
   }
-  if (frozen_at_start) server.freeze();
+  if (frozen_at_start) {
+    ASSERT_TRUE(server.freeze());
+  }
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   if (!frozen_at_start) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    server.freeze();
+    // The music plays (the picture follows it), then the server freezes.
+    ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
+    ASSERT_TRUE(server.freeze());
   }
   send_keys("Escape");
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
   const std::string note = frozen_at_start ? "did not answer" : "did not close";
@@ -848,19 +857,20 @@ TEST_F(LiveShowTest, ListenFollowsTheOutputAndEndsWhenTheServerGoes) {
     launch.environment += "export " + name + "=" + quoted(value) + "\n";
   }
   ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen --colors 16", launch));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); }, start_timeout_seconds)) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   EXPECT_FALSE(picture_shown()) << screen();
-  // The tones of the suite's music, for 20 s.
-  std::vector<float> tune(static_cast<std::size_t>(44100 * 20));
+  // The tones of the suite's music, playing still when the server stops
+  // however long the wait for the picture takes.
+  std::vector<float> tune(static_cast<std::size_t>(44100 * 60));
   for (std::size_t i = 0; i < tune.size(); ++i) {
     const double t = static_cast<double>(i) / 44100;
     for (int bin : {4, 5, 6})
       tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
   }
   ASSERT_TRUE(server.play(tune)) << server.failure();
-  ASSERT_TRUE(wait_for([&] { return picture_shown(); }, 10)) << screen();
+  ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   server.stop();
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, exit_timeout_seconds));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 1);
   expect_terminal_restored();
   EXPECT_NE(screen().find("the sound source \"Monitor of Null Output\" went away"), std::string::npos) << screen();
@@ -872,7 +882,7 @@ TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
   launch.environment =
       "export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:" + quoted((*directory_ / "no-server").string()) + "\n";
   ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen", launch));
-  ASSERT_TRUE(wait_for([&] { return show_ended(); }, start_timeout_seconds)) << screen();
+  ASSERT_TRUE(wait_for([&] { return show_ended(); })) << screen();
   EXPECT_EQ(exit_status(), 1);
   const std::string text = screen();
   EXPECT_NE(text.find("cannot listen: no sound server: SDL's audio driver \"pulseaudio\""), std::string::npos) << text;

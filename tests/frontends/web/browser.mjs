@@ -39,7 +39,8 @@ export async function openShow(browser, url) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: 30000 });
+  // Bounded generously for a loaded machine.
+  await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: 60000 });
   await page.evaluate(() => window.vexmorine.ready);
   return { page, errors };
 }

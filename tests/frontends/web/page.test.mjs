@@ -26,6 +26,9 @@ import { serveFolder } from './static_server.mjs';
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pageFolder = process.env.WEB_PAGE ?? join(repository, 'build/web');
 const vexmorine = process.env.VEXMORINE ?? join(repository, 'build/src/app/vexmorine');
+// Every wait is for an event (a message, a state, a title), bounded
+// generously for a loaded machine: a passing test never waits that long.
+const generous = 60000;
 
 // Frames at 4 per second over the whole show, every bin 0..10 swinging
 // between 0 and 1 at its own pace: every segment, lit and dark cells.
@@ -204,7 +207,7 @@ describe('a short track dropped on the page, drawn at 30 frames a second', () =>
     writeFileSync(track, shortTrackWav());
     await dropFile(page, 'short.wav', 'audio/wav', readFileSync(track));
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('Now playing short.wav'),
-                               { timeout: 10000 });
+                               { timeout: generous });
     const png = join(scratch, 'short_20.png');
     execFileSync(vexmorine, ['render', '--music', track, '--fps', '30', '--png', png, '--at', '20'], { stdio: 'pipe' });
     // The level goes through the track to 40 s first: the frames up to 20 s
@@ -233,7 +236,7 @@ describe('the show with the stand-in', () => {
       let lit = 0;
       for (let i = 0; i < rgba.length; i += 4) if (rgba[i] || rgba[i + 1] || rgba[i + 2]) lit++;
       return lit > rgba.length / 4 / 100;
-    }, { timeout: 30000, polling: 250 });
+    }, { timeout: generous, polling: 250 });
   });
   after(() => page?.close());
 
@@ -241,7 +244,7 @@ describe('the show with the stand-in', () => {
     assert.equal(await page.evaluate(() => window.vexmorine.audioState()), 'running');
     assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
     assert.ok(await page.evaluate(() => window.vexmorine.showTime()) > 0);
-    await page.waitForFunction(() => /^VexMorine : \u00a0FPS=\d{4}$/.test(document.title), { timeout: 5000 });
+    await page.waitForFunction(() => /^VexMorine : \u00a0FPS=\d{4}$/.test(document.title), { timeout: generous });
     assert.deepEqual(errors, []);
   });
 
@@ -249,18 +252,18 @@ describe('the show with the stand-in', () => {
     const before = await page.evaluate(() => window.vexmorine.showTime());
     await dropFile(page, 'broken.ogg', 'audio/ogg', Buffer.from('OggS this is not music at all'));
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('broken.ogg'),
-                               { timeout: 10000 });
+                               { timeout: generous });
     assert.match(await page.$eval('#message', (node) => node.textContent), /Cannot play broken\.ogg.*stand-in/);
-    await new Promise((done) => setTimeout(done, 500));
+    // The show goes on: its time moves past the time of the drop.
+    await page.waitForFunction((time) => window.vexmorine.showTime() > time, { timeout: generous }, before);
     assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
-    assert.ok(await page.evaluate(() => window.vexmorine.showTime()) > before);
     assert.ok((await litShare(page)) > 0);
   });
 
   test('a dropped file the browser decodes drives the show from its start', async () => {
     await dropFile(page, 'sine.wav', 'audio/wav', sineWav());
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('Now playing sine.wav'),
-                               { timeout: 10000 });
+                               { timeout: generous });
     assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
     assert.ok(await page.evaluate(() => window.vexmorine.showTime()) < 5);
     assert.deepEqual(errors, []);
@@ -273,31 +276,33 @@ describe('the show with the stand-in', () => {
       audio: window.vexmorine.audioState(),
       time: window.vexmorine.showTime(),
     }));
-    const settle = () => new Promise((done) => setTimeout(done, 400));
+    // Each key's effect is waited for (in the page, every 20 ms).
+    const until = (condition, argument) =>
+      page.waitForFunction(condition, { timeout: generous, polling: 20 }, argument);
+    // The page's next `count` animation frames: time that passes for a show
+    // that runs.
+    const animationFrames = (count) => page.evaluate((left) => new Promise((done) => {
+      const tick = () => (--left <= 0 ? done() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }), count);
     await page.keyboard.press('Space');
-    await settle();
+    await until(() => window.vexmorine.state() === 'paused' && window.vexmorine.audioState() === 'suspended');
     const paused = await look();
-    assert.equal(paused.state, 'paused');
-    assert.equal(paused.audio, 'suspended');
-    await settle();
+    await animationFrames(10);
     assert.equal((await look()).time, paused.time, 'the show time holds while paused');
     await page.keyboard.press('Space');
-    await settle();
-    assert.equal((await look()).state, 'playing');
-    assert.ok((await look()).time > paused.time);
+    await until((time) => window.vexmorine.state() === 'playing' && window.vexmorine.showTime() > time, paused.time);
 
-    const segmentStart = (segment) => page.evaluate((s) => window.vexmorine.segmentStart(s), segment);
+    const inSegment = (segment) => until((s) => {
+      const time = window.vexmorine.showTime();
+      return time >= window.vexmorine.segmentStart(s) && time < window.vexmorine.segmentStart(s + 1);
+    }, segment);
     await page.keyboard.press('ArrowRight');
-    await settle();
-    const second = await look();
-    assert.ok(second.time >= (await segmentStart(1)) && second.time < (await segmentStart(2)), `${second.time} s`);
+    await inSegment(1);
     await page.keyboard.press('ArrowRight');
-    await settle();
-    assert.ok((await look()).time >= (await segmentStart(2)));
+    await until(() => window.vexmorine.showTime() >= window.vexmorine.segmentStart(2));
     await page.keyboard.press('ArrowLeft');
-    await settle();
-    const back = await look();
-    assert.ok(back.time >= (await segmentStart(1)) && back.time < (await segmentStart(2)), `${back.time} s`);
+    await inSegment(1);
 
     const knob = () => page.evaluate(() => window.vexmorine.knob());
     const top = await knob();
@@ -309,14 +314,11 @@ describe('the show with the stand-in', () => {
     assert.equal((await look()).state, 'playing');
 
     await page.keyboard.press('Escape');
-    await settle();
-    assert.equal((await look()).state, 'stopped');
+    await until(() => window.vexmorine.state() === 'stopped');
     assert.equal(await page.$eval('#start', (button) => button.hidden), false);
     await page.click('#start');
-    await settle();
-    assert.equal((await look()).state, 'playing');
+    await until(() => window.vexmorine.state() === 'playing');
     await page.keyboard.press('q');
-    await settle();
-    assert.equal((await look()).state, 'stopped');
+    await until(() => window.vexmorine.state() === 'stopped');
   });
 });
