@@ -734,8 +734,7 @@ TEST_P(LiveShowStopTest, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     } else {
       type_line("fg");
     }
-    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); }))
-        << screen();
+    ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1" && picture_shown(); })) << screen();
     EXPECT_EQ(pane("#{cursor_flag}"), "0");
     EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
     EXPECT_TRUE(wait_for([&] { return picture_moves(); }));
