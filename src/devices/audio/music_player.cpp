@@ -32,6 +32,11 @@ namespace {
 constexpr int buffer_frames = 1024;
 constexpr std::uint64_t never_analysed = std::numeric_limits<std::uint64_t>::max();
 
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 struct MusicPlayer::State {
@@ -56,6 +61,16 @@ struct MusicPlayer::State {
   int knob_applied = 0;
   // Buffers handed to the device (or the silent sink) so far.
   std::atomic<std::uint64_t> buffers_filled{0};
+
+  // Where the music is, for heard_seconds(): written by the audio thread at
+  // each buffer and by the mover at a jump, read by the owner, all under
+  // heard_mutex (never held for more than a few assignments).
+  std::mutex heard_mutex;
+  double heard_anchor = 0;         // the list's time the frames count from
+  std::uint64_t heard_frames = 0;  // music frames handed since, before the latest buffer's
+  int heard_buffer = 0;            // music frames in the latest buffer
+  std::int64_t heard_at = 0;       // when the latest buffer was handed, steady nanoseconds
+  std::uint64_t heard_jump = 0;    // the jump the anchor comes from (0: the start)
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
@@ -85,7 +100,8 @@ struct MusicPlayer::State {
   std::condition_variable mover_wake;
   bool mover_running = false;        // under mover_mutex
   std::optional<double> seek_asked;  // under mover_mutex: the latest jump not taken up yet
-  std::uint64_t seeks_asked = 0;     // under mover_mutex: jumps asked so far
+  // Jumps asked so far: written under mover_mutex, read anywhere.
+  std::atomic<std::uint64_t> seeks_asked{0};
   // Set when the player stops: the mover's opening or decoding ends at once.
   std::atomic<bool> stopping{false};
   // The mover's own: the list, and the lengths of its first tracks.
@@ -98,6 +114,16 @@ struct MusicPlayer::State {
   void run_mover();
   // Ends the mover, an opening or a decoding it is in included.
   void stop_mover();
+  // The music heard is counted from `seconds` into the list on, as jump
+  // number `jump` (0: the start) put it there.
+  void start_heard_count(double seconds, std::uint64_t jump) {
+    const std::lock_guard heard_lock(heard_mutex);
+    heard_anchor = seconds;
+    heard_frames = 0;
+    heard_buffer = 0;
+    heard_at = steady_nanoseconds();
+    heard_jump = jump;
+  }
   // Mover: makes the jump to `seconds` asked as jump number `asked`, unless
   // a later one came meanwhile; false when the lengths known so far do not
   // settle where it goes yet.
@@ -121,8 +147,15 @@ void MusicPlayer::State::run_mover() {
       lengths.push_back(track_length_seconds(tracks[lengths.size()], &stopping));
     }
     lock.lock();
-    // A jump that cannot be made (a list without length) is dropped.
-    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) seek_asked.reset();
+    // A jump that cannot be made (a list without length) is dropped: the
+    // music plays on, counted from where it was.
+    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) {
+      if (!moved) {
+        const std::lock_guard heard_lock(heard_mutex);
+        heard_jump = asked;
+      }
+      seek_asked.reset();
+    }
   }
 }
 
@@ -151,6 +184,7 @@ bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked) {
   stream.take_place(*place, std::move(opened));
   stream_ended = false;
   silence_sent = 0;
+  start_heard_count(seconds, asked);
   return true;
 }
 
@@ -164,6 +198,12 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
   if (decoded < frames) {
     stream_ended = true;
     std::fill(stereo + 2 * decoded, stereo + 2 * frames, 0.0f);
+  }
+  {
+    const std::lock_guard heard_lock(heard_mutex);
+    heard_frames += static_cast<std::uint64_t>(heard_buffer);
+    heard_buffer = decoded;
+    heard_at = steady_nanoseconds();
   }
   for (int offset = 0; offset < frames && silence_sent < analysis_window; offset += buffer_frames) {
     const int count = std::min(buffer_frames, frames - offset);
@@ -218,6 +258,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   s.stopping.store(false);
   if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   if (start_seconds > 0) s.stream.seek(start_seconds);
+  s.seeks_asked = 0;
+  s.start_heard_count(std::max(0.0, start_seconds), 0);
   s.tracks = tracks;
   s.lengths.clear();
   s.seek_asked.reset();
@@ -286,10 +328,21 @@ bool MusicPlayer::seek(double seconds) {
   {
     const std::lock_guard lock(s.mover_mutex);
     s.seek_asked = seconds;
-    ++s.seeks_asked;
+    s.seeks_asked.fetch_add(1);
   }
   s.mover_wake.notify_one();
   return true;
+}
+
+std::optional<double> MusicPlayer::heard_seconds() const {
+  State& s = *state_;
+  if (!s.playing || s.paused) return std::nullopt;
+  const std::lock_guard heard_lock(s.heard_mutex);
+  if (s.heard_jump != s.seeks_asked.load() || s.heard_buffer == 0) return std::nullopt;
+  // The latest buffer plays from when it was handed on, as far as it goes.
+  const double since = static_cast<double>(steady_nanoseconds() - s.heard_at) * 1e-9;
+  const double within = std::min(since * analysis_rate, static_cast<double>(s.heard_buffer));
+  return s.heard_anchor + (static_cast<double>(s.heard_frames) + within) / analysis_rate;
 }
 
 void MusicPlayer::set_paused(bool paused) {

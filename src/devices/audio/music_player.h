@@ -5,6 +5,7 @@
 // Nothing here prints; failures are returned as text.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ class MusicPlayer : public DeviceNotes {
   // cannot be made (a list without length) is dropped. False when not
   // playing.
   bool seek(double seconds);
+
+  // Where the music being heard now is: the seconds into the list played
+  // over and over (as seek() takes them, not wrapped at the list's end)
+  // from which the device plays at this moment, counted on from the start
+  // (start_seconds) or the last jump over the frames handed to the device
+  // since: the latest buffer plays on from when it was handed, as far as it
+  // goes. So a device starved of time (a loaded machine) shows as music
+  // falling behind. nullopt when not playing, held, once no track plays any
+  // more, and from a jump asked until the mover has made it (or dropped
+  // it). Never blocks on the audio thread.
+  std::optional<double> heard_seconds() const;
 
   // Holds or resumes the music where it is: nothing more is sent to the
   // device (which plays silence) or consumed by the silent sink, and the

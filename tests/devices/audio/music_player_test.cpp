@@ -336,6 +336,35 @@ TEST_P(RealTimeSink, SeeksAcrossTheTracksOfAList) {
   EXPECT_FALSE(player.seek(1.0));
 }
 
+// Where the music heard is: counted from the start (--start) and from each
+// jump, in seconds into the list; unknown while held and before the music
+// has moved for a jump.
+TEST_P(RealTimeSink, TellsWhereTheMusicHeardIs) {
+  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  TemporaryDirectory directory;
+  const std::string path = directory.file("tone.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 4.0, testing::sine_on_bin(6, 0.5f, 44100)));
+  MusicPlayer player;
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+  std::string reason;
+  ASSERT_TRUE(player.start_music({path}, reason, 1.5)) << reason;
+  const auto heard_between = [&](double low, double high) {
+    const std::optional<double> heard = player.heard_seconds();
+    return heard && *heard >= low && *heard < high;
+  };
+  EXPECT_TRUE(eventually([&] { return heard_between(1.5, 2.5); }));
+  EXPECT_TRUE(eventually([&] { return heard_between(1.6, 2.5); }));
+  player.set_paused(true);
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+  player.set_paused(false);
+  // Past the end of the 4-s track: the list played over and over is not
+  // wrapped.
+  ASSERT_TRUE(player.seek(9.0));
+  EXPECT_TRUE(eventually([&] { return heard_between(9.0, 10.0); }));
+  player.stop_music();
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"),
                          [](const auto& case_info) { return std::string(case_info.param); });
 
