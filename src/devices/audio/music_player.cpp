@@ -84,8 +84,15 @@ struct MusicPlayer::State {
   bool playing = false;
   bool paused = false;
 
-  // The device, or the silent sink thread when no device plays.
+  // The device, or the silent sink thread when no device plays, or once
+  // the device stopped taking the music (device_abandoned): its server went
+  // away or stopped answering. From then on, whatever the device still asks
+  // for is silence.
   AudioDevice device;
+  std::atomic<bool> device_abandoned{false};
+  // When the device last took a buffer (steady nanoseconds), or was started
+  // or resumed: the owner's watch on a server that stops answering.
+  std::atomic<std::int64_t> device_took_at{0};
   std::thread sink;
   std::mutex sink_mutex;
   std::condition_variable sink_wake;
@@ -111,6 +118,8 @@ struct MusicPlayer::State {
   // Audio thread: the next `frames` stereo frames for the device.
   void fill(float* stereo, int frames);
   void run_sink();
+  // Starts the silent sink thread; false with `reason` when it cannot.
+  bool start_sink(std::string& reason);
   void run_mover();
   // Ends the mover, an opening or a decoding it is in included.
   void stop_mover();
@@ -272,6 +281,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   s.tap.reset();
 
   s.paused = false;
+  s.device_abandoned.store(false);
+  s.device_took_at.store(steady_nanoseconds());
   try {
     s.mover_running = true;
     s.mover = std::thread([&s] { s.run_mover(); });
@@ -281,8 +292,16 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     reason = std::string("no thread to move the music: ") + error.what();
     return false;
   }
-  const AudioDevice::OpenResult opened =
-      s.device.open([&s](float* stereo, int frames) { s.fill(stereo, frames); }, buffer_frames);
+  const AudioDevice::OpenResult opened = s.device.open(
+      [&s](float* stereo, int frames) {
+        if (s.device_abandoned.load()) {
+          std::fill(stereo, stereo + 2 * frames, 0.0f);
+          return;
+        }
+        s.device_took_at.store(steady_nanoseconds());
+        s.fill(stereo, frames);
+      },
+      buffer_frames);
   if (opened == AudioDevice::OpenResult::playing) {
     s.playing = true;
     return true;
@@ -292,24 +311,48 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
                     ": the music played silently.");
   }
 
-  try {
-    s.sink_running = true;
-    s.sink_paused = false;
-    s.sink = std::thread([&s] { s.run_sink(); });
-  } catch (const std::system_error& error) {
-    s.sink_running = false;
+  if (!s.start_sink(reason)) {
     s.stop_mover();
     s.stream.close();
-    reason = std::string("no audio device and no thread to play silently: ") + error.what();
+    reason = "no audio device and " + reason;
     return false;
   }
   s.playing = true;
   return true;
 }
 
+bool MusicPlayer::State::start_sink(std::string& reason) {
+  try {
+    sink_running = true;
+    sink_paused = paused;
+    sink = std::thread([this] { run_sink(); });
+  } catch (const std::system_error& error) {
+    sink_running = false;
+    reason = std::string("no thread to play silently: ") + error.what();
+    return false;
+  }
+  return true;
+}
+
+void MusicPlayer::watch_device() {
+  State& s = *state_;
+  if (!s.device.is_open() || s.device_abandoned.load() || s.paused) return;
+  const bool lost = s.device.lost();
+  if (!lost && steady_nanoseconds() - s.device_took_at.load() < device_silence_limit.count() * 1'000'000) return;
+  // The music goes on in the silent sink, so the picture goes on with it;
+  // the device is closed (or left) at the end as usual.
+  s.device_abandoned.store(true);
+  std::string reason;
+  const bool sink_started = s.start_sink(reason);
+  add_device_note(
+      (lost ? "the sound server went away during the show" : "the sound server stopped answering during the show") +
+      std::string(sink_started ? ": the music went on silently." : ": the music stopped (" + reason + ")."));
+}
+
 const Spectrum& MusicPlayer::read_spectrum() {
   State& s = *state_;
   if (!s.playing) return s.spectrum;
+  watch_device();
   if (s.tap.position() == s.analysed_position) return s.spectrum;
   float gain = 0.0f;
   s.analysed_position = s.tap.read_latest(s.window, gain);
@@ -349,6 +392,8 @@ void MusicPlayer::set_paused(bool paused) {
   State& s = *state_;
   if (!s.playing || s.paused == paused) return;
   s.paused = paused;
+  // Held, the device takes nothing: its watch starts again on resuming.
+  if (!paused) s.device_took_at.store(steady_nanoseconds());
   s.device.set_paused(paused);
   if (s.sink.joinable()) {
     {

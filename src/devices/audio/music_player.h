@@ -15,9 +15,16 @@
 
 namespace vexmorine {
 
+// How long a playing device may take no music before its server is taken
+// as no longer answering (a frozen server; a loaded machine is late by far
+// less).
+inline constexpr std::chrono::milliseconds device_silence_limit{2000};
+
 // What the listener should be told about the audio device since the player
 // was made (DeviceNotes: device_notes(), device_left_open()): no device
-// answered and the music played silently; the device did not close in time.
+// answered and the music played silently; the sound server went away or
+// stopped answering during the show, and the music went on silently; the
+// device did not close in time.
 class MusicPlayer : public DeviceNotes {
  public:
   MusicPlayer();
@@ -48,6 +55,11 @@ class MusicPlayer : public DeviceNotes {
 
   // The spectrum of the sound being heard now; the reference stays valid until
   // the next call. Never blocks on the audio thread.
+  //
+  // Each call also watches the device: once its server went away
+  // (AudioDevice::lost) or it took nothing for device_silence_limit while
+  // playing, the music goes on in the silent sink, in real time, so the
+  // picture goes on with it, and a note says so after the show.
   //
   // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
   // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
@@ -104,6 +116,9 @@ class MusicPlayer : public DeviceNotes {
   void stop_music();
 
  private:
+  // The watch of read_spectrum().
+  void watch_device();
+
   struct State;
   std::unique_ptr<State> state_;
 };

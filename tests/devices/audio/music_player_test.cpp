@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_device.h"
 #include "analysis/auto_level.h"
-#include "audio/music_analyser.h"
-#include "audio/music_stream.h"
 #include "analysis/spectrum_analyser.h"
 #include "analysis/track_level.h"
+#include "audio/audio_device.h"
+#include "audio/music_analyser.h"
+#include "audio/music_stream.h"
 #include "fixtures.h"
 #include "pulse_server.h"
 
@@ -431,6 +431,52 @@ TEST_F(SoundServer, FrozenWhilePlayingTheCloseGivesUpWithANote) {
   EXPECT_NE(player.device_notes()[0].find("did not close"), std::string::npos) << player.device_notes()[0];
   EXPECT_TRUE(is_silent(player.read_spectrum()));
 }
+
+// The server frozen or gone while the music plays: the music goes on in
+// real time without it (the picture with it), and a note says so.
+struct GoneCase {
+  const char* name;
+  bool frozen;        // SIGSTOP, else ended
+  const char* noted;  // in the first note
+};
+
+void PrintTo(const GoneCase& gone_case, std::ostream* out) { *out << gone_case.name; }
+
+class ServerGone : public SoundServer, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ServerGone, TheMusicGoesOnWithANote) {
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path_, reason)) << reason;
+  ASSERT_TRUE(spectrum_is_live(player));
+  if (GetParam().frozen) {
+    server_.freeze();
+  } else {
+    server_.stop();
+  }
+  // The device takes nothing more; the music must come a second further on
+  // all the same.
+  std::optional<double> then;
+  ASSERT_TRUE(eventually([&] {
+    player.read_spectrum();
+    then = player.heard_seconds();
+    return !player.device_notes().empty();
+  }));
+  EXPECT_NE(player.device_notes()[0].find(GetParam().noted), std::string::npos) << player.device_notes()[0];
+  ASSERT_TRUE(then.has_value());
+  EXPECT_TRUE(eventually([&] {
+    player.read_spectrum();
+    return player.heard_seconds() > *then + 1.0;
+  }));
+  player.stop_music();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerGone,
+                         ::testing::Values(GoneCase{"frozen", true, "stopped answering during the show"},
+                                           GoneCase{"ended", false, "went away during the show"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(MusicPlayer, FailedStartGivesReasonAndZeros) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
