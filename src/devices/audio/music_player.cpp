@@ -32,6 +32,11 @@ namespace {
 constexpr int buffer_frames = 1024;
 constexpr std::uint64_t never_analysed = std::numeric_limits<std::uint64_t>::max();
 
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 struct MusicPlayer::State {
@@ -57,6 +62,16 @@ struct MusicPlayer::State {
   // Buffers handed to the device (or the silent sink) so far.
   std::atomic<std::uint64_t> buffers_filled{0};
 
+  // Where the music is, for heard_seconds(): written by the audio thread at
+  // each buffer and by the mover at a jump, read by the owner, all under
+  // heard_mutex (never held for more than a few assignments).
+  std::mutex heard_mutex;
+  double heard_anchor = 0;         // the list's time the frames count from
+  std::uint64_t heard_frames = 0;  // music frames handed since, before the latest buffer's
+  int heard_buffer = 0;            // music frames in the latest buffer
+  std::int64_t heard_at = 0;       // when the latest buffer was handed, steady nanoseconds
+  std::uint64_t heard_jump = 0;    // the jump the anchor comes from (0: the start)
+
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
 
@@ -69,8 +84,15 @@ struct MusicPlayer::State {
   bool playing = false;
   bool paused = false;
 
-  // The device, or the silent sink thread when no device plays.
+  // The device, or the silent sink thread when no device plays, or once
+  // the device stopped taking the music (device_abandoned): its server went
+  // away or stopped answering. From then on, whatever the device still asks
+  // for is silence.
   AudioDevice device;
+  std::atomic<bool> device_abandoned{false};
+  // When the device last took a buffer (steady nanoseconds), or was started
+  // or resumed: the owner's watch on a server that stops answering.
+  std::atomic<std::int64_t> device_took_at{0};
   std::thread sink;
   std::mutex sink_mutex;
   std::condition_variable sink_wake;
@@ -85,7 +107,8 @@ struct MusicPlayer::State {
   std::condition_variable mover_wake;
   bool mover_running = false;        // under mover_mutex
   std::optional<double> seek_asked;  // under mover_mutex: the latest jump not taken up yet
-  std::uint64_t seeks_asked = 0;     // under mover_mutex: jumps asked so far
+  // Jumps asked so far: written under mover_mutex, read anywhere.
+  std::atomic<std::uint64_t> seeks_asked{0};
   // Set when the player stops: the mover's opening or decoding ends at once.
   std::atomic<bool> stopping{false};
   // The mover's own: the list, and the lengths of its first tracks.
@@ -95,9 +118,21 @@ struct MusicPlayer::State {
   // Audio thread: the next `frames` stereo frames for the device.
   void fill(float* stereo, int frames);
   void run_sink();
+  // Starts the silent sink thread; false with `reason` when it cannot.
+  bool start_sink(std::string& reason);
   void run_mover();
   // Ends the mover, an opening or a decoding it is in included.
   void stop_mover();
+  // The music heard is counted from `seconds` into the list on, as jump
+  // number `jump` (0: the start) put it there.
+  void start_heard_count(double seconds, std::uint64_t jump) {
+    const std::lock_guard heard_lock(heard_mutex);
+    heard_anchor = seconds;
+    heard_frames = 0;
+    heard_buffer = 0;
+    heard_at = steady_nanoseconds();
+    heard_jump = jump;
+  }
   // Mover: makes the jump to `seconds` asked as jump number `asked`, unless
   // a later one came meanwhile; false when the lengths known so far do not
   // settle where it goes yet.
@@ -121,8 +156,15 @@ void MusicPlayer::State::run_mover() {
       lengths.push_back(track_length_seconds(tracks[lengths.size()], &stopping));
     }
     lock.lock();
-    // A jump that cannot be made (a list without length) is dropped.
-    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) seek_asked.reset();
+    // A jump that cannot be made (a list without length) is dropped: the
+    // music plays on, counted from where it was.
+    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) {
+      if (!moved) {
+        const std::lock_guard heard_lock(heard_mutex);
+        heard_jump = asked;
+      }
+      seek_asked.reset();
+    }
   }
 }
 
@@ -151,6 +193,7 @@ bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked) {
   stream.take_place(*place, std::move(opened));
   stream_ended = false;
   silence_sent = 0;
+  start_heard_count(seconds, asked);
   return true;
 }
 
@@ -164,6 +207,12 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
   if (decoded < frames) {
     stream_ended = true;
     std::fill(stereo + 2 * decoded, stereo + 2 * frames, 0.0f);
+  }
+  {
+    const std::lock_guard heard_lock(heard_mutex);
+    heard_frames += static_cast<std::uint64_t>(heard_buffer);
+    heard_buffer = decoded;
+    heard_at = steady_nanoseconds();
   }
   for (int offset = 0; offset < frames && silence_sent < analysis_window; offset += buffer_frames) {
     const int count = std::min(buffer_frames, frames - offset);
@@ -218,6 +267,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   s.stopping.store(false);
   if (tracks.empty() || !s.stream.open(tracks, reason)) return false;
   if (start_seconds > 0) s.stream.seek(start_seconds);
+  s.seeks_asked = 0;
+  s.start_heard_count(std::max(0.0, start_seconds), 0);
   s.tracks = tracks;
   s.lengths.clear();
   s.seek_asked.reset();
@@ -230,6 +281,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   s.tap.reset();
 
   s.paused = false;
+  s.device_abandoned.store(false);
+  s.device_took_at.store(steady_nanoseconds());
   try {
     s.mover_running = true;
     s.mover = std::thread([&s] { s.run_mover(); });
@@ -239,8 +292,16 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     reason = std::string("no thread to move the music: ") + error.what();
     return false;
   }
-  const AudioDevice::OpenResult opened =
-      s.device.open([&s](float* stereo, int frames) { s.fill(stereo, frames); }, buffer_frames);
+  const AudioDevice::OpenResult opened = s.device.open(
+      [&s](float* stereo, int frames) {
+        if (s.device_abandoned.load()) {
+          std::fill(stereo, stereo + 2 * frames, 0.0f);
+          return;
+        }
+        s.device_took_at.store(steady_nanoseconds());
+        s.fill(stereo, frames);
+      },
+      buffer_frames);
   if (opened == AudioDevice::OpenResult::playing) {
     s.playing = true;
     return true;
@@ -250,24 +311,48 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
                     ": the music played silently.");
   }
 
-  try {
-    s.sink_running = true;
-    s.sink_paused = false;
-    s.sink = std::thread([&s] { s.run_sink(); });
-  } catch (const std::system_error& error) {
-    s.sink_running = false;
+  if (!s.start_sink(reason)) {
     s.stop_mover();
     s.stream.close();
-    reason = std::string("no audio device and no thread to play silently: ") + error.what();
+    reason = "no audio device and " + reason;
     return false;
   }
   s.playing = true;
   return true;
 }
 
+bool MusicPlayer::State::start_sink(std::string& reason) {
+  try {
+    sink_running = true;
+    sink_paused = paused;
+    sink = std::thread([this] { run_sink(); });
+  } catch (const std::system_error& error) {
+    sink_running = false;
+    reason = std::string("no thread to play silently: ") + error.what();
+    return false;
+  }
+  return true;
+}
+
+void MusicPlayer::watch_device() {
+  State& s = *state_;
+  if (!s.device.is_open() || s.device_abandoned.load() || s.paused) return;
+  const bool lost = s.device.lost();
+  if (!lost && steady_nanoseconds() - s.device_took_at.load() < device_silence_limit.count() * 1'000'000) return;
+  // The music goes on in the silent sink, so the picture goes on with it;
+  // the device is closed (or left) at the end as usual.
+  s.device_abandoned.store(true);
+  std::string reason;
+  const bool sink_started = s.start_sink(reason);
+  add_device_note(
+      (lost ? "the sound server went away during the show" : "the sound server stopped answering during the show") +
+      std::string(sink_started ? ": the music went on silently." : ": the music stopped (" + reason + ")."));
+}
+
 const Spectrum& MusicPlayer::read_spectrum() {
   State& s = *state_;
   if (!s.playing) return s.spectrum;
+  watch_device();
   if (s.tap.position() == s.analysed_position) return s.spectrum;
   float gain = 0.0f;
   s.analysed_position = s.tap.read_latest(s.window, gain);
@@ -286,16 +371,29 @@ bool MusicPlayer::seek(double seconds) {
   {
     const std::lock_guard lock(s.mover_mutex);
     s.seek_asked = seconds;
-    ++s.seeks_asked;
+    s.seeks_asked.fetch_add(1);
   }
   s.mover_wake.notify_one();
   return true;
+}
+
+std::optional<double> MusicPlayer::heard_seconds() const {
+  State& s = *state_;
+  if (!s.playing || s.paused) return std::nullopt;
+  const std::lock_guard heard_lock(s.heard_mutex);
+  if (s.heard_jump != s.seeks_asked.load() || s.heard_buffer == 0) return std::nullopt;
+  // The latest buffer plays from when it was handed on, as far as it goes.
+  const double since = static_cast<double>(steady_nanoseconds() - s.heard_at) * 1e-9;
+  const double within = std::min(since * analysis_rate, static_cast<double>(s.heard_buffer));
+  return s.heard_anchor + (static_cast<double>(s.heard_frames) + within) / analysis_rate;
 }
 
 void MusicPlayer::set_paused(bool paused) {
   State& s = *state_;
   if (!s.playing || s.paused == paused) return;
   s.paused = paused;
+  // Held, the device takes nothing: its watch starts again on resuming.
+  if (!paused) s.device_took_at.store(steady_nanoseconds());
   s.device.set_paused(paused);
   if (s.sink.joinable()) {
     {

@@ -5,6 +5,7 @@
 // Nothing here prints; failures are returned as text.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,16 @@
 
 namespace vexmorine {
 
+// How long a playing device may take no music before its server is taken
+// as no longer answering (a frozen server; a loaded machine is late by far
+// less).
+inline constexpr std::chrono::milliseconds device_silence_limit{2000};
+
 // What the listener should be told about the audio device since the player
 // was made (DeviceNotes: device_notes(), device_left_open()): no device
-// answered and the music played silently; the device did not close in time.
+// answered and the music played silently; the sound server went away or
+// stopped answering during the show, and the music went on silently; the
+// device did not close in time.
 class MusicPlayer : public DeviceNotes {
  public:
   MusicPlayer();
@@ -47,6 +55,11 @@ class MusicPlayer : public DeviceNotes {
 
   // The spectrum of the sound being heard now; the reference stays valid until
   // the next call. Never blocks on the audio thread.
+  //
+  // Each call also watches the device: once its server went away
+  // (AudioDevice::lost) or it took nothing for device_silence_limit while
+  // playing, the music goes on in the silent sink, in real time, so the
+  // picture goes on with it, and a note says so after the show.
   //
   // It is the spectrum (spectrum_analyser.h) of the latest 1024 mono samples
   // at 44100 Hz handed to the device, the same samples MusicAnalyser reads
@@ -80,6 +93,17 @@ class MusicPlayer : public DeviceNotes {
   // playing.
   bool seek(double seconds);
 
+  // Where the music being heard now is: the seconds into the list played
+  // over and over (as seek() takes them, not wrapped at the list's end)
+  // from which the device plays at this moment, counted on from the start
+  // (start_seconds) or the last jump over the frames handed to the device
+  // since: the latest buffer plays on from when it was handed, as far as it
+  // goes. So a device starved of time (a loaded machine) shows as music
+  // falling behind. nullopt when not playing, held, once no track plays any
+  // more, and from a jump asked until the mover has made it (or dropped
+  // it). Never blocks on the audio thread.
+  std::optional<double> heard_seconds() const;
+
   // Holds or resumes the music where it is: nothing more is sent to the
   // device (which plays silence) or consumed by the silent sink, and the
   // spectrum stays that of the last samples sent. Resuming continues with
@@ -92,6 +116,9 @@ class MusicPlayer : public DeviceNotes {
   void stop_music();
 
  private:
+  // The watch of read_spectrum().
+  void watch_device();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -25,15 +25,30 @@ ShowSteering::ShowSteering(int knob, double start_seconds) : knob_(knob) {
   if (start_seconds > 0) pending_start_ = start_seconds;
 }
 
-float ShowSteering::show_time(float start, std::uint32_t now) {
+float ShowSteering::show_time(float start, std::uint32_t now, std::optional<double> heard) {
   keys_steered_ = 0;
-  if (!run_start_ || *run_start_ != start) {
+  const bool new_run = !run_start_ || *run_start_ != start;
+  if (new_run) {
+    // The music goes on where it is: the show time the last run had reached
+    // is where the new run's 0 lies in the music.
+    if (run_start_) music_ahead_ += show_time_from_clock(clock(now) + offset_, *run_start_);
     run_start_ = start;
     offset_ = 0;
     if (pending_start_) move_show_clock(*pending_start_, now);
     pending_start_.reset();
   }
-  last_show_time_ = show_time_from_clock(clock(now) + offset_, start);
+  float time = show_time_from_clock(clock(now) + offset_, start);
+  if (heard && !paused()) {
+    const double behind = *heard - music_ahead_ - time;  // how far the picture is behind the music
+    if (std::abs(behind) >= smallest_clock_correction && std::abs(behind) < clock_correction_given_up) {
+      const double step = std::clamp(behind / 2, -largest_clock_correction, largest_clock_correction);
+      offset_ += static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(step * 1000)));
+      time = show_time_from_clock(clock(now) + offset_, start);
+    }
+  }
+  // Never back: a picture ahead of the music waits for it.
+  if (!new_run && time < last_show_time_) time = last_show_time_;
+  last_show_time_ = time;
   return last_show_time_;
 }
 
@@ -50,6 +65,8 @@ void ShowSteering::jump_to(int segment, std::uint32_t now) {
   const double start = segment_start(segment);
   move_show_clock(start, now);
   last_show_time_ = static_cast<float>(start);
+  // The music is asked to the same show time.
+  music_ahead_ = 0;
 }
 
 void ShowSteering::move_show_clock(double seconds, std::uint32_t now) {
@@ -100,7 +117,7 @@ float TerminalPlatform::read_show_time(float start) {
     }
   }
   if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
-  return steering_.show_time(start, read_clock_milliseconds());
+  return steering_.show_time(start, read_clock_milliseconds(), player_.heard_seconds());
 }
 
 PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) {
@@ -147,9 +164,9 @@ void TerminalPlatform::set_paused(bool paused) {
   player_.set_paused(paused);
 }
 
-// The music first, so that the clock starts the segment when the music
-// does; a music that cannot seek there plays on, and the picture jumps all
-// the same.
+// The picture jumps at once; the music follows as soon as the player has
+// moved it (MusicPlayer::seek), and the show clock follows the music from
+// then on. A music that cannot seek there plays on.
 void TerminalPlatform::jump(int step) {
   const std::optional<int> segment = steering_.jump_target(step);
   if (!segment) return;

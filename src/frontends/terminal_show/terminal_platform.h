@@ -7,8 +7,8 @@
 //   read_show_time  with --max-fps, waits for the frame's turn first; while
 //                   paused, waits 20 ms (the same picture, drawn again); then
 //                   the show clock's time since the run's start, moved by the
-//                   jumps; a run's first frame is at 0, the first run's at
-//                   --start
+//                   jumps and following the music heard; a run's first frame
+//                   is at 0, the first run's at --start
 //   read_spectrum   the player's, or the source's listened to
 //   present_cells   the picture on the terminal (false there: output_closed);
 //                   escape once a source listened to has faded out after it
@@ -23,8 +23,8 @@
 // it act (the rest are dropped). Space holds the show clock and the music
 // together and resumes them;
 // Right and Left jump to the start of the next and the previous segment
-// (show/timeline.h), the music moved first, so that the show clock starts
-// the segment when the music does; Up and Down step the level knob of the
+// (show/timeline.h), the music moved there too, the show clock following it
+// once it plays from there; Up and Down step the level knob of the
 // music and of the source listened to. Each is answered for 2 s by a note
 // beside the picture (Terminal::show_note).
 //
@@ -52,6 +52,16 @@ inline constexpr std::uint32_t note_milliseconds = 2000;
 // frame: a flood of keys (a key held down, a paste) then costs a frame
 // nothing, and the picture and q go on.
 inline constexpr int steering_keys_per_frame = 4;
+
+// The show clock follows the music heard (MusicPlayer::heard_seconds): each
+// frame it moves towards the show time the music stands for by half the
+// difference, at most this much, and never back: behind, the picture waits
+// for the sound; ahead, it catches up. A difference under the first bound
+// is left alone (the reading's own jitter), one over the second too (the
+// music could not go where the picture jumped).
+inline constexpr double largest_clock_correction = 0.050;
+inline constexpr double smallest_clock_correction = 0.002;
+inline constexpr double clock_correction_given_up = 2.0;
 
 // What becomes of a key read during a frame.
 enum class KeyUse {
@@ -81,8 +91,12 @@ class ShowSteering {
   // The show time of the frame about to start in the run whose start time
   // (Show's reading of clock()) is `start`. A start not seen before begins
   // a new run (--loop): its show time starts at 0, the first run's at
-  // start_seconds.
-  float show_time(float start, std::uint32_t now);
+  // start_seconds. `heard`, when known, is where the music heard now is, in
+  // seconds into the list (MusicPlayer::heard_seconds): the show clock
+  // follows it as largest_clock_correction says. The music started at
+  // start_seconds, and jumps move it with the show (jump_to); a new run
+  // goes on with the music where it is.
+  float show_time(float start, std::uint32_t now, std::optional<double> heard = std::nullopt);
 
   bool paused() const { return clock_.paused(); }
   void set_paused(bool paused, std::uint32_t now) { clock_.set_paused(paused, now); }
@@ -118,6 +132,9 @@ class ShowSteering {
   std::uint32_t offset_ = 0;
   std::optional<double> pending_start_;
   float last_show_time_ = 0;
+  // The music's seconds into the list less the show time they go with: 0
+  // from the start and after each jump, more by a run's length at each run.
+  double music_ahead_ = 0;
   std::optional<std::uint32_t> note_until_;
   int keys_steered_ = 0;  // in the frame under way
 };

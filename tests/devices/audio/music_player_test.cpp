@@ -361,6 +361,35 @@ TEST_P(RealTimeSink, SeeksAcrossTheTracksOfAList) {
   EXPECT_FALSE(player.seek(1.0));
 }
 
+// Where the music heard is: counted from the start (--start) and from each
+// jump, in seconds into the list; unknown while held and before the music
+// has moved for a jump.
+TEST_P(RealTimeSink, TellsWhereTheMusicHeardIs) {
+  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  TemporaryDirectory directory;
+  const std::string path = directory.file("tone.ogg");
+  ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 4.0, testing::sine_on_bin(6, 0.5f, 44100)));
+  MusicPlayer player;
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+  std::string reason;
+  ASSERT_TRUE(player.start_music({path}, reason, 1.5)) << reason;
+  const auto heard_between = [&](double low, double high) {
+    const std::optional<double> heard = player.heard_seconds();
+    return heard && *heard >= low && *heard < high;
+  };
+  EXPECT_TRUE(eventually([&] { return heard_between(1.5, 2.5); }));
+  EXPECT_TRUE(eventually([&] { return heard_between(1.6, 2.5); }));
+  player.set_paused(true);
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+  player.set_paused(false);
+  // Past the end of the 4-s track: the list played over and over is not
+  // wrapped.
+  ASSERT_TRUE(player.seek(9.0));
+  EXPECT_TRUE(eventually([&] { return heard_between(9.0, 10.0); }));
+  player.stop_music();
+  EXPECT_EQ(player.heard_seconds(), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, RealTimeSink, ::testing::Values("dummy", "no_such_driver"),
                          [](const auto& case_info) { return std::string(case_info.param); });
 
@@ -427,6 +456,52 @@ TEST_F(SoundServer, FrozenWhilePlayingTheCloseGivesUpWithANote) {
   EXPECT_NE(player.device_notes()[0].find("did not close"), std::string::npos) << player.device_notes()[0];
   EXPECT_TRUE(is_silent(player.read_spectrum()));
 }
+
+// The server frozen or gone while the music plays: the music goes on in
+// real time without it (the picture with it), and a note says so.
+struct GoneCase {
+  const char* name;
+  bool frozen;        // SIGSTOP, else ended
+  const char* noted;  // in the first note
+};
+
+void PrintTo(const GoneCase& gone_case, std::ostream* out) { *out << gone_case.name; }
+
+class ServerGone : public SoundServer, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ServerGone, TheMusicGoesOnWithANote) {
+  MusicPlayer player;
+  std::string reason;
+  ASSERT_TRUE(player.start_music(path_, reason)) << reason;
+  ASSERT_TRUE(spectrum_is_live(player));
+  if (GetParam().frozen) {
+    server_.freeze();
+  } else {
+    server_.stop();
+  }
+  // The device takes nothing more; the music must come a second further on
+  // all the same.
+  std::optional<double> then;
+  ASSERT_TRUE(eventually([&] {
+    player.read_spectrum();
+    then = player.heard_seconds();
+    return !player.device_notes().empty();
+  }));
+  EXPECT_NE(player.device_notes()[0].find(GetParam().noted), std::string::npos) << player.device_notes()[0];
+  ASSERT_TRUE(then.has_value());
+  EXPECT_TRUE(eventually([&] {
+    player.read_spectrum();
+    return player.heard_seconds() > *then + 1.0;
+  }));
+  player.stop_music();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerGone,
+                         ::testing::Values(GoneCase{"frozen", true, "stopped answering during the show"},
+                                           GoneCase{"ended", false, "went away during the show"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(MusicPlayer, FailedStartGivesReasonAndZeros) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);

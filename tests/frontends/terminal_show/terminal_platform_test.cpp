@@ -175,5 +175,85 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFrameCase{"other_keys_and_none_go_to_the_show", {'x', sequence_key, -1}, {to_show, to_show, to_show}}),
     [](const ::testing::TestParamInfo<KeyFrameCase>& param_info) { return std::string(param_info.param.name); });
 
+struct FollowCase {
+  const char* name;
+  double music_ahead;  // where the music heard is, less the show clock's own time, in seconds
+  double settled;      // how far the show time ends from the music's, at most
+  bool moved;          // whether the show clock is moved at all
+};
+
+void PrintTo(const FollowCase& follow_case, std::ostream* out) { *out << follow_case.name; }
+
+class ShowSteeringFollow : public ::testing::TestWithParam<FollowCase> {};
+
+// A hundred frames, one every 16 ms, from 5 s on, with the music heard a
+// steady distance from the show clock (a device starved of time for a while,
+// or one that ran ahead): the show time never goes back, never moves more
+// than a frame and the largest correction at once, and ends on the music.
+TEST_P(ShowSteeringFollow, TheShowClockFollowsTheMusicHeard) {
+  const FollowCase& c = GetParam();
+  ShowSteering steering(default_level_knob, 0);
+  float previous = steering.show_time(run_start, at_seconds(5.0));
+  float time = previous;
+  for (int frame = 1; frame <= 100; ++frame) {
+    const double wall = 5.0 + 0.016 * frame;
+    time = steering.show_time(run_start, at_seconds(wall), wall + c.music_ahead);
+    ASSERT_GE(time, previous) << "frame " << frame;
+    ASSERT_LE(time - previous, 0.016 + largest_clock_correction + 0.0011) << "frame " << frame;
+    previous = time;
+  }
+  const double wall = 5.0 + 0.016 * 100;
+  if (c.moved) {
+    EXPECT_NEAR(time, wall + c.music_ahead, c.settled);
+  } else {
+    EXPECT_NEAR(time, wall, 0.0005);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, ShowSteeringFollow,
+                         ::testing::Values(FollowCase{"one_second_behind_waits", -1.0, 0.003, true},
+                                           FollowCase{"a_little_behind", -0.030, 0.003, true},
+                                           FollowCase{"ahead_catches_up", 0.4, 0.003, true},
+                                           FollowCase{"within_the_jitter_left_alone", 0.001, 0, false},
+                                           FollowCase{"too_far_given_up", 5.0, 0, false}),
+                         [](const ::testing::TestParamInfo<FollowCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// After a jump the music counts from the segment's start, as the show does;
+// without music heard (held, a jump not yet made, listening) the clock runs
+// on by itself.
+TEST(ShowSteering, AfterAJumpTheClockFollowsTheMusicFromTheSegment) {
+  ShowSteering steering(default_level_knob, 0);
+  steering.show_time(run_start, at_seconds(3.0), 3.0);
+  ASSERT_EQ(steering.jump_target(+1), 1);
+  steering.jump_to(1, at_seconds(3.0));
+  // The music is not there yet: the clock runs on.
+  EXPECT_EQ(steering.show_time(run_start, at_seconds(3.1), std::nullopt), start_read(1, 100));
+  // It starts from the segment 60 ms late: the picture waits for it.
+  float time = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    const double wall = 3.116 + 0.016 * frame;
+    time = steering.show_time(run_start, at_seconds(wall), segment_start(1) + (wall - 3.0) - 0.060);
+  }
+  EXPECT_NEAR(time, segment_start(1) + (3.116 + 0.016 * 29 - 3.0) - 0.060, 0.003);
+}
+
+// A new run (--loop) goes on with the music where it is: the music's time
+// at the run's start is the new run's 0.
+TEST(ShowSteering, ANewRunGoesOnWithTheMusic) {
+  ShowSteering steering(default_level_knob, 0);
+  steering.show_time(run_start, at_seconds(470.9), 470.9);
+  const float next_run = run_start + 471000.0f;
+  EXPECT_EQ(steering.show_time(next_run, at_seconds(471.0), 471.0), 0.0f);
+  // The music then 40 ms behind: the picture waits for it.
+  float time = 0;
+  for (int frame = 1; frame <= 30; ++frame) {
+    const double wall = 471.0 + 0.016 * frame;
+    time = steering.show_time(next_run, at_seconds(wall), wall - 0.040);
+  }
+  EXPECT_NEAR(time, 0.016 * 30 - 0.040, 0.003);
+}
+
 }  // namespace
 }  // namespace vexmorine
