@@ -475,7 +475,7 @@ TEST_P(ServerGone, TheMusicGoesOnWithANote) {
   ASSERT_TRUE(player.start_music(path_, reason)) << reason;
   ASSERT_TRUE(spectrum_is_live(player));
   if (GetParam().frozen) {
-    server_.freeze();
+    ASSERT_TRUE(server_.freeze());
   } else {
     server_.stop();
   }
