@@ -371,21 +371,30 @@ TEST_P(RealTimeSink, TellsWhereTheMusicHeardIs) {
   ASSERT_TRUE(testing::write_fixture(path, 44100, 2, 4.0, testing::sine_on_bin(6, 0.5f, 44100)));
   MusicPlayer player;
   EXPECT_EQ(player.heard_seconds(), std::nullopt);
-  std::string reason;
-  ASSERT_TRUE(player.start_music({path}, reason, 1.5)) << reason;
-  const auto heard_between = [&](double low, double high) {
+  // Every reading from `origin` on, never ahead of the time since `from`
+  // (but for a buffer handed before it plays), however late the test looks
+  // on a loaded machine; true once it has reached `at_least`.
+  std::optional<double> out_of_place;
+  const auto heard_from = [&](double origin, std::chrono::steady_clock::time_point from, double at_least) {
     const std::optional<double> heard = player.heard_seconds();
-    return heard && *heard >= low && *heard < high;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - from;
+    if (heard && (*heard < origin || *heard > origin + since.count() + 0.1)) out_of_place = heard;
+    return heard && *heard >= at_least;
   };
-  EXPECT_TRUE(eventually([&] { return heard_between(1.5, 2.5); }));
-  EXPECT_TRUE(eventually([&] { return heard_between(1.6, 2.5); }));
+  std::string reason;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(player.start_music({path}, reason, 1.5)) << reason;
+  EXPECT_TRUE(eventually([&] { return heard_from(1.5, started, 1.5); }));
+  EXPECT_TRUE(eventually([&] { return heard_from(1.5, started, 1.6); }));
   player.set_paused(true);
   EXPECT_EQ(player.heard_seconds(), std::nullopt);
   player.set_paused(false);
   // Past the end of the 4-s track: the list played over and over is not
   // wrapped.
+  const auto jumped = std::chrono::steady_clock::now();
   ASSERT_TRUE(player.seek(9.0));
-  EXPECT_TRUE(eventually([&] { return heard_between(9.0, 10.0); }));
+  EXPECT_TRUE(eventually([&] { return heard_from(9.0, jumped, 9.0); }));
+  EXPECT_EQ(out_of_place, std::nullopt);
   player.stop_music();
   EXPECT_EQ(player.heard_seconds(), std::nullopt);
 }
