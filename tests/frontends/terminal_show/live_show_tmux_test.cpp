@@ -419,7 +419,8 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
 
   // Arrows, a function key and an Alt combination start with ESC too, but
   // are not Esc: the show reads them all and then the Down after them (the
-  // note says so), still running.
+  // note says so), still running. Four keys at most that steer (Up, Left,
+  // Alt-Left at most as Left, Down), so that none is dropped in a frame.
   send_keys("Up Left F1 M-x M-Left a Down");
   ASSERT_TRUE(wait_for([&] { return note_shows("level 9 of 10"); })) << note_row();
   EXPECT_FALSE(show_ended());
