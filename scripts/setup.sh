@@ -15,7 +15,7 @@ set -euo pipefail
 # Building and playing the show.
 packages=(
   build-essential cmake pkg-config dpkg-dev
-  libvorbis-dev libsdl2-dev libfftw3-dev
+  libvorbis-dev libsdl2-dev libpulse-dev libfftw3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libpng-dev zlib1g-dev
   console-setup-linux
 )

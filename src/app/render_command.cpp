@@ -279,7 +279,7 @@ std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const
         {static_cast<double>(max_render_frames), max_render_fps});
   }
   if (outputs.frames_written() == 0 && feed.capture_source.lost()) {
-    return "the sound source " + feed.capture_source.source_shown() + " went away before the first frame";
+    return "before the first frame, " + feed.capture_source.loss_text();
   }
   if (outputs.frames_written() == 0) {
     return feed.script_feed != nullptr ? shown_path(options.script) + ": no frame to render"
@@ -306,10 +306,8 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
     for (const std::string& note : *notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
   }
   if (source.lost()) {
-    std::fprintf(stderr,
-                 "vexmorine render: the sound source %s went away (did the sound server stop?); the recording "
-                 "ended there: %llu frames written\n",
-                 source.source_shown().c_str(), static_cast<unsigned long long>(outputs.frames_written()));
+    std::fprintf(stderr, "vexmorine render: %s; the recording ended there: %llu frames written\n",
+                 source.loss_text().c_str(), static_cast<unsigned long long>(outputs.frames_written()));
   }
   const int status = source.lost() ? 1 : 0;
   if (source.device_left_open()) {

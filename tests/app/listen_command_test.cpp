@@ -182,9 +182,25 @@ TEST_F(RenderListen, FollowsPulsesAndSilence) {
   EXPECT_GE(longest_pause, static_cast<std::size_t>(0.6 * fps));
 }
 
-// The server stops while the render listens: the picture fades to black,
-// the render ends without waiting for --to, keeps its frames and says why.
-TEST_F(RenderListen, AServerThatStopsEndsTheRecordingWithANote) {
+// How a sound server fails while it is listened to, and what the program
+// then says.
+struct ServerFailure {
+  const char* name;
+  bool hangs;  // stopped (SIGSTOP) rather than ended
+  const char* said;
+};
+
+const ServerFailure server_failures[] = {
+    {"Ends", false, "the sound source \"Monitor of Null Output\" went away"},
+    {"Hangs", true, "the sound server stopped answering while listening to \"Monitor of Null Output\""},
+};
+
+class RenderListenFailure : public RenderListen, public ::testing::WithParamInterface<ServerFailure> {};
+
+// The server ends or hangs while the render listens: the picture fades to
+// black, the render ends without waiting for --to, keeps its frames and
+// says why.
+TEST_P(RenderListenFailure, EndsTheRecordingWithANote) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   const pid_t child =
@@ -199,16 +215,21 @@ TEST_F(RenderListen, AServerThatStopsEndsTheRecordingWithANote) {
     const std::vector<double> shares = lit_shares(dir_ / "out.cells.partial");
     return std::any_of(shares.begin(), shares.end(), [](double share) { return share > 0.05; });
   }));
-  server.stop();
+  if (GetParam().hangs) {
+    ASSERT_TRUE(server.freeze());
+  } else {
+    server.stop();
+  }
   EXPECT_EQ(finish(child), 1);
-  EXPECT_NE(error_text().find("vexmorine render: the sound source \"Monitor of Null Output\" went away"),
-            std::string::npos)
-      << error_text();
+  EXPECT_NE(error_text().find(std::string("vexmorine render: ") + GetParam().said), std::string::npos) << error_text();
   const std::vector<double> lit = lit_shares(dir_ / "out.cells");
   ASSERT_FALSE(lit.empty());
   EXPECT_LT(lit.size(), 30u * fps);
   EXPECT_EQ(lit.back(), 0.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, RenderListenFailure, ::testing::ValuesIn(server_failures),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The video of a recording carries the sound heard, as long as its
 // pictures, the silence before the tune included.

@@ -16,6 +16,7 @@
 #include "analysis/spectrum_analyser.h"
 #include "audio/audio_device.h"
 #include "audio/capture_source.h"
+#include "audio/server_probe.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {
@@ -68,7 +69,9 @@ struct AudioCapture::State {
   std::array<float, analysis_window> window{};
   std::uint64_t analysed_position = 0;
   bool listening = false;
+  ServerProbe probe;         // asks the server whether it still answers
   std::int64_t lost_at = 0;  // 0 while the source is there
+  bool server_hung = false;  // why it was lost
 
   // Audio thread.
   void take(const float* mono, int frames) {
@@ -155,6 +158,10 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
     return CaptureStart::no_source;
   }
   s.listening = true;
+  s.server_hung = false;
+  // Only a PulseAudio-protocol server can be asked; any other keeps only
+  // the device's own word.
+  if (AudioDevice::capture_driver() == "pulseaudio") s.probe.start();
   return CaptureStart::listening;
 }
 
@@ -211,8 +218,21 @@ const Spectrum& AudioCapture::read_spectrum() {
 
 bool AudioCapture::lost() {
   State& s = *state_;
-  if (s.lost_at == 0 && s.listening && s.device.lost()) s.lost_at = now_nanoseconds();
+  if (s.lost_at == 0 && s.listening) {
+    if (s.device.lost()) {
+      s.lost_at = now_nanoseconds();
+    } else if (s.probe.hung()) {
+      s.server_hung = true;
+      s.lost_at = now_nanoseconds();
+    }
+  }
   return s.lost_at != 0;
+}
+
+std::string AudioCapture::loss_text() const {
+  const State& s = *state_;
+  if (s.server_hung) return "the sound server stopped answering while listening to " + s.shown;
+  return "the sound source " + s.shown + " went away (did the sound server stop?)";
 }
 
 bool AudioCapture::faded() {
@@ -221,6 +241,7 @@ bool AudioCapture::faded() {
 
 void AudioCapture::stop() {
   State& s = *state_;
+  s.probe.stop();
   close_device(s.device, "the sound source");
   s.listening = false;
   s.spectrum.fill(0.0f);

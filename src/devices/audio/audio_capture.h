@@ -13,9 +13,11 @@
 // capture_silence_after the spectrum is zero (a black picture), and the
 // level holds until the sound comes back.
 //
-// A source that goes away (its server stops) is lost(): the spectrum then
-// fades to zero over capture_fade_seconds, after which faded() is true and
-// the show should end. Nothing here prints; every call from the owner's
+// A source that goes away (its server stops), or whose server stops
+// answering (server_probe.h: a hung server delivers no samples either, as a
+// quiet source may), is lost(): the spectrum then fades to zero over
+// capture_fade_seconds, after which faded() is true and the show should end;
+// loss_text() says which it was. Nothing here prints; every call from the owner's
 // thread returns without waiting for the server, except start() and stop(),
 // which wait at most audio_open_deadline and audio_close_deadline.
 #include <chrono>
@@ -100,6 +102,9 @@ class AudioCapture final : public SpectrumSource, public DeviceNotes {
   // Whether the source went away; and whether the fade after it is over.
   bool lost();
   bool faded();
+  // Once lost(): what happened, naming the source, for a message that goes
+  // on "; the show ended" or the like.
+  std::string loss_text() const;
 
   // Aims the automatic level at another knob (auto_level.h) from the next
   // samples taken on. Safe while the audio thread runs.

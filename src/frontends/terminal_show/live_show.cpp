@@ -240,8 +240,7 @@ int report_outcome(const Outcome& outcome, const std::string& failure, const std
     return finish(128 + outcome.signal_number, outcome.device_left_open);
   }
   if (outcome.source_lost) {
-    std::fprintf(stderr, "vexmorine: the sound source %s went away (did the sound server stop?); the show ended.\n",
-                 listening->source_shown().c_str());
+    std::fprintf(stderr, "vexmorine: %s; the show ended.\n", listening->loss_text().c_str());
     return finish(1, outcome.device_left_open);
   }
   if (outcome.end == ShowEnd::output_closed) {

@@ -845,10 +845,20 @@ INSTANTIATE_TEST_SUITE_P(Server, LiveShowFrozenServerTest, ::testing::Bool(), []
   return std::string(case_info.param ? "frozen_before_the_start" : "frozen_while_playing");
 });
 
+// How the sound server fails while it is listened to, and what the show
+// then says.
+struct ListenFailure {
+  const char* name;
+  bool hangs;  // stopped (SIGSTOP) rather than ended
+  const char* said;
+};
+
+class LiveShowListenTest : public LiveShowTest, public ::testing::WithParamInterface<ListenFailure> {};
+
 // The show follows a tune played into the sound server's default output,
-// is black before it, and ends when the server goes away: the picture
-// fades out, the terminal comes back, a note says why, exit status 1.
-TEST_F(LiveShowTest, ListenFollowsTheOutputAndEndsWhenTheServerGoes) {
+// is black before it, and ends when the server goes away or hangs: the
+// picture fades out, the terminal comes back, a note says why, exit status 1.
+TEST_P(LiveShowListenTest, FollowsTheOutputAndEndsWhenTheServerFails) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
@@ -869,12 +879,24 @@ TEST_F(LiveShowTest, ListenFollowsTheOutputAndEndsWhenTheServerGoes) {
   }
   ASSERT_TRUE(server.play(tune)) << server.failure();
   ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
-  server.stop();
+  if (GetParam().hangs) {
+    ASSERT_TRUE(server.freeze());
+  } else {
+    server.stop();
+  }
   ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 1);
   expect_terminal_restored();
-  EXPECT_NE(screen().find("the sound source \"Monitor of Null Output\" went away"), std::string::npos) << screen();
+  EXPECT_NE(screen().find(GetParam().said), std::string::npos) << screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LiveShowListenTest,
+    ::testing::Values(ListenFailure{"Ends", false, "the sound source \"Monitor of Null Output\" went away"},
+                      ListenFailure{
+                          "Hangs", true,
+                          "the sound server stopped answering while listening to \"Monitor of Null Output\""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // No sound server: said before the terminal is touched, exit status 1.
 TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
