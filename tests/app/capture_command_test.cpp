@@ -22,6 +22,7 @@
 #include "eventually.h"
 #include "headless/output_sinks.h"
 #include "headless/render_progress.h"
+#include "scratch_folder.h"
 #include "video_probe.h"
 
 namespace vexmorine {
@@ -37,7 +38,7 @@ int render(std::vector<std::string> arguments) {
 }
 
 fs::path scratch(const std::string& name) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "vexmorine_capture";
+  const fs::path folder = testing::scratch_folder() / "capture";
   fs::create_directories(folder);
   return folder / name;
 }

@@ -22,6 +22,7 @@
 #include "composer/ogg_vorbis_encoder.h"
 #include "headless/headless_platform.h"
 #include "liveliness/liveliness.h"
+#include "scratch_folder.h"
 
 namespace vexmorine {
 namespace {
@@ -42,7 +43,7 @@ std::vector<unsigned char> read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-fs::path scratch(const std::string& name) { return fs::path(::testing::TempDir()) / ("vexmorine_" + name); }
+fs::path scratch(const std::string& name) { return testing::scratch_folder() / name; }
 
 // Cells whose character or attribute differ, per frame.
 std::vector<int> differing_cells(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {

@@ -23,6 +23,7 @@
 #include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "headless/headless_platform.h"
+#include "scratch_folder.h"
 #include "show/show.h"
 #include "show/timeline.h"
 
@@ -35,7 +36,7 @@ constexpr std::size_t frame_bytes = 12000;
 // Every segment start has at most two decimals: frames k / 100 s meet them.
 constexpr double fps = 100;
 
-fs::path scratch(const std::string& name) { return fs::path(::testing::TempDir()) / ("vexmorine_jump_" + name); }
+fs::path scratch(const std::string& name) { return testing::scratch_folder() / ("jump_" + name); }
 
 // Twelve seconds of a chord beating twice a second over the bins the show
 // reads, encoded once per build (tests/support/test_music.cpp).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "scratch_folder.h"
 #include "video_probe.h"
 
 namespace vexmorine {
@@ -59,8 +60,7 @@ class VideoWriterCase : public ::testing::TestWithParam<Case> {};
 TEST_P(VideoWriterCase, WritesStreamsOfTheRightLengthAndColours) {
   const Case c = GetParam();
   for (const char* extension : {".mp4", ".mkv"}) {
-    const std::string path =
-        (std::filesystem::path(::testing::TempDir()) / (std::string("vexmorine_video_") + c.name + extension)).string();
+    const std::string path = (testing::scratch_folder() / (std::string("video_") + c.name + extension)).string();
     VideoContainer container{};
     ASSERT_TRUE(video_container_for(path, container));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -8,6 +8,7 @@
 
 #include "capture/font_file.h"
 #include "psf_fixture.h"
+#include "scratch_folder.h"
 
 namespace vexmorine {
 namespace {
@@ -106,7 +107,7 @@ TEST(PsfFont, RefusesDamagedFonts) {
 }
 
 TEST(FontFile, LoadsPlainAndGzipFilesAndNamesMissingOnes) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "vexmorine_font_file";
+  const std::filesystem::path folder = testing::scratch_folder() / "font_file";
   std::filesystem::create_directories(folder);
   const std::vector<std::uint8_t> bytes = testing::psf1_font(8, fixture_glyphs);
   const std::string plain = (folder / "plain.psf").string();
