@@ -31,9 +31,8 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/channel_mix.h"
 #include "analysis/track_level.h"
-#include "audio/music_sequence.h"
+#include "liveliness/show_stream.h"
 #include "show/timeline.h"
 
 namespace {
@@ -60,26 +59,6 @@ struct BlockLevels {
 int usage() {
   std::fprintf(stderr, "usage: vexmorine_band_change [--balance designed|music] [--step DB] MUSIC...\n");
   return 2;
-}
-
-// The show's stream of the tracks, mono at 44100 Hz, for the whole show.
-bool read_stream(const std::vector<std::string>& tracks, std::vector<float>& mono) {
-  vexmorine::MusicSequence sequence;
-  std::string reason;
-  if (!sequence.open(tracks, reason)) {
-    std::fprintf(stderr, "vexmorine_band_change: %s\n", reason.c_str());
-    return false;
-  }
-  const auto total = static_cast<std::size_t>(vexmorine::show_length * vexmorine::analysis_rate);
-  mono.assign(total, 0.0f);
-  std::vector<float> stereo(2 * static_cast<std::size_t>(level_block));
-  for (std::size_t at = 0; at < total; at += level_block) {
-    const auto wanted = static_cast<int>(std::min<std::size_t>(level_block, total - at));
-    const int frames = sequence.read(stereo.data(), wanted);
-    vexmorine::mix_to_mono(stereo.data(), std::span<float>(mono).subspan(at, static_cast<std::size_t>(frames)));
-    if (frames < wanted) break;
-  }
-  return true;
 }
 
 // Bins 3 to 10 and their gains after every whole block of `samples`.
@@ -190,7 +169,11 @@ int main(int argc, char** argv) {
   if (tracks.empty()) return usage();
 
   std::vector<float> stream;
-  if (!read_stream(tracks, stream)) return 2;
+  std::string reason;
+  if (!vexmorine::liveliness::read_show_stream(tracks, stream, reason)) {
+    std::fprintf(stderr, "vexmorine_band_change: %s\n", reason.c_str());
+    return 2;
+  }
   const vexmorine::LevelStart start =
       vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), vexmorine::default_level_knob, balance);
   const std::size_t blocks = stream.size() / level_block;

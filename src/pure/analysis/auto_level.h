@@ -22,25 +22,34 @@
 //
 // The designed balance, the default: each bin the show reads, 3 to 10, has
 // its own gain, which brings it to its designed level (designed_level_db).
+// Two parts: how loud the music is, which is followed quickly, and how its
+// bins stand apart, which is followed slowly, so that a change in one band
+// shows.
 //   - a loudness per bin E_k follows the bin, smoothed over the beats:
 //     E_k += (s_k - E_k) x (1 - exp(-block / loudness_seconds));
 //   - r_k = 20 log10 E_k - designed_level_db[k]: how far bin k stands from
 //     its designed level at gain 1;
-//   - the music's loudness h is the mean of the eight r_k, each taken
-//     within balance_limit_db of the level C, so that one band far from the
-//     rest moves it by little;
-//   - the level C, in dB, follows h: towards a louder h with time constant
-//     attack_seconds, towards a quieter one with release_seconds;
-//   - the balance B_k, in dB, follows r_k - h with time constant
-//     balance_seconds, within +-balance_limit_db;
+//   - the music's loudness h is the mean over the bins of r_k - B_k, each
+//     taken within balance_swing_db of the level C, so that one band far
+//     from the rest moves it by an eighth of that at most;
+//   - the level C, in dB, comes within level_swing_db of h at once (time
+//     constant attack_seconds towards a louder h, release_seconds towards a
+//     quieter one), and moves towards h itself over balance_seconds;
+//   - the balance B_k, in dB, moves towards r_k - h over balance_seconds,
+//     is centred on 0 dB (so C holds how loud the bins are, B how they
+//     stand apart), kept within balance_swing_db of r_k - h (a band that
+//     falls silent or bursts in is taken up at once to that step) and within
+//     +-balance_limit_db;
 //   - gain_k = 10^((knob - C - B_k) / 20), where knob is the offset of the
 //     knob (knob_offset_db), clamped to lowest_auto_gain_db ..
-//     highest_auto_gain_db; the bins the show does not read get
-//     10^((knob - C) / 20).
-// So the music's loudness is followed as quickly as before, and the balance
-// slowly: a band that rises by 6 dB moves C by an eighth of that and shows
-// in its bin until B_k takes it up, for about 0.56 x balance_seconds
-// (above half its rise in dB; tools/liveliness measures it on real music).
+//     highest_auto_gain_db; the bins the show does not read take the mean
+//     gain in dB of bins 7, 9 and 10.
+// A block with nothing in the bins the show reads (each under band_floor)
+// but sound elsewhere holds the followers, as silence does, and keeps the
+// gains. A band that rises by 6 dB moves h by an eighth of that, inside
+// level_swing_db, so C and B_k both take it up over balance_seconds: it
+// shows above half its rise for about 0.69 x balance_seconds, 4 s
+// (tools/liveliness/band_change.cpp measures it on real music).
 //
 // The music's own balance: one gain for every bin, as the last release had
 // it, so the colours follow the music's timbre.
@@ -51,21 +60,30 @@
 //     release_seconds);
 //   - gain = 10^((level_target_db(knob) - L) / 20), clamped.
 //
-// With track_level_timing, a passage 20 dB quieter is lifted to within
-// 1 dB of its level in about 3 s, and a passage 10 dB louder is brought down
-// in about 1.5 s; with live_level_timing, 30 dB quieter in under 3 s
-// (tests/devices/audio/auto_level_test.cpp measures them).
+// How fast the loudness is followed (tests/devices/audio/auto_level_test.cpp
+// measures it, on music that steps after 8 s at one level):
+//   - designed balance, track_level_timing: a passage 20 dB quieter comes
+//     within 3 dB of its level in 2.5 s and within 1 dB in 7 s; 30 dB
+//     quieter, within 3 dB in 3 s; 10 dB louder, within 3 dB in 1 s and
+//     within 1 dB in 5 s. live_level_timing: 30 dB quieter within 3 dB in
+//     2.5 s, 10 dB louder within 3 dB in 1 s;
+//   - the music's own balance, music_balance_track_timing: 20 dB quieter
+//     within 1 dB in 3 s, 30 dB quieter in 3.5 s, 10 dB louder in 1.5 s;
+//     music_balance_live_timing: 30 dB quieter in 3 s.
 //
 // The start: C (or L) is the level at which the track's own gain
 // (track_level.h, a ReplayGain tag or a scan) brings its band level to
-// band_level_target, and E that same loudness: the first blocks of a track
-// at its usual loudness change little. The designed balance starts from the
-// balance the picture was designed for (B_k = 0). Without a track level
-// (listening to a live source) the start is replaygain_reference_gain_db,
-// the typical gain of mastered music. The first start_sound_seconds of sound
-// are followed with start_level_timing, so that the level finds the music at
-// once: a track that begins quietly lights the picture within 1 s of its
-// first sound.
+// band_level_target (the band's bins to their designed levels), and E that
+// same loudness: the first blocks of a track at its usual loudness change
+// little. The designed balance starts from the balance the picture was
+// designed for (B_k = 0). Without a track level (listening to a live
+// source) the start is replaygain_reference_gain_db, the typical gain of
+// mastered music. In the designed balance the first start_sound_seconds of
+// sound are followed with start_level_timing, so that the level finds the
+// music and its balance at once: a track that begins 30 dB under its usual
+// loudness lights the picture within 1 s of its first sound, and a mix of
+// any balance reads its designed levels, within 1 dB, 2 s after it starts
+// (tests/pure/analysis/designed_balance_test.cpp).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -90,15 +108,18 @@ inline constexpr int last_level_bin = 10;
 inline constexpr int level_bin_count = last_level_bin - first_level_bin + 1;
 
 // The designed level of bins 3 to 10, in dB of the loudness E_k once the
-// gain is applied: the balance the stand-in soundtrack, composed for the
-// picture, has at the knob's top, the mean over its whole length of
-// 20 log10 of each bin's loudness at the gain it was shown at, to the half
-// dB (tools/liveliness/measure_corpus.sh prints it). Bins 3 to 6 stand above
-// full scale: between the beats they fall below it, so they light the tint
-// (S[4], S[5], S[6]) fully most of the time, and their dips show. Bins 7
-// to 10, whose (1 - S[k]) factors darken it, sit near -10 dB, where the
-// tint's product S[low] x (1 - S[high]) is near its top and a rise still
-// darkens it.
+// gain is applied. From the stand-in soundtrack, composed for the picture:
+// the mean over the whole show of 20 log10 of each bin's loudness at the
+// one gain the last release gave it at the knob's top, to the half dB
+// (`vexmorine_bin_levels --balance music standin.ogg`, tools/liveliness,
+// prints 9.3, 5.1, 4.0, 1.7, -7.6, -12.2, -12.0, -10.3). The tint's
+// arithmetic, S[low] x (1 - S[high]) for bins 6 and 7, 5 and 9, 4 and 10,
+// reads them so: bins 3 to 6 stand above full scale, so they multiply the
+// colours by about 1 most of the time and their dips (and, a few knob steps
+// lower, their rises) show; bins 7 to 10 stand near -10 dB, where
+// (1 - S[high]) keeps about two thirds of each colour and a band that rises
+// by 6 dB takes half of that away. A typical mix has 8 to 10 dB less in
+// bins 4 to 6 against bins 7 to 10 than this: one gain cannot light it.
 inline constexpr std::array<double, level_bin_count> designed_level_db{9.5, 5.0, 4.0, 1.5, -7.5, -12.0, -12.0, -10.5};
 // How far the balance moves one bin from the rest: a band that the mix
 // leaves empty is not lifted into noise.
@@ -121,9 +142,9 @@ struct LevelTiming {
   // The balance between the bins (designed balance only).
   double balance_seconds;
 };
-// For music files: changes of loudness within a track are followed
-// unhurried, so a quiet passage stays a little darker for a moment; a change
-// of one band shows for a few seconds.
+// For music files: a change of loudness is followed quickly to within
+// level_swing_db, then unhurried, so a quiet passage stays a little darker
+// for a moment; a change of one band shows for a few seconds.
 inline constexpr LevelTiming track_level_timing{0.3, 0.1, 0.4, 6.0};
 // For a live source, where a quiet player, a new stream or a volume change
 // must light the picture at once: within 3 s after a step of -30 dB.
@@ -131,7 +152,8 @@ inline constexpr LevelTiming live_level_timing{0.3, 0.1, 0.3, 6.0};
 // The same with the music's own balance, as the last release had them.
 inline constexpr LevelTiming music_balance_track_timing{0.3, 0.3, 0.8, 0.0};
 inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
-// For the first start_sound_seconds of sound after the start.
+// For the first start_sound_seconds of sound after the start (designed
+// balance only).
 inline constexpr LevelTiming start_level_timing{0.15, 0.1, 0.1, 0.25};
 inline constexpr double start_sound_seconds = 1.5;
 // Bounds of the automatic gain in dB: a passage just above the silence floor
