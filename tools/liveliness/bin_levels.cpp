@@ -71,13 +71,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  vexmorine::AutoLevel level(
-      vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), knob, balance));
+  vexmorine::AutoLevel level(vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), knob, balance));
   vexmorine::SpectrumAnalyser analyser;
   vexmorine::Spectrum spectrum{};
-  const double loudness_share =
-      1.0 - std::exp(-static_cast<double>(level_block) / vexmorine::analysis_rate /
-                     vexmorine::track_level_timing.loudness_seconds);
+  const double loudness_share = 1.0 - std::exp(-static_cast<double>(level_block) / vexmorine::analysis_rate /
+                                               vexmorine::track_level_timing.loudness_seconds);
   std::array<double, level_bin_count> loudness{};
   std::array<std::vector<double>, level_bin_count> shown_db;
   std::array<long, level_bin_count> clamped{};
@@ -101,8 +99,8 @@ int main(int argc, char** argv) {
     double sum = 0.0;
     for (const double value : values) sum += value;
     const double blocks = static_cast<double>(std::max<std::size_t>(values.size(), 1));
-    std::printf("| %zu | %.1f | %.1f | %.1f | %.0f %% |\n", first_level_bin + k, sum / blocks,
-                percentile(values, 0.1), percentile(values, 0.9), 100.0 * static_cast<double>(clamped[k]) / blocks);
+    std::printf("| %zu | %.1f | %.1f | %.1f | %.0f %% |\n", first_level_bin + k, sum / blocks, percentile(values, 0.1),
+                percentile(values, 0.9), 100.0 * static_cast<double>(clamped[k]) / blocks);
   }
   return 0;
 }

@@ -123,7 +123,7 @@ CaptureStart AudioCapture::list(std::string& text, std::string& error) {
 
 void AudioCapture::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
 
-CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::string& error) {
+CaptureStart AudioCapture::start(const std::string& wanted, int knob, LevelBalance balance, std::string& error) {
   stop();
   State& s = *state_;
   AudioDevice::Sources sources;
@@ -135,7 +135,7 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
     error = reason;
     return CaptureStart::no_source;
   }
-  s.level.restart(live_level_start(knob));
+  s.level.restart(live_level_start(knob, balance));
   s.knob_applied = knob;
   s.knob_asked.store(knob, std::memory_order_relaxed);
   s.tap.reset();

@@ -11,6 +11,7 @@ namespace {
 
 constexpr double block_seconds = static_cast<double>(level_block) / analysis_rate;
 constexpr auto start_blocks = static_cast<int>(start_sound_seconds / block_seconds + 0.5);
+constexpr auto pause_blocks = static_cast<int>(pause_seconds / block_seconds + 0.5);
 // The loudness of a bin that holds nothing at all, for its logarithm.
 constexpr double least_loudness = 1e-9;
 
@@ -101,6 +102,7 @@ AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
 void AutoLevel::restart(const LevelStart& start) {
   filled_ = 0;
   sound_blocks_ = 0;
+  quiet_blocks_ = 0;
   timing_ = start.timing;
   balance_ = start.balance;
   knob_db_ = knob_offset_db(start.knob);
@@ -143,12 +145,17 @@ void AutoLevel::add_silence(std::int64_t count) {
     if (filled_ == level_block) finish_block();
     if (filled_ == 0 && count >= level_block) {
       gains_ = LevelGains{};
+      hear_nothing(count / level_block);
       count %= level_block;
     }
   }
 }
 
 const LevelTiming& AutoLevel::timing() const { return sound_blocks_ < start_blocks ? start_level_timing : timing_; }
+
+void AutoLevel::hear_nothing(std::int64_t blocks) {
+  quiet_blocks_ = static_cast<int>(std::min<std::int64_t>(quiet_blocks_ + blocks, pause_blocks));
+}
 
 void AutoLevel::finish_block() {
   filled_ = 0;
@@ -157,6 +164,7 @@ void AutoLevel::finish_block() {
   const double floor = std::pow(10.0, silence_floor_dbfs / 10.0);
   if (square_sum / level_block < floor) {
     gains_ = LevelGains{};
+    hear_nothing(1);
     return;
   }
   Spectrum spectrum{};
@@ -164,11 +172,16 @@ void AutoLevel::finish_block() {
   if (balance_ == LevelBalance::music) {
     follow_band_level(spectrum);
   } else if (holds_sound(spectrum)) {
+    // After a pause the music is found again as at the start.
+    if (quiet_blocks_ == pause_blocks) sound_blocks_ = 0;
+    quiet_blocks_ = 0;
     follow_bins(spectrum);
     if (sound_blocks_ < start_blocks) ++sound_blocks_;
+  } else {
+    // Sound elsewhere and nothing in the bins the show reads: the level
+    // holds.
+    hear_nothing(1);
   }
-  // Otherwise sound elsewhere and nothing in the bins the show reads: the
-  // level holds.
   set_gains(level_db_);
 }
 
@@ -224,13 +237,14 @@ void AutoLevel::set_gains(double level_db) {
     return;
   }
   for (std::size_t k = 0; k < gains_.bins.size(); ++k) {
-    gains_.bins[k] = gain_factor(knob_db_ - level_db - balance_db_[k]);
+    const double knob_db = static_cast<int>(k) + first_level_bin <= last_lighting_bin ? knob_db_ : 0.0;
+    gains_.bins[k] = gain_factor(knob_db - level_db - balance_db_[k]);
   }
   // The bins the show does not read: as bins 7, 9 and 10 on average, the
   // band level's bins, about where the music's own balance has them.
   double band_balance_db = 0.0;
   for (const int bin : band_level_bins) band_balance_db += balance_db_[static_cast<std::size_t>(bin - first_level_bin)];
-  gains_.others = gain_factor(knob_db_ - level_db - band_balance_db / band_level_bins.size());
+  gains_.others = gain_factor(-level_db - band_balance_db / band_level_bins.size());
 }
 
 }  // namespace vexmorine

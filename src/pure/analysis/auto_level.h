@@ -40,10 +40,12 @@
 //     stand apart), kept within balance_swing_db of r_k - h (a band that
 //     falls silent or bursts in is taken up at once to that step) and within
 //     +-balance_limit_db;
-//   - gain_k = 10^((knob - C - B_k) / 20), where knob is the offset of the
-//     knob (knob_offset_db), clamped to lowest_auto_gain_db ..
-//     highest_auto_gain_db; the bins the show does not read take the mean
-//     gain in dB of bins 7, 9 and 10.
+//   - gain_k = 10^((knob - C - B_k) / 20), clamped to lowest_auto_gain_db ..
+//     highest_auto_gain_db, where knob is the offset of the knob
+//     (knob_offset_db) for bins 3 to last_lighting_bin, which light the
+//     colours, and 0 for bins 7 to 10, whose (1 - S) factors darken them:
+//     each step of the knob gives a picture at least as bright. The bins
+//     the show does not read take the mean gain in dB of bins 7, 9 and 10.
 // A block with nothing in the bins the show reads (each under band_floor)
 // but sound elsewhere holds the followers, as silence does, and keeps the
 // gains. A band that rises by 6 dB moves h by an eighth of that, inside
@@ -102,10 +104,12 @@ inline constexpr double silence_floor_dbfs = -60.0;
 inline constexpr double band_floor = 0.001;
 
 // The bins the show reads, each with a gain of its own in the designed
-// balance.
+// balance; bins 3 to last_lighting_bin light the colours (the tint
+// multiplies them by S[4], S[5], S[6]; the cube's red is S[3]).
 inline constexpr int first_level_bin = 3;
 inline constexpr int last_level_bin = 10;
 inline constexpr int level_bin_count = last_level_bin - first_level_bin + 1;
+inline constexpr int last_lighting_bin = 6;
 
 // The designed level of bins 3 to 10, in dB of the loudness E_k once the
 // gain is applied. From the stand-in soundtrack, composed for the picture:
@@ -156,20 +160,27 @@ inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // balance only).
 inline constexpr LevelTiming start_level_timing{0.15, 0.1, 0.1, 0.25};
 inline constexpr double start_sound_seconds = 1.5;
+// After a pause this long (silence, or nothing in the bins the show reads)
+// the music is followed again as at the start: a track that comes back
+// loud after a fade-out and a gap is brought down within a few frames.
+inline constexpr double pause_seconds = 1.0;
 // Bounds of the automatic gain in dB: a passage just above the silence floor
 // is lifted at most this far, and a band at full scale still comes down.
 inline constexpr double lowest_auto_gain_db = -20.0;
 inline constexpr double highest_auto_gain_db = 60.0;
 
 // The knob, `--level N`: how much light the music gives the picture, from
-// lowest_level_knob (calm) to highest_level_knob, the default. Each step
-// raises every level aimed for by level_step_db. At the top the designed
-// balance gives the designed levels; the music's own balance gives a band
-// level of highest_level_target_db, where, on a corpus of 13 mastered
-// tracks, the picture is brightest or nearly so: -6 dB gives about the same
-// mean brightness, -2 dB a darker picture on most tracks, as bins 7, 9 and
-// 10 reach the clamp and their (1 - S[k]) factors put out the colours.
-// Below the top, every step up gives a picture at least as bright.
+// lowest_level_knob (calm) to highest_level_knob, the default. In the
+// designed balance each step raises the levels of the bins that light the
+// colours (3 to 6) by level_step_db, the top giving the designed levels;
+// bins 7 to 10 keep theirs, so every step up gives a picture at least as
+// bright. In the music's own balance each step raises the band level aimed
+// for by level_step_db, to highest_level_target_db at the top, where, on a
+// corpus of 13 mastered tracks, the picture is brightest or nearly so: -6 dB
+// gives about the same mean brightness, -2 dB a darker picture on most
+// tracks, as bins 7, 9 and 10 reach the clamp and their (1 - S[k]) factors
+// put out the colours; below the top, every step up gives a picture at least
+// as bright.
 inline constexpr int lowest_level_knob = 1;
 inline constexpr int highest_level_knob = 10;
 inline constexpr int default_level_knob = 10;
@@ -273,6 +284,7 @@ class AutoLevel {
   void follow_band_level(const Spectrum& spectrum);
   void follow_bins(const Spectrum& spectrum);
   const LevelTiming& timing() const;
+  void hear_nothing(std::int64_t blocks);
   void set_gains(double level_db);
 
   SpectrumAnalyser analyser_;
@@ -281,8 +293,11 @@ class AutoLevel {
   LevelBalance balance_ = LevelBalance::designed;
   double knob_db_ = 0.0;
   LevelTiming timing_ = track_level_timing;
-  // Blocks of sound heard since the start, up to the end of the start.
+  // Blocks of sound heard since the start (or the last pause), up to the
+  // end of the start, and blocks without sound since the last, up to
+  // pause_blocks.
   int sound_blocks_ = 0;
+  int quiet_blocks_ = 0;
   // The music's own balance: E.
   double loudness_ = 0.0;
   // The designed balance: E_k and B_k.

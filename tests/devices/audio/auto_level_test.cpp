@@ -159,7 +159,8 @@ TEST(AutoLevel, SilenceIsBlackAndHoldsTheLevel) {
       for (std::size_t i = 2 * level_block; i < gains.size(); ++i) {
         ASSERT_TRUE(gains[i] == LevelGains{}) << name << ", " << i;
       }
-      level.add(music(-30.0, 0.5, static_cast<long>(before.size())));
+      // Two blocks of the music again: the first level block after the pause.
+      level.add(music(-30.0, 2.0 * level_block / analysis_rate, static_cast<long>(before.size())));
       for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
         EXPECT_NEAR(20 * std::log10(level.gains().of_bin(bin) / playing.of_bin(bin)), 0.0, 1.0) << name;
       }

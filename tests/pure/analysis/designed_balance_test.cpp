@@ -60,13 +60,16 @@ double reading_db(const Spectrum& spectrum, int bin) { return 20.0 * std::log10(
 
 std::size_t block_at(double seconds) { return static_cast<std::size_t>(seconds / block_seconds); }
 
+// What bin `bin` reads, in dB, once at its designed level at `knob`: the
+// knob moves the bins that light the colours only.
+double designed_reading_db(int bin, int knob) {
+  const double knob_db = bin <= last_lighting_bin ? knob_offset_db(knob) : 0.0;
+  return designed_level_db[static_cast<std::size_t>(bin - first_level_bin)] + knob_db;
+}
+
 // At the lowest knob no designed level reaches the clamp, so every bin's
 // level shows in its reading.
 constexpr int unclamped_knob = lowest_level_knob;
-
-double designed_reading_db(int bin) {
-  return designed_level_db[static_cast<std::size_t>(bin - first_level_bin)] + knob_offset_db(unclamped_knob);
-}
 
 struct MixCase {
   const char* name;
@@ -84,7 +87,7 @@ TEST_P(DesignedLevels, EachBinComesToItsDesignedLevel) {
   const std::vector<Spectrum> spectra = levelled_blocks(level, bin_mix(GetParam().levels, 8.0));
   for (std::size_t b = block_at(2.0); b < spectra.size(); ++b) {
     for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
-      ASSERT_NEAR(reading_db(spectra[b], bin), designed_reading_db(bin), 1.0)
+      ASSERT_NEAR(reading_db(spectra[b], bin), designed_reading_db(bin, unclamped_knob), 1.0)
           << "bin " << bin << " at " << static_cast<double>(b) * block_seconds << " s";
     }
   }
@@ -99,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Mixes, DesignedLevels,
                          [](const ::testing::TestParamInfo<MixCase>& param_info) { return param_info.param.name; });
 
 // Where a bin drives the tint: bins 4 to 6 brighten a colour, bins 7, 9 and
-// 10 darken one (frame_cycle.h). Bins 4 to 6 are designed to stand near the
-// clamp at the knob's top, where a rise shows as little; they are shown a
-// few steps lower.
+// 10 darken one (frame_cycle.h). Bins 4 to 6 are designed to stand at the
+// clamp at the knob's top, where a rise shows little; they are shown a few
+// steps lower.
 struct BandCase {
   const char* name;
   int bin;
@@ -119,16 +122,17 @@ double colour_of(const Spectrum& spectrum, int colour) {
 
 class BandRise : public ::testing::TestWithParam<BandCase> {};
 
-// A mix settled at its designed balance; then one band rises by 6 dB. Its
-// colour moves the way the band drives it, by a fifth or more, and the band
-// reads more than half of its first rise above where it stood for the 3 s
-// after; then the balance takes it up, to within 1 dB of its designed level
-// by 15 s.
+// A mix settled at its designed balance, from a typical one (10 dB less in
+// the bins that light the colours); then one band rises by 6 dB. Its colour
+// moves the way the band drives it, by a fifth or more, and the band reads
+// more than half of its first rise above where it stood for the 3 s after;
+// then the balance takes it up, to within 1 dB of its designed level by
+// 15 s.
 TEST_P(BandRise, ShowsInItsColourForSecondsThenIsTakenUp) {
   const auto [name, bin, colour, brightens, knob] = GetParam();
   BinDecibels mix{};
   for (int k = first_level_bin; k <= last_level_bin; ++k) {
-    mix[k - first_level_bin] = designed_level_db[k - first_level_bin] - 40.0;
+    mix[k - first_level_bin] = designed_level_db[k - first_level_bin] - 40.0 - (k <= last_lighting_bin ? 10.0 : 0.0);
   }
   AutoLevel level(LevelStart{replaygain_reference_gain_db, knob});
   const std::vector<float> before = bin_mix(mix, 10.0);
@@ -149,8 +153,7 @@ TEST_P(BandRise, ShowsInItsColourForSecondsThenIsTakenUp) {
     ASSERT_GT(reading_db(after[b], bin), reading_db(settled, bin) + first_rise / 2)
         << static_cast<double>(b) * block_seconds << " s after the rise";
   }
-  const double designed = designed_level_db[bin - first_level_bin] + knob_offset_db(knob);
-  EXPECT_NEAR(reading_db(after[block_at(15.0)], bin), designed, 1.0);
+  EXPECT_NEAR(reading_db(after[block_at(15.0)], bin), designed_reading_db(bin, knob), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, BandRise,
