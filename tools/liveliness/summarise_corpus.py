@@ -3,12 +3,14 @@
 
 usage: summarise_corpus.py DIR [DIR_BEFORE]
 
-DIR holds one report of vexmorine_liveliness per track, standin.txt the
-stand-in's. Prints, as Markdown:
+DIR holds one report of vexmorine_liveliness per track (TRACK.txt),
+standin.txt the stand-in's, and maybe one of vexmorine_band_change per
+track (TRACK.band). Prints, as Markdown:
   - per segment, the stand-in's lit and solid shares, the median track's
     and the darkest track's, and the median's share of the stand-in's;
-  - per track, lit and solid in each segment (lit/solid, in %) and its black
-    frames while the music sounds.
+  - per track, lit and solid in each segment (lit/solid, in %), its black
+    frames in rests of bins 4 to 6 and while they sound, and how long a
+    change in one band shows (the median over bins and onsets).
 With DIR_BEFORE, each track's row gives the earlier figures first
 (before -> after).
 """
@@ -21,10 +23,21 @@ ROW = re.compile(r'^\| (\d+) \| [0-9.]+-[0-9.]+ \| (\d+) \| (\d+) % \| (\d+) % \
 BLACK = re.compile(r"^Black frames .*: (\d+): (\d+) in the music's silences, (\d+) in rests of bins 4 to 6, (\d+) "
                    r"\(([0-9.]+) %\)")
 ALL = re.compile(r'^All (\d+) frames: lit (\d+) %, solid (\d+) %')
+BAND = re.compile(r'^A change of .* shows for ([0-9.]+) s')
+
+
+def read_band_change(path):
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        if m := BAND.match(line):
+            return float(m[1])
+    return None
 
 
 def read_report(path):
     segments, black, whole = {}, None, None
+    band = read_band_change(path[:-len('.txt')] + '.band')
     for line in open(path):
         if m := ROW.match(line):
             segments[int(m[1])] = (int(m[3]), int(m[5]))
@@ -32,7 +45,7 @@ def read_report(path):
             black = (int(m[1]), int(m[2]), int(m[3]), int(m[4]), float(m[5]))
         elif m := ALL.match(line):
             whole = (int(m[1]), int(m[2]), int(m[3]))
-    return {'segments': segments, 'black': black, 'whole': whole}
+    return {'segments': segments, 'black': black, 'whole': whole, 'band': band}
 
 
 def read_folder(folder):
@@ -56,7 +69,11 @@ def track_row(name, report, before):
     black_text = '%d + %d (%.2f %%)' % (black[2], black[3], black[4]) if black else '?'
     if before and before['black']:
         black_text = '%d + %d → %s' % (before['black'][2], before['black'][3], black_text)
-    return '| %s | %s | %s |' % (name, ' | '.join(cells), black_text)
+    band = report['band']
+    band_text = '%.1f s' % band if band is not None else '?'
+    if before and before['band'] is not None:
+        band_text = '%.1f s → %s' % (before['band'], band_text)
+    return '| %s | %s | %s | %s |' % (name, ' | '.join(cells), black_text, band_text)
 
 
 def main():
@@ -86,8 +103,8 @@ def main():
            standin['whole'][1], standin['whole'][2]))
 
     print('| track | ' + ' | '.join('s%d lit/solid' % s for s in range(1, 18)) +
-          ' | black frames: in rests of bins 4 to 6 + while they sound |')
-    print('|---|' + '---|' * 18)
+          ' | black frames: in rests of bins 4 to 6 + while they sound | a band\'s change shows |')
+    print('|---|' + '---|' * 19)
     for name, report in reports.items():
         print(track_row(name, report, earlier.get(name)))
 
