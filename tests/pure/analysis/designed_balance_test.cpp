@@ -93,13 +93,16 @@ TEST_P(DesignedLevels, EachBinComesToItsDesignedLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixes, DesignedLevels,
-                         ::testing::Values(MixCase{"falling_4_dB_a_bin", {-20, -24, -28, -32, -36, -40, -44, -48}},
-                                           MixCase{"rising_4_dB_a_bin", {-48, -44, -40, -36, -32, -28, -24, -20}},
-                                           MixCase{"one_band_30_dB_over_the_rest",
-                                                   {-50, -50, -50, -50, -20, -50, -50, -50}},
-                                           MixCase{"quiet_and_even", {-55, -55, -55, -55, -55, -55, -55, -55}}),
-                         [](const ::testing::TestParamInfo<MixCase>& param_info) { return param_info.param.name; });
+const MixCase mixes[] = {
+    {"falling_4_dB_a_bin", {-20, -24, -28, -32, -36, -40, -44, -48}},
+    {"rising_4_dB_a_bin", {-48, -44, -40, -36, -32, -28, -24, -20}},
+    {"one_band_30_dB_over_the_rest", {-50, -50, -50, -50, -20, -50, -50, -50}},
+    {"quiet_and_even", {-55, -55, -55, -55, -55, -55, -55, -55}},
+};
+
+std::string mix_name(const ::testing::TestParamInfo<MixCase>& param_info) { return param_info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Mixes, DesignedLevels, ::testing::ValuesIn(mixes), mix_name);
 
 // Where a bin drives the tint: bins 4 to 6 brighten a colour, bins 7, 9 and
 // 10 darken one (frame_cycle.h). Bins 4 to 6 are designed to stand at the
@@ -164,6 +167,36 @@ INSTANTIATE_TEST_SUITE_P(Bands, BandRise,
                                            BandCase{"bin_9_darkens_green", 9, 1, false, default_level_knob},
                                            BandCase{"bin_10_darkens_blue", 10, 2, false, default_level_knob}),
                          [](const ::testing::TestParamInfo<BandCase>& param_info) { return param_info.param.name; });
+
+class KnobSteps : public ::testing::TestWithParam<MixCase> {};
+
+// The knob keeps its direction whatever the mix: with the same music, every
+// step up gives each colour of the tint at least as much light once the
+// level has settled (to the rounding of a float: the spectrum is computed
+// at the lowest of the gains, which the knob moves, and scaled up from
+// there), and the top is brighter than the bottom.
+TEST_P(KnobSteps, EachStepUpIsAtLeastAsBright) {
+  const std::vector<float> samples = bin_mix(GetParam().levels, 4.0);
+  std::array<double, 3> below{};
+  std::array<double, 3> lowest{};
+  for (int knob = lowest_level_knob; knob <= highest_level_knob; ++knob) {
+    AutoLevel level(LevelStart{replaygain_reference_gain_db, knob});
+    const Spectrum settled = levelled_blocks(level, samples).back();
+    for (int colour = 0; colour < 3; ++colour) {
+      const double light = colour_of(settled, colour);
+      if (knob > lowest_level_knob) {
+        ASSERT_GE(light, below[static_cast<std::size_t>(colour)] * (1.0 - 1e-6))
+            << "colour " << colour << ", knob " << knob;
+      } else {
+        lowest[static_cast<std::size_t>(colour)] = light;
+      }
+      below[static_cast<std::size_t>(colour)] = light;
+    }
+  }
+  EXPECT_GT(below[0] + below[1] + below[2], 1.5 * (lowest[0] + lowest[1] + lowest[2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, KnobSteps, ::testing::ValuesIn(mixes), mix_name);
 
 // A track that begins 30 dB under its usual loudness (still above the
 // silence floor), after half a second of silence: from 1 s after its first
