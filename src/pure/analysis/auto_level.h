@@ -50,8 +50,9 @@
 // but sound elsewhere holds the followers, as silence does, and keeps the
 // gains. A band that rises by 6 dB moves h by an eighth of that, inside
 // level_swing_db, so C and B_k both take it up over balance_seconds: it
-// shows above half its rise for about 0.69 x balance_seconds, 4 s
-// (tools/liveliness/band_change.cpp measures it on real music).
+// shows above half its rise for about 0.69 x balance_seconds, 4 s; on real
+// music, where the beats move it too, 3.6 s (the median over 16 mastered
+// tracks, 1.8 to 4.3 s per track: tools/liveliness/band_change.cpp).
 //
 // The music's own balance: one gain for every bin, as the last release had
 // it, so the colours follow the music's timbre.
