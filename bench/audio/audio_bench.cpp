@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/auto_level.h"
 #include "analysis/channel_mix.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
@@ -71,21 +72,29 @@ void BM_SpectrumCompute(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumCompute);
 
+// Gain 1 for every bin.
+LevelGains unit_gains() {
+  LevelGains gains;
+  gains.bins.fill(1.0f);
+  gains.others = 1.0f;
+  return gains;
+}
+
 // What read_spectrum does when new samples were played: copy the latest
-// window out of the tap, then transform it.
+// window out of the tap, then transform it at the gains stored with it.
 void BM_ReadSpectrumFresh(benchmark::State& state) {
   auto tap = std::make_unique<SampleTap>();
   tap->reset();
   std::vector<float> samples(4096, 0.25f);
-  const std::vector<float> gains(samples.size(), 1.0f);
+  const std::vector<LevelGains> gains(samples.size(), unit_gains());
   tap->write(samples, gains);
   SpectrumAnalyser analyser;
   std::array<float, analysis_window> window{};
   Spectrum spectrum{};
-  float gain = 0.0f;
+  LevelGains read{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tap->read_latest(window, gain));
-    analyser.compute(window, spectrum);
+    benchmark::DoNotOptimize(tap->read_latest(window, read));
+    compute_levelled_spectrum(analyser, window, read, spectrum);
     benchmark::DoNotOptimize(spectrum);
   }
 }
@@ -124,7 +133,7 @@ void BM_AudioBuffer(benchmark::State& state) {
   tap->reset();
   std::vector<float> stereo(2 * 1024);
   std::vector<float> mono(1024);
-  const std::vector<float> gains(mono.size(), 1.0f);
+  const std::vector<LevelGains> gains(mono.size(), unit_gains());
   for (auto _ : state) {
     if (stream.read(stereo.data(), 1024) < 1024) {
       state.PauseTiming();

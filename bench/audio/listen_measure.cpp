@@ -57,7 +57,7 @@ void measure_settling(testing::PulseServer& server) {
   for (int p = 0; p < 3; ++p) {
     for (long i = 0; i < part; ++i) tune.push_back(band_music(std::pow(10.0, levels_dbfs[p] / 20.0), p * part + i));
   }
-  std::vector<float> gains(tune.size() + 10L * rate, -1.0f);
+  std::vector<LevelGains> gains(tune.size() + 10L * rate);
   std::atomic<long> captured{0};
   AutoLevel level(live_level_start(default_level_knob));
   AudioDevice device;
@@ -83,11 +83,11 @@ void measure_settling(testing::PulseServer& server) {
   for (int step = 1; step < 3; ++step) {
     const long from = step * part, to = std::min<long>((step + 1) * part, captured.load());
     double settled = 0.0;
-    for (long i = to - 2L * rate; i < to; ++i) settled += decibels(gains[static_cast<std::size_t>(i)]);
+    for (long i = to - 2L * rate; i < to; ++i) settled += decibels(gains[static_cast<std::size_t>(i)].others);
     settled /= 2.0 * rate;
     long last_out = from;
     for (long i = from; i < to; ++i) {
-      if (std::abs(decibels(gains[static_cast<std::size_t>(i)]) - settled) > 1.0) last_out = i;
+      if (std::abs(decibels(gains[static_cast<std::size_t>(i)].others) - settled) > 1.0) last_out = i;
     }
     std::printf("  step %+.0f dB: within 1 dB of its level %.2f s after the step\n",
                 levels_dbfs[step] - levels_dbfs[step - 1], static_cast<double>(last_out + 1 - from) / rate);
@@ -97,7 +97,7 @@ void measure_settling(testing::PulseServer& server) {
 void measure_latency() {
   AudioCapture capture;
   std::string error;
-  if (capture.start("", default_level_knob, error) != CaptureStart::listening) {
+  if (capture.start("", default_level_knob, LevelBalance::designed, error) != CaptureStart::listening) {
     std::printf("cannot listen: %s\n", error.c_str());
     return;
   }

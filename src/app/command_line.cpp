@@ -61,4 +61,9 @@ std::string read_colours(const char* value, ColourPath& colours) {
   return "";
 }
 
+std::string read_balance(const char* value, LevelBalance& balance) {
+  if (parse_level_balance(value, balance)) return "";
+  return "--balance takes designed or music, not " + quoted(value);
+}
+
 }  // namespace vexmorine

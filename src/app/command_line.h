@@ -1,8 +1,8 @@
 #pragma once
 // The values that both command lines (app/live_options.h,
 // app/render_options.h) read alike, for their option tables
-// (app/option_table.h): numbers within a range, moments of the show and
-// --colors. A message shows what was typed in quotes, its bytes made visible
+// (app/option_table.h): numbers within a range, moments of the show,
+// --colors and --balance. A message shows what was typed in quotes, its bytes made visible
 // (text/visible_text.h), so that nothing in it acts on the terminal.
 //
 // Numbers are decimal, read by parse_decimal (text/decimal.h), and must be finite: 1e-320
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/auto_level.h"
 #include "app/option_table.h"
 #include "terminal_codec/cell_encoder.h"
 
@@ -40,5 +41,13 @@ std::string read_number(std::string_view option, const NumberRange& range, const
 // --colors' choice, 16 or truecolor: "" when `value` is one of them, else
 // what is wrong.
 std::string read_colours(const char* value, ColourPath& colours);
+
+// --balance's choice (analysis/auto_level.h): "" when `value` names one,
+// else what is wrong; and what it does, for both helps.
+std::string read_balance(const char* value, LevelBalance& balance);
+inline constexpr std::string_view level_balance_help =
+    "the balance between the low and the high notes the picture reads: designed, the default, brings each "
+    "to the level the show was designed for, so that any music lights it as its own soundtrack does; music "
+    "keeps the music's own balance, one gain for all, so that the colours follow its timbre";
 
 }  // namespace vexmorine

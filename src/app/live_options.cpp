@@ -135,14 +135,21 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
        .value_name = "N",
        .range = {lowest_level_knob, highest_level_knob, true},
        .help = fill("how much light the music gives the picture, {} to {} (default {}): each step up gives a "
-                    "picture at least as bright; {} is the brightest the colours allow, {} the calmest. The level "
-                    "follows the music: quiet passages come up within about 3~s, loud ones come down within 1.5~s, "
-                    "and silence (below {}~dBFS) stays black",
+                    "picture at least as bright; {} is the picture as designed, {} the calmest. The level follows "
+                    "the music: quiet passages come up within about 2.5~s, loud ones come down within 1~s, and "
+                    "silence (below {}~dBFS) stays black",
                     {lowest_level_knob, highest_level_knob, default_level_knob, highest_level_knob, lowest_level_knob,
                      silence_floor_dbfs}),
        .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
          return read_whole_number(option.name, option.range, value, request.options.level);
        }});
+  table.push_back({.name = "--balance",
+                   .form = ValueForm::one,
+                   .value_name = "designed|music",
+                   .help = std::string(level_balance_help),
+                   .apply = [](const LiveOption&, const char* value, LiveRequest& request) {
+                     return read_balance(value, request.options.balance);
+                   }});
   table.push_back({.name = "--colors",
                    .form = ValueForm::one,
                    .value_name = "16|truecolor",

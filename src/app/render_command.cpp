@@ -211,7 +211,8 @@ bool open_script_feed(const RenderOptions& options, RenderFeed& feed, std::strin
 bool open_listen_feed(const RenderOptions& options, RenderFeed& feed, std::string& error) {
   AudioCapture& source = feed.capture_source;
   if (!options.video.empty()) source.keep_sound();
-  const CaptureStart listened = source.start(*options.listen, options.level.value_or(default_level_knob), error);
+  const CaptureStart listened = source.start(*options.listen, options.level.value_or(default_level_knob),
+                                             options.balance.value_or(LevelBalance::designed), error);
   if (listened != CaptureStart::listening) {
     error = "cannot listen: " + error +
             (listen_needs_server(listened, *options.listen) ? ". " + std::string(listen_advice) : "");
@@ -227,8 +228,9 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
   if (options.listen) return open_listen_feed(options, feed, error);
   // The same level as the live show gives the same music.
   const MusicList& music = plan.music;
-  feed.analyser.set_level(
-      level_start_for(find_track_level(music.tracks.front()), options.level.value_or(default_level_knob)));
+  feed.analyser.set_level(level_start_for(find_track_level(music.tracks.front()),
+                                          options.level.value_or(default_level_knob),
+                                          options.balance.value_or(LevelBalance::designed)));
   if (!feed.analyser.open(music.tracks, error)) {
     error = "cannot play: " + error;
     return false;

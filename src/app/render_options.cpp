@@ -145,6 +145,16 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                      if (message.empty()) reading.request.options.level = level;
                      return message;
                    }});
+  table.push_back({.name = "--balance",
+                   .form = ValueForm::one,
+                   .value_name = "designed|music",
+                   .help = "with --music or --listen: " + std::string(level_balance_help) + ", as for the show",
+                   .apply = [](const RenderOption&, const char* value, RenderReading& reading) {
+                     LevelBalance balance = LevelBalance::designed;
+                     std::string message = read_balance(value, balance);
+                     if (message.empty()) reading.request.options.balance = balance;
+                     return message;
+                   }});
 }
 
 // The outputs: any of them, at least one.
@@ -379,6 +389,7 @@ const CrossOptionRule cross_option_rules[] = {
      "--at must lie within the show, " + range_text(at_range) + " seconds"},
     {[](Options o, Given) { return !o.script.empty() && (o.from || o.to || o.level); },
      "--from, --to and --level go with --music"},
+    {[](Options o, Given) { return !o.script.empty() && o.balance; }, "--balance goes with --music and --listen"},
     {[](Options o, Given) { return !o.script.empty() && o.fps && o.video.empty(); },
      "with --script, --fps sets the frame rate of --video; give --video too"},
     {[](Options o, Given) { return o.listen && !o.to; },

@@ -38,8 +38,10 @@ struct LiveCase {
 };
 
 LiveShowOptions live(std::vector<std::string> music, std::optional<std::string> listen, int level, double start,
-                     int cell_width, int max_fps, std::optional<ColourPath> colors, bool loop) {
+                     int cell_width, int max_fps, std::optional<ColourPath> colors, bool loop,
+                     LevelBalance balance = LevelBalance::designed) {
   LiveShowOptions options;
+  options.balance = balance;
   options.music_paths = std::move(music);
   options.listen = std::move(listen);
   options.level = level;
@@ -56,10 +58,10 @@ const LiveCase live_cases[] = {
     {"nothing", {}, Live::show, "", live({}, std::nullopt, 10, 0, 0, 0, std::nullopt, false)},
     {"every_value",
      {"--music", "a.ogg", "b", "--level", "3", "--start", "s:2", "--cell-width", "2", "--max-fps", "1000", "--colors",
-      "16", "--loop"},
+      "16", "--loop", "--balance", "music"},
      Live::show,
      "",
-     live({"a.ogg", "b"}, std::nullopt, 3, 9.23, 2, 1000, ColourPath::ansi16, true)},
+     live({"a.ogg", "b"}, std::nullopt, 3, 9.23, 2, 1000, ColourPath::ansi16, true, LevelBalance::music)},
     {"listen_takes_a_source",
      {"--listen", "2", "--cell-width", "auto"},
      Live::show,
@@ -77,6 +79,7 @@ const LiveCase live_cases[] = {
     {"unknown_option_shown_visibly", {"--b\x1bogus"}, Live::usage_error, "unknown option '--b\\x1bogus'"},
     {"missing_value", {"--level"}, Live::usage_error, "missing value after --level"},
     {"level_out_of_range", {"--level", "11"}, Live::usage_error, "--level takes a whole number from 1 to 10, not '11'"},
+    {"balance_unknown", {"--balance", "flat"}, Live::usage_error, "--balance takes designed or music, not 'flat'"},
     {"start_at_the_end",
      {"--start", "471"},
      Live::usage_error,
@@ -109,6 +112,7 @@ TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
   EXPECT_EQ(got.music_paths, c.expected.music_paths);
   EXPECT_EQ(got.listen, c.expected.listen);
   EXPECT_EQ(got.level, c.expected.level);
+  EXPECT_EQ(got.balance, c.expected.balance);
   EXPECT_EQ(got.start, c.expected.start);
   EXPECT_EQ(got.cell_width, c.expected.cell_width);
   EXPECT_EQ(got.max_fps, c.expected.max_fps);
@@ -233,6 +237,10 @@ const RenderCase render_cases[] = {
     {"script_with_level",
      {"--script", "s", "--cells", "c", "--level", "3"},
      "--from, --to and --level go with --music"},
+    {"music_with_balance", {"--music", "m", "--fps", "1", "--cells", "c", "--balance", "music"}, ""},
+    {"script_with_balance",
+     {"--script", "s", "--cells", "c", "--balance", "music"},
+     "--balance goes with --music and --listen"},
     {"script_fps_without_video",
      {"--script", "s", "--cells", "c", "--fps", "10"},
      "with --script, --fps sets the frame rate of --video; give --video too"},

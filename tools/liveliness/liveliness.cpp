@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "analysis/auto_level.h"
 #include "show/frame_cycle.h"
 #include "show/timeline.h"
 
@@ -131,6 +132,26 @@ void DarkWindowTally::add_frame(double lit) {
   darkest_ = std::min(darkest_, mean);
   frames_ = 0;
   lit_sum_ = 0.0;
+}
+
+MusicMoment music_moment(const Spectrum& levelled, const Spectrum& unlevelled) {
+  const auto nothing_in = [](const Spectrum& spectrum, int first, int last, double floor) {
+    return std::all_of(spectrum.begin() + first, spectrum.begin() + last + 1,
+                       [floor](float bin) { return bin <= floor; });
+  };
+  if (nothing_in(levelled, first_level_bin, last_level_bin, 0.0) ||
+      nothing_in(unlevelled, first_level_bin, last_level_bin, band_floor)) {
+    return MusicMoment::silence;
+  }
+  return nothing_in(unlevelled, 4, 6, band_floor) ? MusicMoment::rest : MusicMoment::sound;
+}
+
+void BlackFrameTally::add_frame(double lit, MusicMoment moment) {
+  ++frames;
+  if (lit >= black_frame_lit) return;
+  ++black;
+  if (moment == MusicMoment::silence) ++in_silence;
+  if (moment == MusicMoment::rest) ++in_rest;
 }
 
 }  // namespace vexmorine::liveliness

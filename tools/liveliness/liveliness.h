@@ -114,4 +114,29 @@ class DarkWindowTally {
   double darkest_ = 1.0;
 };
 
+// Black frames: under black_frame_lit of the cells lit, counted by what
+// the music holds at that moment (`levelled` is the spectrum the show read,
+// `unlevelled` that of the same samples at gain 1):
+//   - silence: the level gives the picture nothing (silence under its
+//     floor), or no bin the show reads holds anything (each under
+//     band_floor at gain 1, auto_level.h);
+//   - a rest of the bins that light the picture: bins 4, 5 and 6, which the
+//     tint multiplies the colours by, hold nothing, though others do;
+//   - sound: anything else.
+inline constexpr double black_frame_lit = 0.02;
+
+enum class MusicMoment { silence, rest, sound };
+MusicMoment music_moment(const Spectrum& levelled, const Spectrum& unlevelled);
+
+struct BlackFrameTally {
+  int frames = 0;
+  int black = 0;
+  int in_silence = 0;
+  int in_rest = 0;
+
+  void add_frame(double lit, MusicMoment moment);
+  // Black frames while the bins that light the picture sound.
+  int in_sound() const { return black - in_silence - in_rest; }
+};
+
 }  // namespace vexmorine::liveliness

@@ -1,14 +1,15 @@
 // vexmorine_liveliness: how lively a rendered show is, per segment.
 //
-//   vexmorine_liveliness --music FILE --cells FILE --fps N [--level N]
+//   vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance B]
 //
-// FILE, N and DB are those given to `vexmorine render --music FILE --fps N
-// [--level N] --cells FILE` (all frames, from the start); the spectrum is
+// FILE, N and B are those given to `vexmorine render --music FILE --fps N
+// [--level N] [--balance B] --cells FILE` (all frames, from the start); the spectrum is
 // taken at the level the show gives the music. Prints a Markdown table: per
 // segment the mean share of lit cells and its lowest frame, the mean share
 // of solid cells, the mean brightness (lit, solid and lum as
 // liveliness/liveliness.h defines them), the range of the beat level and the
-// mean tint factors; then the same three over all frames. Exit status 0 when
+// mean tint factors; then the same three over all frames, and the black
+// frames (under 2 % lit) outside the music's own silences. Exit status 0 when
 // every segment meets the targets (half of the cells lit and 15 % solid on
 // average, the beat level moving by 0.1), 1 when one does not, 2 on bad
 // arguments or files.
@@ -34,7 +35,7 @@ namespace {
 using vexmorine::liveliness::screen_cells;
 
 int usage() {
-  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--level N]\n";
+  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance designed|music]\n";
   return 2;
 }
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   std::string cells;
   double fps = 0.0;
   int level = vexmorine::default_level_knob;
+  vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--music") {
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
       fps = std::strtod(argv[i + 1], nullptr);
     } else if (option == "--level") {
       if (!vexmorine::parse_level_knob(argv[i + 1], level)) return usage();
+    } else if (option == "--balance") {
+      if (!vexmorine::parse_level_balance(argv[i + 1], balance)) return usage();
     } else {
       return usage();
     }
@@ -64,9 +68,10 @@ int main(int argc, char** argv) {
   }
 
   vexmorine::MusicAnalyser analyser;
-  analyser.set_level(vexmorine::level_start_for(vexmorine::find_track_level(music), level));
+  vexmorine::MusicAnalyser unlevelled;  // at gain 1, to tell the music's silences
+  analyser.set_level(vexmorine::level_start_for(vexmorine::find_track_level(music), level, balance));
   std::string reason;
-  if (!analyser.open(music, reason)) {
+  if (!analyser.open(music, reason) || !unlevelled.open(music, reason)) {
     std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
     return 2;
   }
@@ -77,6 +82,7 @@ int main(int argc, char** argv) {
   }
 
   vexmorine::liveliness::LivelinessTally tally;
+  vexmorine::liveliness::BlackFrameTally black;
   vexmorine::liveliness::FrameLook whole;  // sums over all frames
   vexmorine::liveliness::DarkWindowTally dark_windows(
       std::max(1, static_cast<int>(std::lround(vexmorine::liveliness::dark_window_seconds * fps))));
@@ -96,7 +102,9 @@ int main(int argc, char** argv) {
     dark_windows.add_frame(look.lit);
     whole.solid += look.solid;
     whole.lum += look.lum;
-    tally.add_frame(show_time, analyser.spectrum_at(show_time), look);
+    const vexmorine::Spectrum& spectrum = analyser.spectrum_at(show_time);
+    tally.add_frame(show_time, spectrum, look);
+    black.add_frame(look.lit, vexmorine::liveliness::music_moment(spectrum, unlevelled.spectrum_at(show_time)));
     ++index;
   }
   if (index == 0) {
@@ -130,6 +138,11 @@ int main(int argc, char** argv) {
               dark_windows.dark(), dark_windows.windows(),
               dark_windows.windows() > 0 ? 100.0 * dark_windows.dark() / dark_windows.windows() : 0.0,
               100.0 * dark_windows.darkest());
+  std::printf(
+      "Black frames (under %.0f %% lit): %d: %d in the music's silences, %d in rests of bins 4 to 6, %d "
+      "(%.2f %%) while they sound.\n",
+      100.0 * vexmorine::liveliness::black_frame_lit, black.black, black.in_silence, black.in_rest, black.in_sound(),
+      100.0 * black.in_sound() / frames_seen);
   std::printf(
       "%s: at least %.0f %% of the cells lit and %.0f %% solid on average, and beat_level moving by %.1f, in "
       "every segment.\n",

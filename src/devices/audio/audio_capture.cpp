@@ -48,7 +48,7 @@ struct AudioCapture::State {
   // The audio thread's while listening.
   AutoLevel level;
   int knob_applied = default_level_knob;
-  std::array<float, capture_buffer_frames> gains{};
+  std::array<LevelGains, capture_buffer_frames> gains{};
 
   // Shared between the audio thread (writer) and the owner (reader).
   SampleTap tap;
@@ -82,7 +82,7 @@ struct AudioCapture::State {
     for (int offset = 0; offset < frames; offset += capture_buffer_frames) {
       const auto count = static_cast<std::size_t>(std::min(capture_buffer_frames, frames - offset));
       const std::span<const float> piece(mono + offset, count);
-      const std::span<float> piece_gains(gains.data(), count);
+      const std::span<LevelGains> piece_gains(gains.data(), count);
       level.add(piece, piece_gains);
       tap.write(piece, piece_gains);
     }
@@ -123,7 +123,7 @@ CaptureStart AudioCapture::list(std::string& text, std::string& error) {
 
 void AudioCapture::set_level_knob(int knob) { state_->knob_asked.store(knob, std::memory_order_relaxed); }
 
-CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::string& error) {
+CaptureStart AudioCapture::start(const std::string& wanted, int knob, LevelBalance balance, std::string& error) {
   stop();
   State& s = *state_;
   AudioDevice::Sources sources;
@@ -135,7 +135,7 @@ CaptureStart AudioCapture::start(const std::string& wanted, int knob, std::strin
     error = reason;
     return CaptureStart::no_source;
   }
-  s.level.restart(live_level_start(knob));
+  s.level.restart(live_level_start(knob, balance));
   s.knob_applied = knob;
   s.knob_asked.store(knob, std::memory_order_relaxed);
   s.tap.reset();
@@ -207,10 +207,9 @@ const Spectrum& AudioCapture::read_spectrum() {
   if (silent_for > std::chrono::nanoseconds(capture_silence_after).count()) {
     s.heard.fill(0.0f);
   } else if (s.tap.position() != s.analysed_position) {
-    float gain = 0.0f;
-    s.analysed_position = s.tap.read_latest(s.window, gain);
-    s.analyser.set_gain(gain);
-    s.analyser.compute(s.window, s.heard);
+    LevelGains gains;
+    s.analysed_position = s.tap.read_latest(s.window, gains);
+    compute_levelled_spectrum(s.analyser, s.window, gains, s.heard);
   }
   s.spectrum = s.heard;
   return s.spectrum;

@@ -78,9 +78,10 @@ class AudioCapture final : public SpectrumSource, public DeviceNotes {
   static CaptureStart list(std::string& text, std::string& error);
 
   // Opens the source that `wanted` names (capture_source.h) and starts
-  // listening. Anything but listening leaves a one-line reason in `error`,
-  // naming the driver that was tried.
-  CaptureStart start(const std::string& wanted, int knob, std::string& error);
+  // listening, the level at `knob` and `balance` (analysis/auto_level.h).
+  // Anything but listening leaves a one-line reason in `error`, naming the
+  // driver that was tried.
+  CaptureStart start(const std::string& wanted, int knob, LevelBalance balance, std::string& error);
   // How the source is named in messages, once started.
   const std::string& source_shown() const;
 

@@ -120,8 +120,11 @@ const Spectrum& MusicAnalyser::spectrum_at(double seconds) {
   for (int i = 0; i < analysis_window; ++i) {
     s.window[i] = s.history[(s.position + i) % analysis_window];
   }
-  if (s.level_start) s.analyser.set_gain(s.level.gain());
-  s.analyser.compute(s.window, s.spectrum);
+  if (s.level_start) {
+    compute_levelled_spectrum(s.analyser, s.window, s.level.gains(), s.spectrum);
+  } else {
+    s.analyser.compute(s.window, s.spectrum);
+  }
   s.analysed_position = target;
   return s.spectrum;
 }

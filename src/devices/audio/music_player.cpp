@@ -51,10 +51,10 @@ struct MusicPlayer::State {
   // the spectrum is zero and stays so without further writes.
   int silence_sent = 0;
   std::array<float, buffer_frames> mono{};
-  // Follows the samples as they are sent; gains[i] is the gain for a window
-  // ending with mono[i].
+  // Follows the samples as they are sent; gains[i] are the gains for a
+  // window ending with mono[i].
   AutoLevel level;
-  std::array<float, buffer_frames> gains{};
+  std::array<LevelGains, buffer_frames> gains{};
   // The knob the level aims at: asked for by the owner, taken up by the
   // audio thread at its next buffer.
   std::atomic<int> knob_asked{0};
@@ -218,7 +218,7 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     const int count = std::min(buffer_frames, frames - offset);
     const std::span<float> piece(mono.data(), static_cast<std::size_t>(count));
     mix_to_mono(stereo + 2 * offset, piece);
-    const std::span<float> piece_gains(gains.data(), piece.size());
+    const std::span<LevelGains> piece_gains(gains.data(), piece.size());
     level.add(piece, piece_gains);
     tap.write(piece, piece_gains);
     if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
@@ -354,10 +354,13 @@ const Spectrum& MusicPlayer::read_spectrum() {
   if (!s.playing) return s.spectrum;
   watch_device();
   if (s.tap.position() == s.analysed_position) return s.spectrum;
-  float gain = 0.0f;
-  s.analysed_position = s.tap.read_latest(s.window, gain);
-  if (s.level_start) s.analyser.set_gain(gain);
-  s.analyser.compute(s.window, s.spectrum);
+  LevelGains gains;
+  s.analysed_position = s.tap.read_latest(s.window, gains);
+  if (s.level_start) {
+    compute_levelled_spectrum(s.analyser, s.window, gains, s.spectrum);
+  } else {
+    s.analyser.compute(s.window, s.spectrum);
+  }
   return s.spectrum;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/auto_level.h"
 #include "terminal_codec/cell_encoder.h"
 
 namespace vexmorine {
@@ -49,9 +50,10 @@ struct RenderOptions {
   std::optional<double> fps, from, to, at;
   // --listen [SOURCE]: "" for the default source (audio/capture_source.h).
   std::optional<std::string> listen;
-  std::optional<int> level;  // the knob of the automatic level (analysis/auto_level.h)
-  bool timings = false;      // print where the time went
-  bool force = false;        // replace read-only outputs
+  std::optional<int> level;             // the knob of the automatic level (analysis/auto_level.h)
+  std::optional<LevelBalance> balance;  // the balance between the bins it gives
+  bool timings = false;                 // print where the time went
+  bool force = false;                   // replace read-only outputs
 };
 
 }  // namespace vexmorine

@@ -149,7 +149,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   // Listening, nothing plays: the player stays silent.
   const std::shared_ptr<MusicStart> start =
       start_music_aside(listening != nullptr ? std::vector<std::string>{} : music.tracks,
-                        level_start_for(level, options.level), options.start, started);
+                        level_start_for(level, options.level, options.balance), options.start, started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
     outcome.signal_number = terminal.caught_signal();
@@ -280,7 +280,7 @@ int run_live_show(const LiveShowOptions& options) {
     listening = std::make_unique<AudioCapture>();
     StderrCapture library_messages;
     std::string error;
-    const CaptureStart listened = listening->start(*options.listen, options.level, error);
+    const CaptureStart listened = listening->start(*options.listen, options.level, options.balance, error);
     start_messages = library_messages.finish();
     if (listened != CaptureStart::listening) {
       std::fputs(start_messages.c_str(), stderr);

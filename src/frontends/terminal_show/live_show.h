@@ -23,6 +23,7 @@ struct LiveShowOptions {
   std::vector<std::string> music_paths;  // --music (audio/music_list.h); none: as audio/music_choice.h chooses
   std::optional<ColourPath> colors;      // --colors; none: as COLORTERM says (terminal_codec/console_colours.h)
   int level = default_level_knob;        // the knob of the automatic level (analysis/auto_level.h)
+  LevelBalance balance = LevelBalance::designed;  // the balance between the bins it gives
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc

@@ -23,14 +23,14 @@ namespace {
 constexpr int picture_scale = 1;
 
 // The automatic level over the page's stream (the track played over and
-// over, silence where it is not kept), with the gain it gave after every whole
-// block: the gain at a position it has gone past is read back rather than
-// found again, so going back costs nothing. The gain changes only when a
-// block is complete, so the gain after `position` samples is the one after
-// its whole blocks.
+// over, silence where it is not kept), with the gains it gave after every
+// whole block: the gains at a position it has gone past are read back rather
+// than found again, so going back costs nothing. The gains change only when
+// a block is complete, so the gains after `position` samples are the ones
+// after its whole blocks.
 class StreamLevel {
  public:
-  explicit StreamLevel(const LevelStart& start) : level_(start), gains_{level_.gain()} {}
+  explicit StreamLevel(const LevelStart& start) : level_(start), gains_{level_.gains()} {}
 
   std::int64_t fed() const { return fed_; }
 
@@ -50,17 +50,19 @@ class StreamLevel {
         level_.add_silence(count);
       }
       fed_ += count;
-      if (fed_ % level_block == 0) gains_.push_back(level_.gain());
+      if (fed_ % level_block == 0) gains_.push_back(level_.gains());
     }
   }
 
-  // The gain after `position` samples, which must have been fed.
-  float gain_at(std::int64_t position) const { return gains_[static_cast<std::size_t>(position / level_block)]; }
+  // The gains after `position` samples, which must have been fed.
+  const LevelGains& gains_at(std::int64_t position) const {
+    return gains_[static_cast<std::size_t>(position / level_block)];
+  }
 
  private:
   AutoLevel level_;
   std::int64_t fed_ = 0;
-  std::vector<float> gains_;
+  std::vector<LevelGains> gains_;
 };
 
 }  // namespace
@@ -187,8 +189,7 @@ void WebShow::analyse_music_at(std::int64_t position) {
   }
   StreamLevel& level = *parts_->level;
   level.feed_to(end, unbounded, music_, track_length_);
-  parts_->analyser.set_gain(level.gain_at(end));
-  parts_->analyser.compute(window_, parts_->platform.spectrum);
+  compute_levelled_spectrum(parts_->analyser, window_, level.gains_at(end), parts_->platform.spectrum);
 }
 
 void WebShow::clear_level() { parts_->level_meter = BandLevelMeter{}; }

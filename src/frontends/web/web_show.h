@@ -12,7 +12,7 @@
 // The spectrum of a frame is either set directly (spectrum(), a frame
 // script) or taken from the music (analyse_music_at()): the analyser that
 // `render --music` uses, on the 1024 mono samples at 44100 Hz that end just
-// before the playback position, at the gain of the automatic level
+// before the playback position, at the gains of the automatic level
 // (analysis/auto_level.h) fed every sample of the stream before that position,
 // from the level start of the track. The stream is the track played over and
 // over, as render plays its music, so the page's spectrum at a time is

@@ -4,11 +4,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace vexmorine {
 namespace {
 
 constexpr double block_seconds = static_cast<double>(level_block) / analysis_rate;
+constexpr auto start_blocks = static_cast<int>(start_sound_seconds / block_seconds + 0.5);
+constexpr auto pause_blocks = static_cast<int>(pause_seconds / block_seconds + 0.5);
+// The loudness of a bin that holds nothing at all, for its logarithm.
+constexpr double least_loudness = 1e-9;
 
 // The share of the way a follower with time constant `seconds` moves in one
 // block.
@@ -16,16 +21,33 @@ double step_share(double seconds) { return 1.0 - std::exp(-block_seconds / secon
 
 double decibels(double factor) { return 20.0 * std::log10(factor); }
 
+// Whether a block's spectrum at gain 1 holds anything in the bins the show
+// reads.
+bool holds_sound(const Spectrum& spectrum) {
+  return std::any_of(spectrum.begin() + first_level_bin, spectrum.begin() + last_level_bin + 1,
+                     [](float bin) { return bin >= band_floor; });
+}
+
 float gain_factor(double gain_db) {
   return static_cast<float>(std::pow(10.0, std::clamp(gain_db, lowest_auto_gain_db, highest_auto_gain_db) / 20.0));
 }
 
+// The bins the band level is measured on (track_level.h), and the mean of
+// their designed levels.
+constexpr std::array band_level_bins{7, 9, 10};
+double designed_band_level_db() {
+  double sum = 0.0;
+  for (const int bin : band_level_bins) sum += designed_level_db[static_cast<std::size_t>(bin - first_level_bin)];
+  return sum / band_level_bins.size();
+}
+
 }  // namespace
 
-double level_target_db(int knob) {
-  const int step = std::clamp(knob, lowest_level_knob, highest_level_knob) - highest_level_knob;
-  return highest_level_target_db + step * level_step_db;
+double knob_offset_db(int knob) {
+  return (std::clamp(knob, lowest_level_knob, highest_level_knob) - highest_level_knob) * level_step_db;
 }
+
+double level_target_db(int knob) { return highest_level_target_db + knob_offset_db(knob); }
 
 bool parse_level_knob(const char* text, int& knob) {
   char* end = nullptr;
@@ -38,31 +60,77 @@ bool parse_level_knob(const char* text, int& knob) {
   return true;
 }
 
-LevelStart level_start_for(const TrackLevel& track, int knob) {
-  if (track.source == TrackLevel::Source::none) return {replaygain_reference_gain_db, knob};
-  return {track.gain_db, knob};
+bool parse_level_balance(const char* text, LevelBalance& balance) {
+  const std::string_view name = text;
+  if (name == "designed") {
+    balance = LevelBalance::designed;
+  } else if (name == "music") {
+    balance = LevelBalance::music;
+  } else {
+    return false;
+  }
+  return true;
 }
 
-LevelStart live_level_start(int knob) { return {replaygain_reference_gain_db, knob, live_level_timing}; }
+LevelStart level_start_for(const TrackLevel& track, int knob, LevelBalance balance) {
+  const double gain_db = track.source == TrackLevel::Source::none ? replaygain_reference_gain_db : track.gain_db;
+  const bool designed = balance == LevelBalance::designed;
+  return {gain_db, knob, designed ? track_level_timing : music_balance_track_timing, balance};
+}
+
+LevelStart live_level_start(int knob, LevelBalance balance) {
+  const bool designed = balance == LevelBalance::designed;
+  return {replaygain_reference_gain_db, knob, designed ? live_level_timing : music_balance_live_timing, balance};
+}
+
+void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
+                               Spectrum& spectrum) {
+  const float lowest = std::min(gains.others, *std::min_element(gains.bins.begin(), gains.bins.end()));
+  analyser.set_gain(lowest);
+  analyser.compute(samples, spectrum);
+  if (!(lowest > 0.0f)) return;
+  const auto scale = [&](int bin, float gain) {
+    if (gain == lowest) return;
+    const double magnitude = spectrum[static_cast<std::size_t>(bin)] * (double{gain} / lowest);
+    spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(magnitude, 1.0));
+  };
+  for (int bin = 0; bin < spectrum_bins; ++bin) scale(bin, gains.of_bin(bin));
+}
 
 AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
 
 void AutoLevel::restart(const LevelStart& start) {
   filled_ = 0;
+  sound_blocks_ = 0;
+  quiet_blocks_ = 0;
   timing_ = start.timing;
-  target_db_ = level_target_db(start.knob);
+  balance_ = start.balance;
+  knob_db_ = knob_offset_db(start.knob);
   // The band level at gain 1 that the track's own gain brings to
   // band_level_target.
-  level_db_ = decibels(band_level_target) - start.gain_db;
-  loudness_ = std::pow(10.0, level_db_ / 20.0);
-  gain_ = gain_factor(target_db_ - level_db_);
+  const double band_db = decibels(band_level_target) - start.gain_db;
+  if (balance_ == LevelBalance::music) {
+    level_db_ = band_db;
+    loudness_ = std::pow(10.0, level_db_ / 20.0);
+  } else {
+    // The band's bins at their designed levels, the others in the designed
+    // balance with them.
+    level_db_ = band_db - designed_band_level_db();
+    balance_db_.fill(0.0);
+    for (std::size_t k = 0; k < bin_loudness_.size(); ++k) {
+      bin_loudness_[k] = std::pow(10.0, (designed_level_db[k] + level_db_) / 20.0);
+    }
+  }
+  set_gains(level_db_);
 }
 
-void AutoLevel::add(std::span<const float> samples, std::span<float> gains) {
+void AutoLevel::set_knob(int knob) { knob_db_ = knob_offset_db(knob); }
+
+void AutoLevel::add(std::span<const float> samples, std::span<LevelGains> gains) {
   for (std::size_t i = 0; i < samples.size(); ++i) {
     block_[static_cast<std::size_t>(filled_++)] = samples[i];
     if (filled_ == level_block) finish_block();
-    if (!gains.empty()) gains[i] = gain_;
+    if (!gains.empty()) gains[i] = gains_;
   }
 }
 
@@ -76,10 +144,17 @@ void AutoLevel::add_silence(std::int64_t count) {
     count -= zeros;
     if (filled_ == level_block) finish_block();
     if (filled_ == 0 && count >= level_block) {
-      gain_ = 0.0f;
+      gains_ = LevelGains{};
+      hear_nothing(count / level_block);
       count %= level_block;
     }
   }
+}
+
+const LevelTiming& AutoLevel::timing() const { return sound_blocks_ < start_blocks ? start_level_timing : timing_; }
+
+void AutoLevel::hear_nothing(std::int64_t blocks) {
+  quiet_blocks_ = static_cast<int>(std::min<std::int64_t>(quiet_blocks_ + blocks, pause_blocks));
 }
 
 void AutoLevel::finish_block() {
@@ -88,21 +163,88 @@ void AutoLevel::finish_block() {
   for (const float sample : block_) square_sum += double{sample} * sample;
   const double floor = std::pow(10.0, silence_floor_dbfs / 10.0);
   if (square_sum / level_block < floor) {
-    gain_ = 0.0f;
+    gains_ = LevelGains{};
+    hear_nothing(1);
     return;
   }
   Spectrum spectrum{};
   analyser_.compute(block_, spectrum);
-  const double band = band_level(spectrum);
+  if (balance_ == LevelBalance::music) {
+    follow_band_level(spectrum);
+  } else if (holds_sound(spectrum)) {
+    // After a pause the music is found again as at the start.
+    if (quiet_blocks_ == pause_blocks) sound_blocks_ = 0;
+    quiet_blocks_ = 0;
+    follow_bins(spectrum);
+    if (sound_blocks_ < start_blocks) ++sound_blocks_;
+  } else {
+    // Sound elsewhere and nothing in the bins the show reads: the level
+    // holds.
+    hear_nothing(1);
+  }
+  set_gains(level_db_);
+}
 
-  loudness_ += (band - loudness_) * step_share(timing_.loudness_seconds);
+void AutoLevel::follow_band_level(const Spectrum& spectrum) {
+  loudness_ += (band_level(spectrum) - loudness_) * step_share(timing_.loudness_seconds);
   // A band with nothing in it but sound elsewhere: the level holds.
   if (loudness_ > 0.0) {
     const double heard_db = decibels(loudness_);
     const double share = step_share(heard_db > level_db_ ? timing_.attack_seconds : timing_.release_seconds);
     level_db_ += (heard_db - level_db_) * share;
   }
-  gain_ = gain_factor(target_db_ - level_db_);
+}
+
+void AutoLevel::follow_bins(const Spectrum& spectrum) {
+  const LevelTiming& now = timing();
+  const double loudness_share = step_share(now.loudness_seconds);
+  std::array<double, level_bin_count> from_design{};  // r_k
+  double heard_db = 0.0;                              // h
+  for (std::size_t k = 0; k < bin_loudness_.size(); ++k) {
+    const double bin = spectrum[first_level_bin + k];
+    bin_loudness_[k] += (bin - bin_loudness_[k]) * loudness_share;
+    from_design[k] = decibels(std::max(bin_loudness_[k], least_loudness)) - designed_level_db[k];
+    heard_db += std::clamp(from_design[k] - balance_db_[k], level_db_ - balance_swing_db, level_db_ + balance_swing_db);
+  }
+  heard_db /= level_bin_count;
+  // C comes within level_swing_db of h with the attack or release time
+  // constant, and moves towards h itself over balance_seconds.
+  const double balance_share = step_share(now.balance_seconds);
+  const double near = std::clamp(level_db_, heard_db - level_swing_db, heard_db + level_swing_db);
+  level_db_ += (near - level_db_) * step_share(near > level_db_ ? now.attack_seconds : now.release_seconds) +
+               (heard_db - level_db_) * balance_share;
+  // The balance moves each bin towards r_k - h, then is centred on 0 dB, so
+  // that it holds how the bins stand apart and C how loud they are.
+  double balance_sum = 0.0;
+  for (std::size_t k = 0; k < balance_db_.size(); ++k) {
+    balance_db_[k] += (from_design[k] - heard_db - balance_db_[k]) * balance_share;
+    balance_sum += balance_db_[k];
+  }
+  // Then each bin is kept within balance_swing_db of its designed level,
+  // and within balance_limit_db of the rest.
+  const double centre = balance_sum / level_bin_count;
+  for (std::size_t k = 0; k < balance_db_.size(); ++k) {
+    const double apart = from_design[k] - heard_db;
+    const double balance = std::clamp(balance_db_[k] - centre, apart - balance_swing_db, apart + balance_swing_db);
+    balance_db_[k] = std::clamp(balance, -balance_limit_db, balance_limit_db);
+  }
+}
+
+void AutoLevel::set_gains(double level_db) {
+  if (balance_ == LevelBalance::music) {
+    gains_.others = gain_factor(highest_level_target_db + knob_db_ - level_db);
+    gains_.bins.fill(gains_.others);
+    return;
+  }
+  for (std::size_t k = 0; k < gains_.bins.size(); ++k) {
+    const double knob_db = static_cast<int>(k) + first_level_bin <= last_lighting_bin ? knob_db_ : 0.0;
+    gains_.bins[k] = gain_factor(knob_db - level_db - balance_db_[k]);
+  }
+  // The bins the show does not read: as bins 7, 9 and 10 on average, the
+  // band level's bins, about where the music's own balance has them.
+  double band_balance_db = 0.0;
+  for (const int bin : band_level_bins) band_balance_db += balance_db_[static_cast<std::size_t>(bin - first_level_bin)];
+  gains_.others = gain_factor(-level_db - band_balance_db / band_level_bins.size());
 }
 
 }  // namespace vexmorine

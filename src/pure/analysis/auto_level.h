@@ -1,43 +1,92 @@
 #pragma once
-// The automatic level: the gain that every spectrum bin is multiplied by
-// (spectrum_analyser.h), following the loudness of the band the show reads so
-// that quiet passages light the picture as well as loud ones. Pure: samples
-// in, a gain out; no clock, no device.
+// The automatic level: the gains that the spectrum's bins are multiplied by
+// (spectrum_analyser.h) before the clamp to 0..1, following the music so
+// that quiet passages light the picture as well as loud ones, and any mix
+// gives the picture the balance between its bins that it was designed for.
+// Pure: samples in, gains out; no clock, no device.
 //
 // It is fed the mono samples at 44100 Hz that the spectrum is taken from, in
 // order, in pieces of any size, and works on blocks of `level_block` (1024)
-// samples counted from the first sample: the gain changes only when a block
-// is complete, so the gain for a spectrum whose window ends at sample
-// position P is a function of samples 0 .. P - 1 alone, whatever pieces they
-// came in. The live player and the offline analyser feed it the same samples
-// and so give the same gain, to the bit.
+// samples counted from the first sample: the gains change only when a block
+// is complete, so the gains for a spectrum whose window ends at sample
+// position P are a function of samples 0 .. P - 1 alone, whatever pieces
+// they came in. The live player, the capture, the offline analyser and the
+// web page feed it the same samples and so give the same gains, to the bit.
 //
-// Per block:
-//   - silence: the block's RMS is below silence_floor_dbfs (-60 dBFS). The
+// Every block:
+//   - silence: the block's RMS is below silence_floor_dbfs (-60 dBFS). Every
 //     gain is 0, so the picture is black, and the followers hold: the music
 //     that comes next starts from the level before the silence;
-//   - otherwise its band level b (track_level.h): the spectrum of the block
-//     at gain 1 (Hann window, as the show takes it), the mean of bins 7, 9
-//     and 10, whose (1 - S[k]) factors in the tint darken the picture;
-//   - a loudness E follows b, smoothed over the beats: E += (b - E) x
-//     (1 - exp(-block / loudness_seconds));
-//   - the level L, in dB, follows 20 log10 E: towards a louder E with time
-//     constant attack_seconds, towards a quieter one with release_seconds
-//     (the time constants are those of LevelStart::timing);
-//   - gain = 10^((target - L) / 20), where target is the band level of the
-//     knob (level_target_db), clamped to lowest_auto_gain_db ..
-//     highest_auto_gain_db.
-// So, with track_level_timing, a passage 20 dB quieter is lifted to within
-// 1 dB of its level in about 3 s, and a passage 10 dB louder is brought down
-// in about 1.5 s; with live_level_timing, 30 dB quieter in under 3 s
-// (tests/devices/audio/auto_level_test.cpp measures them).
+//   - otherwise the spectrum of the block at gain 1 (Hann window, as the
+//     show takes it) goes to one of two balances (LevelBalance).
 //
-// The start: L is the level at which the track's own gain (track_level.h, a
-// ReplayGain tag or a scan) brings the band to the target, and E that same
-// loudness: the first blocks of a track at its usual loudness change
-// nothing. Without a track level (listening to a live source) the start is
-// replaygain_reference_gain_db, the typical gain of mastered music; from
-// there the level only moves towards the music, without overshoot.
+// The designed balance, the default: each bin the show reads, 3 to 10, has
+// its own gain, which brings it to its designed level (designed_level_db).
+// Two parts: how loud the music is, which is followed quickly, and how its
+// bins stand apart, which is followed slowly, so that a change in one band
+// shows.
+//   - a loudness per bin E_k follows the bin, smoothed over the beats:
+//     E_k += (s_k - E_k) x (1 - exp(-block / loudness_seconds));
+//   - r_k = 20 log10 E_k - designed_level_db[k]: how far bin k stands from
+//     its designed level at gain 1;
+//   - the music's loudness h is the mean over the bins of r_k - B_k, each
+//     taken within balance_swing_db of the level C, so that one band far
+//     from the rest moves it by an eighth of that at most;
+//   - the level C, in dB, comes within level_swing_db of h at once (time
+//     constant attack_seconds towards a louder h, release_seconds towards a
+//     quieter one), and moves towards h itself over balance_seconds;
+//   - the balance B_k, in dB, moves towards r_k - h over balance_seconds,
+//     is centred on 0 dB (so C holds how loud the bins are, B how they
+//     stand apart), kept within balance_swing_db of r_k - h (a band that
+//     falls silent or bursts in is taken up at once to that step) and within
+//     +-balance_limit_db;
+//   - gain_k = 10^((knob - C - B_k) / 20), clamped to lowest_auto_gain_db ..
+//     highest_auto_gain_db, where knob is the offset of the knob
+//     (knob_offset_db) for bins 3 to last_lighting_bin, which light the
+//     colours, and 0 for bins 7 to 10, whose (1 - S) factors darken them:
+//     each step of the knob gives a picture at least as bright. The bins
+//     the show does not read take the mean gain in dB of bins 7, 9 and 10.
+// A block with nothing in the bins the show reads (each under band_floor)
+// but sound elsewhere holds the followers, as silence does, and keeps the
+// gains. A band that rises by 6 dB moves h by an eighth of that, inside
+// level_swing_db, so C and B_k both take it up over balance_seconds: it
+// shows above half its rise for about 0.69 x balance_seconds, 4 s; on real
+// music, where the beats move it too, 3.6 s (the median over 16 mastered
+// tracks, 1.8 to 4.3 s per track: tools/liveliness/band_change.cpp).
+//
+// The music's own balance: one gain for every bin, as the last release had
+// it, so the colours follow the music's timbre.
+//   - its band level b (track_level.h): the mean of bins 7, 9 and 10, whose
+//     (1 - S[k]) factors in the tint darken the picture;
+//   - a loudness E follows b, smoothed over the beats (loudness_seconds);
+//   - the level L, in dB, follows 20 log10 E (attack_seconds, then
+//     release_seconds);
+//   - gain = 10^((level_target_db(knob) - L) / 20), clamped.
+//
+// How fast the loudness is followed (tests/devices/audio/auto_level_test.cpp
+// measures it, on music that steps after 8 s at one level):
+//   - designed balance, track_level_timing: a passage 20 dB quieter comes
+//     within 3 dB of its level in 2.5 s and within 1 dB in 7 s; 30 dB
+//     quieter, within 3 dB in 3 s; 10 dB louder, within 3 dB in 1 s and
+//     within 1 dB in 5 s. live_level_timing: 30 dB quieter within 3 dB in
+//     2.5 s, 10 dB louder within 3 dB in 1 s;
+//   - the music's own balance, music_balance_track_timing: 20 dB quieter
+//     within 1 dB in 3 s, 30 dB quieter in 3.5 s, 10 dB louder in 1.5 s;
+//     music_balance_live_timing: 30 dB quieter in 3 s.
+//
+// The start: C (or L) is the level at which the track's own gain
+// (track_level.h, a ReplayGain tag or a scan) brings its band level to
+// band_level_target (the band's bins to their designed levels), and E that
+// same loudness: the first blocks of a track at its usual loudness change
+// little. The designed balance starts from the balance the picture was
+// designed for (B_k = 0). Without a track level (listening to a live
+// source) the start is replaygain_reference_gain_db, the typical gain of
+// mastered music. In the designed balance the first start_sound_seconds of
+// sound are followed with start_level_timing, so that the level finds the
+// music and its balance at once: a track that begins 30 dB under its usual
+// loudness lights the picture within 1 s of its first sound, and a mix of
+// any balance reads its designed levels, within 1 dB, 2 s after it starts
+// (tests/pure/analysis/designed_balance_test.cpp).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -51,44 +100,115 @@ namespace vexmorine {
 inline constexpr int level_block = 1024;
 // Blocks below this RMS (re a full-scale square wave) are silence.
 inline constexpr double silence_floor_dbfs = -60.0;
+// A bin that reads under this at gain 1 holds nothing: a sine at about the
+// silence floor reads 0.001.
+inline constexpr double band_floor = 0.001;
+
+// The bins the show reads, each with a gain of its own in the designed
+// balance; bins 3 to last_lighting_bin light the colours (the tint
+// multiplies them by S[4], S[5], S[6]; the cube's red is S[3]).
+inline constexpr int first_level_bin = 3;
+inline constexpr int last_level_bin = 10;
+inline constexpr int level_bin_count = last_level_bin - first_level_bin + 1;
+inline constexpr int last_lighting_bin = 6;
+
+// The designed level of bins 3 to 10, in dB of the loudness E_k once the
+// gain is applied. From the stand-in soundtrack, composed for the picture:
+// the mean over the whole show of 20 log10 of each bin's loudness at the
+// one gain the last release gave it at the knob's top, to the half dB
+// (`vexmorine_bin_levels --balance music standin.ogg`, tools/liveliness,
+// prints 9.3, 5.1, 4.0, 1.7, -7.6, -12.2, -12.0, -10.3). The tint's
+// arithmetic, S[low] x (1 - S[high]) for bins 6 and 7, 5 and 9, 4 and 10,
+// reads them so: bins 3 to 6 stand above full scale, so they multiply the
+// colours by about 1 most of the time and their dips (and, a few knob steps
+// lower, their rises) show; bins 7 to 10 stand near -10 dB, where
+// (1 - S[high]) keeps about two thirds of each colour and a band that rises
+// by 6 dB takes half of that away. A typical mix has 8 to 10 dB less in
+// bins 4 to 6 against bins 7 to 10 than this: one gain cannot light it.
+inline constexpr std::array<double, level_bin_count> designed_level_db{9.5, 5.0, 4.0, 1.5, -7.5, -12.0, -12.0, -10.5};
+// How far the balance moves one bin from the rest: a band that the mix
+// leaves empty is not lifted into noise.
+inline constexpr double balance_limit_db = 30.0;
+// How far one band may stand from its designed level before the balance
+// takes it up at once: a band that falls silent, or bursts in, shows as a
+// step of this size, which then fades over balance_seconds.
+inline constexpr double balance_swing_db = 12.0;
+// How far the music's loudness may stand from the level C before it follows
+// with the attack or release time constant; within it, C follows over
+// balance_seconds, so that a change in one band, which moves the loudness
+// by little, shows as long in its bin.
+inline constexpr double level_swing_db = 3.0;
+
 // Time constants of the followers, in seconds.
 struct LevelTiming {
   double loudness_seconds;
   double attack_seconds;
   double release_seconds;
+  // The balance between the bins (designed balance only).
+  double balance_seconds;
 };
-// For music files: changes of loudness within a track are followed
-// unhurried, so a quiet passage stays a little darker for a moment.
-inline constexpr LevelTiming track_level_timing{0.3, 0.3, 0.8};
+// For music files: a change of loudness is followed quickly to within
+// level_swing_db, then unhurried, so a quiet passage stays a little darker
+// for a moment; a change of one band shows for a few seconds.
+inline constexpr LevelTiming track_level_timing{0.3, 0.1, 0.4, 6.0};
 // For a live source, where a quiet player, a new stream or a volume change
 // must light the picture at once: within 3 s after a step of -30 dB.
-inline constexpr LevelTiming live_level_timing{0.3, 0.3, 0.45};
+inline constexpr LevelTiming live_level_timing{0.3, 0.1, 0.3, 6.0};
+// The same with the music's own balance, as the last release had them.
+inline constexpr LevelTiming music_balance_track_timing{0.3, 0.3, 0.8, 0.0};
+inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
+// For the first start_sound_seconds of sound after the start (designed
+// balance only).
+inline constexpr LevelTiming start_level_timing{0.15, 0.1, 0.1, 0.25};
+inline constexpr double start_sound_seconds = 1.5;
+// After a pause this long (silence, or nothing in the bins the show reads)
+// the music is followed again as at the start: a track that comes back
+// loud after a fade-out and a gap is brought down within a few frames.
+inline constexpr double pause_seconds = 1.0;
 // Bounds of the automatic gain in dB: a passage just above the silence floor
 // is lifted at most this far, and a band at full scale still comes down.
 inline constexpr double lowest_auto_gain_db = -20.0;
 inline constexpr double highest_auto_gain_db = 60.0;
 
 // The knob, `--level N`: how much light the music gives the picture, from
-// lowest_level_knob (calm) to highest_level_knob, the default. Each step
-// raises the target band level by level_step_db. The top is where, on a
-// corpus of 13 mastered tracks, the picture is brightest or nearly so:
-// a band level of -6 dB gives about the same mean brightness, -2 dB a
-// darker picture on most tracks, as bins 7, 9 and 10 reach the clamp and
-// their (1 - S[k]) factors put out the colours. Below the top, every step
-// up gives a picture at least as bright.
+// lowest_level_knob (calm) to highest_level_knob, the default. In the
+// designed balance each step raises the levels of the bins that light the
+// colours (3 to 6) by level_step_db, the top giving the designed levels;
+// bins 7 to 10 keep theirs, so every step up gives a picture at least as
+// bright. In the music's own balance each step raises the band level aimed
+// for by level_step_db, to highest_level_target_db at the top, where, on a
+// corpus of 13 mastered tracks, the picture is brightest or nearly so: -6 dB
+// gives about the same mean brightness, -2 dB a darker picture on most
+// tracks, as bins 7, 9 and 10 reach the clamp and their (1 - S[k]) factors
+// put out the colours; below the top, every step up gives a picture at least
+// as bright.
 inline constexpr int lowest_level_knob = 1;
 inline constexpr int highest_level_knob = 10;
 inline constexpr int default_level_knob = 10;
 inline constexpr double level_step_db = 2.0;
-// The band level, in dB, that the knob's top step brings the music to.
+// The band level, in dB, that the knob's top step brings the music to in
+// the music's own balance.
 inline constexpr double highest_level_target_db = -8.0;
 
-// The band level in dB that `knob` (clamped to the knob's range) aims for.
+// How far below its top `knob` (clamped to the knob's range) aims, in dB:
+// 0 at the top, -level_step_db a step lower.
+double knob_offset_db(int knob);
+// The band level in dB that `knob` aims for in the music's own balance.
 double level_target_db(int knob);
 
 // The knob as given on the command line: a whole number within
 // lowest_level_knob..highest_level_knob, nothing else.
 bool parse_level_knob(const char* text, int& knob);
+
+// Which balance between the bins the level gives the picture.
+enum class LevelBalance {
+  designed,  // each bin at its designed level: the picture as designed
+  music,     // one gain for all: the colours follow the music's timbre
+};
+
+// The balance as named on the command line (`--balance designed|music`):
+// true when `text` is one of the names.
+bool parse_level_balance(const char* text, LevelBalance& balance);
 
 // Where the automatic level starts and what it aims for.
 struct LevelStart {
@@ -97,15 +217,39 @@ struct LevelStart {
   double gain_db = replaygain_reference_gain_db;
   int knob = default_level_knob;
   LevelTiming timing = track_level_timing;
+  LevelBalance balance = LevelBalance::designed;
 };
 
 // Where the level of a live source starts: the typical gain of mastered
 // music, with the faster followers of live_level_timing.
-LevelStart live_level_start(int knob);
+LevelStart live_level_start(int knob, LevelBalance balance = LevelBalance::designed);
 
 // Where the level starts for a track (find_track_level): its own gain, or
 // the typical gain of mastered music when its level is unknown.
-LevelStart level_start_for(const TrackLevel& track, int knob);
+LevelStart level_start_for(const TrackLevel& track, int knob, LevelBalance balance = LevelBalance::designed);
+
+// The gains for one spectrum: one for each bin the show reads, one for every
+// other bin. All 0 in silence.
+struct LevelGains {
+  std::array<float, level_bin_count> bins{};  // bins first_level_bin .. last_level_bin
+  float others = 0.0f;
+
+  // The gain of spectrum bin `bin` (0 to spectrum_bins - 1).
+  float of_bin(int bin) const {
+    return bin >= first_level_bin && bin <= last_level_bin ? bins[static_cast<std::size_t>(bin - first_level_bin)]
+                                                           : others;
+  }
+  friend bool operator==(const LevelGains&, const LevelGains&) = default;
+};
+
+// The spectrum of `samples` (as SpectrumAnalyser::compute) with each bin at
+// its gain: the analyser computes at the lowest of the gains, and the bins
+// with a higher one are scaled up from there and clamped again (a bin at the
+// clamp at the lowest gain is there at any higher one). With one gain for all
+// bins this is the analyser's own result, to the bit. Leaves the analyser's
+// gain at the lowest.
+void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
+                               Spectrum& spectrum);
 
 class AutoLevel {
  public:
@@ -116,35 +260,52 @@ class AutoLevel {
   // Back to the start, for a new stream.
   void restart(const LevelStart& start);
 
-  // Aims for the band level of another knob (the live show's Up and Down);
-  // the gain follows from the next complete block on, the followers going on
-  // as they were.
-  void set_knob(int knob) { target_db_ = level_target_db(knob); }
+  // Aims at the levels of another knob (the live show's Up and Down); the
+  // gains follow from the next complete block on, the followers going on as
+  // they were.
+  void set_knob(int knob);
 
   // Feeds the next samples. When `gains` is not empty (it must then be as
-  // long as `samples`), gains[i] receives gain() as it stands once samples[i]
-  // is fed: the gain for a window that ends with that sample.
-  void add(std::span<const float> samples, std::span<float> gains = {});
+  // long as `samples`), gains[i] receives gains() as they stand once
+  // samples[i] is fed: the gains for a window that ends with that sample.
+  void add(std::span<const float> samples, std::span<LevelGains> gains = {});
 
   // Feeds `count` samples of silence (zeros), in time independent of count.
   void add_silence(std::int64_t count);
 
-  // The factor for a spectrum whose window ends with the last sample fed.
-  float gain() const { return gain_; }
-  // The level L in dB (band level at gain 1).
+  // The gains for a spectrum whose window ends with the last sample fed.
+  const LevelGains& gains() const { return gains_; }
+  // The level in dB: L (the band level at gain 1) in the music's own
+  // balance, C (how far the music stands from the designed levels at gain
+  // 1) in the designed one.
   double level_db() const { return level_db_; }
 
  private:
   void finish_block();
+  void follow_band_level(const Spectrum& spectrum);
+  void follow_bins(const Spectrum& spectrum);
+  const LevelTiming& timing() const;
+  void hear_nothing(std::int64_t blocks);
+  void set_gains(double level_db);
 
   SpectrumAnalyser analyser_;
   std::array<float, level_block> block_{};
   int filled_ = 0;
-  double target_db_ = 0.0;
+  LevelBalance balance_ = LevelBalance::designed;
+  double knob_db_ = 0.0;
   LevelTiming timing_ = track_level_timing;
+  // Blocks of sound heard since the start (or the last pause), up to the
+  // end of the start, and blocks without sound since the last, up to
+  // pause_blocks.
+  int sound_blocks_ = 0;
+  int quiet_blocks_ = 0;
+  // The music's own balance: E.
   double loudness_ = 0.0;
+  // The designed balance: E_k and B_k.
+  std::array<double, level_bin_count> bin_loudness_{};
+  std::array<double, level_bin_count> balance_db_{};
   double level_db_ = 0.0;
-  float gain_ = 0.0f;
+  LevelGains gains_{};
 };
 
 }  // namespace vexmorine

@@ -10,9 +10,9 @@
 // sound). Positions count samples since reset(); samples before position 0
 // read as silence.
 //
-// Beside each sample the writer stores the spectrum gain for a window that
-// ends with it (auto_level.h); the reader gets the gain of its window's last
-// sample, from the same consistent copy.
+// Beside each sample the writer stores the spectrum's gains for a window
+// that ends with it (auto_level.h); the reader gets the gains of its window's
+// last sample, from the same consistent copy.
 //
 // Every slot is an atomic float stored with release and loaded with acquire
 // ordering (plain moves on x86-64); two counters, in the manner of a sequence
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/auto_level.h"
 #include "analysis/spectrum_analyser.h"
 
 namespace vexmorine {
@@ -33,21 +34,23 @@ class SampleTap {
   // Back to position 0 with silence; only while no writer or reader runs.
   void reset();
 
-  // Writer: appends samples, each with its gain (`gains` as long as
+  // Writer: appends samples, each with its gains (`gains` as long as
   // `samples`).
-  void write(std::span<const float> samples, std::span<const float> gains);
+  void write(std::span<const float> samples, std::span<const LevelGains> gains);
 
   // Number of samples written so far.
   std::uint64_t position() const { return published_.load(std::memory_order_acquire); }
 
   // Reader: copies the `analysis_window` samples that end at the returned
-  // position into `window`, oldest first, and the gain stored with the last
-  // of them into `gain` (0 at position 0).
-  std::uint64_t read_latest(std::span<float, analysis_window> window, float& gain) const;
+  // position into `window`, oldest first, and the gains stored with the
+  // last of them into `gains` (all 0 at position 0).
+  std::uint64_t read_latest(std::span<float, analysis_window> window, LevelGains& gains) const;
 
  private:
   std::array<std::atomic<float>, capacity> slots_{};
-  std::array<std::atomic<float>, capacity> gains_{};
+  // Per slot the gains of LevelGains::bins, then LevelGains::others.
+  static constexpr std::size_t gains_per_slot = level_bin_count + 1;
+  std::array<std::array<std::atomic<float>, gains_per_slot>, capacity> gains_{};
   // Samples whose slots the writer may be overwriting: claimed_ runs ahead of
   // published_ during a write.
   std::atomic<std::uint64_t> claimed_{0};

@@ -29,6 +29,13 @@ float band(const Spectrum& spectrum) {
   return sum;
 }
 
+// The bins that light the colours, which the knob moves.
+float lighting(const Spectrum& spectrum) {
+  float sum = 0.0f;
+  for (int bin = 3; bin <= last_lighting_bin; ++bin) sum += spectrum[static_cast<std::size_t>(bin)];
+  return sum;
+}
+
 std::vector<float> tune(double seconds) {
   const testing::Signal music = testing::band_music(0.1, analysis_rate);
   std::vector<float> samples(static_cast<std::size_t>(seconds * analysis_rate));
@@ -58,7 +65,7 @@ TEST_F(Listening, ListsTheMonitorAsTheDefault) {
 TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
   AudioCapture capture;
   std::string error;
-  ASSERT_EQ(capture.start("", default_level_knob, error), CaptureStart::listening) << error;
+  ASSERT_EQ(capture.start("", default_level_knob, LevelBalance::designed, error), CaptureStart::listening) << error;
   EXPECT_EQ(capture.source_shown(), "\"Monitor of Null Output\"");
   // Nothing plays yet: the monitor delivers nothing, and that is silence.
   EXPECT_EQ(band(capture.read_spectrum()), 0.0f);
@@ -66,10 +73,10 @@ TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
   ASSERT_TRUE(server_.play(tune(60.0))) << server_.failure();
   EXPECT_TRUE(eventually([&] { return band(capture.read_spectrum()) > 0.5f; }));
   // The knob turned down while it plays (the live show's Down) dims it.
-  const float lit = band(capture.read_spectrum());
+  const float lit = lighting(capture.read_spectrum());
   capture.set_level_knob(lowest_level_knob);
   EXPECT_TRUE(eventually([&] {
-    const float dimmed = band(capture.read_spectrum());
+    const float dimmed = lighting(capture.read_spectrum());
     return dimmed > 0 && dimmed < lit / 4;
   })) << lit;
   server_.stop_playing();
@@ -80,7 +87,7 @@ TEST_F(Listening, FollowsATuneThenSilenceIsBlack) {
 TEST_F(Listening, ASourceThatGoesAwayFadesOut) {
   AudioCapture capture;
   std::string error;
-  ASSERT_EQ(capture.start("", default_level_knob, error), CaptureStart::listening) << error;
+  ASSERT_EQ(capture.start("", default_level_knob, LevelBalance::designed, error), CaptureStart::listening) << error;
   // Still playing when the server stops, however long the first wait takes.
   ASSERT_TRUE(server_.play(tune(60.0))) << server_.failure();
   ASSERT_TRUE(eventually([&] { return band(capture.read_spectrum()) > 0.5f; }));
@@ -98,7 +105,7 @@ TEST_F(Listening, NamesWhatWasTriedWhenThereIsNoServer) {
   server_.stop();
   AudioCapture capture;
   std::string error;
-  EXPECT_EQ(capture.start("", default_level_knob, error), CaptureStart::no_server);
+  EXPECT_EQ(capture.start("", default_level_knob, LevelBalance::designed, error), CaptureStart::no_server);
   EXPECT_NE(error.find("\"pulseaudio\""), std::string::npos) << error;
   EXPECT_EQ(AudioCapture::list(error, error), CaptureStart::no_server);
 }
@@ -106,7 +113,8 @@ TEST_F(Listening, NamesWhatWasTriedWhenThereIsNoServer) {
 TEST_F(Listening, AnUnknownSourceIsNotOpened) {
   AudioCapture capture;
   std::string error;
-  EXPECT_EQ(capture.start("no such source", default_level_knob, error), CaptureStart::no_source);
+  EXPECT_EQ(capture.start("no such source", default_level_knob, LevelBalance::designed, error),
+            CaptureStart::no_source);
   EXPECT_NE(error.find("no source is called"), std::string::npos) << error;
 }
 

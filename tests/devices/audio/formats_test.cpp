@@ -79,18 +79,21 @@ TEST_P(EncodedFormats, DecodeToTheirLengthAt44100HzStereoWithTheirReplayGainTag)
 // The spectrum, at the track's own level, of the same music in each format
 // against the lossless WAV, over the bins the show reads (0 to 10) every
 // 50 ms, on the 0..1 scale the picture reads: the mean difference within
-// `mean_tolerance`, every single one within `largest_tolerance` (a lossy
-// codec moves a tone's energy within a window more than on average).
+// `mean_tolerance`, every single one within the largest tolerance (a lossy
+// codec moves a tone's energy within a window more than on average). With
+// the music's own balance, one gain for every bin, that is
+// `largest_tolerance`; the designed balance gives each bin a gain of its
+// own, which in the first second follows that bin, and so the codec's error
+// in it, closely, and the picture's values are higher: there it is
+// `largest_designed_tolerance`.
 constexpr double mean_tolerance = 0.02;
 constexpr float largest_tolerance = 0.15f;
+constexpr float largest_designed_tolerance = 0.35f;
 
-TEST_P(EncodedFormats, GiveTheSpectrumOfTheSameMusic) {
-  TemporaryDirectory directory;
-  const std::string path = write_format(directory, GetParam());
-  const std::string reference = directory.file("reference.wav");
-  ASSERT_TRUE(testing::write_encoded_fixture(reference, "pcm_s16le", 44100, 2, fixture_seconds, music(44100)));
+void expect_the_same_spectrum(const char* name, const std::string& path, const std::string& reference,
+                              LevelBalance balance, float largest_allowed) {
   // Both from the reference's level, then each following its own samples.
-  const LevelStart start = level_start_for(find_track_level(reference), default_level_knob);
+  const LevelStart start = level_start_for(find_track_level(reference), default_level_knob, balance);
   MusicAnalyser encoded, lossless;
   encoded.set_level(start);
   lossless.set_level(start);
@@ -114,9 +117,21 @@ TEST_P(EncodedFormats, GiveTheSpectrumOfTheSameMusic) {
   const double mean_difference = difference_sum / values;
   EXPECT_GT(largest_value, 0.3f);
   EXPECT_LE(mean_difference, mean_tolerance);
-  EXPECT_LE(largest_difference, largest_tolerance);
-  std::printf("%s: spectrum difference mean %.4f, largest %.4f\n", GetParam().name, mean_difference,
-              largest_difference);
+  EXPECT_LE(largest_difference, largest_allowed);
+  std::printf("%s, %s balance: spectrum difference mean %.4f, largest %.4f\n", name,
+              balance == LevelBalance::music ? "music's own" : "designed", mean_difference, largest_difference);
+}
+
+TEST_P(EncodedFormats, GiveTheSpectrumOfTheSameMusic) {
+  TemporaryDirectory directory;
+  const std::string path = write_format(directory, GetParam());
+  const std::string reference = directory.file("reference.wav");
+  ASSERT_TRUE(testing::write_encoded_fixture(reference, "pcm_s16le", 44100, 2, fixture_seconds, music(44100)));
+  for (const LevelBalance balance : {LevelBalance::music, LevelBalance::designed}) {
+    SCOPED_TRACE(balance == LevelBalance::music ? "the music's own balance" : "the designed balance");
+    expect_the_same_spectrum(GetParam().name, path, reference, balance,
+                             balance == LevelBalance::music ? largest_tolerance : largest_designed_tolerance);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, EncodedFormats, ::testing::ValuesIn(encoded_formats),

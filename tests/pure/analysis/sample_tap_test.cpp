@@ -18,17 +18,24 @@ std::vector<float> ramp_block(std::uint64_t start, std::size_t count) {
   return block;
 }
 
-// The gain stored with the sample at `position`: another exact ramp.
-float gain_at(std::uint64_t position) { return 0.5f * ramp(position); }
+// The gains stored with the sample at `position`: more exact ramps, a
+// different one for each bin.
+LevelGains gains_at(std::uint64_t position) {
+  LevelGains gains;
+  gains.others = 0.5f * ramp(position);
+  for (std::size_t k = 0; k < gains.bins.size(); ++k) gains.bins[k] = gains.others + static_cast<float>(k + 1);
+  return gains;
+}
 
-std::vector<float> gain_block(std::uint64_t start, std::size_t count) {
-  std::vector<float> block(count);
-  for (std::size_t i = 0; i < count; ++i) block[i] = gain_at(start + i);
+std::vector<LevelGains> gains_block(std::uint64_t start, std::size_t count) {
+  std::vector<LevelGains> block(count);
+  for (std::size_t i = 0; i < count; ++i) block[i] = gains_at(start + i);
   return block;
 }
 
-// The gain read with the window that ends at `end`: that of its last sample.
-float gain_ending_at(std::uint64_t end) { return end == 0 ? 0.0f : gain_at(end - 1); }
+// The gains read with the window that ends at `end`: those of its last
+// sample.
+LevelGains gains_ending_at(std::uint64_t end) { return end == 0 ? LevelGains{} : gains_at(end - 1); }
 
 // Window holds the samples that end at `end`, silence before position 0.
 ::testing::AssertionResult holds_ramp_ending_at(const std::array<float, analysis_window>& window, std::uint64_t end) {
@@ -56,12 +63,13 @@ TEST_P(SampleTapWrites, LatestWindowIsTheLastSamplesWritten) {
   tap->reset();
   for (std::size_t done = 0; done < total; done += block) {
     const std::size_t count = std::min(block, total - done);
-    tap->write(ramp_block(done, count), gain_block(done, count));
+    tap->write(ramp_block(done, count), gains_block(done, count));
   }
   std::array<float, analysis_window> window{};
-  float gain = -1.0f;
-  EXPECT_EQ(tap->read_latest(window, gain), total);
-  EXPECT_EQ(gain, gain_ending_at(total));
+  LevelGains gains;
+  gains.others = -1.0f;
+  EXPECT_EQ(tap->read_latest(window, gains), total);
+  EXPECT_TRUE(gains == gains_ending_at(total));
   EXPECT_EQ(tap->position(), total);
   EXPECT_TRUE(holds_ramp_ending_at(window, total));
 }
@@ -75,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SampleTapWrites,
                          });
 
 // The audio thread writes while the frame loop reads: every window read is a
-// whole run of consecutive samples with the gain of its last one. Run under ThreadSanitizer as well.
+// whole run of consecutive samples with the gains of its last one. Run under ThreadSanitizer as well.
 TEST(SampleTap, ReaderSeesWholeWindowsWhileTheWriterRuns) {
   auto tap = std::make_unique<SampleTap>();
   tap->reset();
@@ -84,20 +92,20 @@ TEST(SampleTap, ReaderSeesWholeWindowsWhileTheWriterRuns) {
     std::uint64_t done = 0;
     std::size_t block = 1;
     while (done < total) {
-      tap->write(ramp_block(done, block), gain_block(done, block));
+      tap->write(ramp_block(done, block), gains_block(done, block));
       done += block;
       block = block % 3000 + 97;
     }
   });
   std::array<float, analysis_window> window{};
-  float gain = 0.0f;
+  LevelGains gains;
   std::uint64_t last = 0;
   int reads = 0;
   while (last < total - 3000) {
-    const std::uint64_t end = tap->read_latest(window, gain);
+    const std::uint64_t end = tap->read_latest(window, gains);
     ASSERT_GE(end, last);
     ASSERT_TRUE(holds_ramp_ending_at(window, end));
-    ASSERT_EQ(gain, gain_ending_at(end)) << "end " << end;
+    ASSERT_TRUE(gains == gains_ending_at(end)) << "end " << end;
     last = end;
     ++reads;
   }

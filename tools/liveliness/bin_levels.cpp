@@ -1,0 +1,106 @@
+// vexmorine_bin_levels: the balance between the bins the show reads, as
+// the picture shows a piece of music.
+//
+//   vexmorine_bin_levels [--balance designed|music] [--level N] MUSIC...
+//
+// The music is the show's stream (the tracks back to back and over again,
+// 471 s), fed to the automatic level from the first track's level. For each
+// bin from 3 to 10 its loudness E_k is taken as the level takes it (smoothed
+// over the beats with the loudness time constant of track_level_timing),
+// times the gain the level gave that bin, over every block the level did not
+// find silent. Prints per bin the mean of 20 log10 of that, its 10th and
+// 90th percentiles, and the share of blocks where the bin stood at the
+// clamp.
+//
+// The designed levels (analysis/auto_level.h) are the means this prints for
+// the stand-in soundtrack with --balance music, the one gain the stand-in
+// was composed under.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/auto_level.h"
+#include "analysis/spectrum_analyser.h"
+#include "analysis/track_level.h"
+#include "liveliness/show_stream.h"
+
+namespace {
+
+using vexmorine::first_level_bin;
+using vexmorine::level_bin_count;
+using vexmorine::level_block;
+
+int usage() {
+  std::fprintf(stderr, "usage: vexmorine_bin_levels [--balance designed|music] [--level N] MUSIC...\n");
+  return 2;
+}
+
+double percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
+  int knob = vexmorine::default_level_knob;
+  std::vector<std::string> tracks;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--balance" && i + 1 < argc) {
+      if (!vexmorine::parse_level_balance(argv[++i], balance)) return usage();
+    } else if (option == "--level" && i + 1 < argc) {
+      if (!vexmorine::parse_level_knob(argv[++i], knob)) return usage();
+    } else if (option.starts_with("--")) {
+      return usage();
+    } else {
+      tracks.emplace_back(argv[i]);
+    }
+  }
+  if (tracks.empty()) return usage();
+  std::vector<float> stream;
+  std::string reason;
+  if (!vexmorine::liveliness::read_show_stream(tracks, stream, reason)) {
+    std::fprintf(stderr, "vexmorine_bin_levels: %s\n", reason.c_str());
+    return 2;
+  }
+
+  vexmorine::AutoLevel level(vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), knob, balance));
+  vexmorine::SpectrumAnalyser analyser;
+  vexmorine::Spectrum spectrum{};
+  const double loudness_share = 1.0 - std::exp(-static_cast<double>(level_block) / vexmorine::analysis_rate /
+                                               vexmorine::track_level_timing.loudness_seconds);
+  std::array<double, level_bin_count> loudness{};
+  std::array<std::vector<double>, level_bin_count> shown_db;
+  std::array<long, level_bin_count> clamped{};
+  for (std::size_t at = 0; at + level_block <= stream.size(); at += level_block) {
+    const std::span<const float> block = std::span(stream).subspan(at, level_block);
+    level.add(block);
+    analyser.compute(block, spectrum);
+    const vexmorine::LevelGains& gains = level.gains();
+    if (gains.others == 0.0f) continue;  // silence
+    for (std::size_t k = 0; k < loudness.size(); ++k) {
+      const double bin = spectrum[first_level_bin + k];
+      loudness[k] += (bin - loudness[k]) * loudness_share;
+      shown_db[k].push_back(20.0 * std::log10(std::max(loudness[k] * gains.bins[k], 1e-9)));
+      if (bin * gains.bins[k] >= 1.0) ++clamped[k];
+    }
+  }
+
+  std::printf("| bin | mean, dB | 10th percentile | 90th percentile | at the clamp |\n|---|---|---|---|---|\n");
+  for (std::size_t k = 0; k < shown_db.size(); ++k) {
+    const std::vector<double>& values = shown_db[k];
+    double sum = 0.0;
+    for (const double value : values) sum += value;
+    const double blocks = static_cast<double>(std::max<std::size_t>(values.size(), 1));
+    std::printf("| %zu | %.1f | %.1f | %.1f | %.0f %% |\n", first_level_bin + k, sum / blocks, percentile(values, 0.1),
+                percentile(values, 0.9), 100.0 * static_cast<double>(clamped[k]) / blocks);
+  }
+  return 0;
+}
