@@ -52,6 +52,8 @@ struct RenderOptions {
   std::optional<int> level;  // the knob of the automatic level (analysis/auto_level.h)
   bool timings = false;      // print where the time went
   bool force = false;        // replace read-only outputs
+  bool fit = false;          // --fit: each track gets the whole show, cut on its own changes
+  bool plan = false;         // --plan: print where --fit puts the segments, render nothing
 };
 
 }  // namespace vexmorine

@@ -1,0 +1,44 @@
+#include "show/fitted_timeline.h"
+
+#include <cstddef>
+
+namespace vexmorine {
+
+FittedMoment fitted_moment(std::span<const FittedTrack> tracks, double playback_time, double deciding_time) {
+  FittedMoment moment;
+  std::size_t track = 0;
+  while (track + 1 < tracks.size() && !(deciding_time < tracks[track + 1].start)) ++track;
+  const FittedTrack& fitted = tracks[track];
+  int segment = 0;
+  while (segment + 1 < segment_count && !(deciding_time - fitted.start < fitted.cuts[segment + 1])) ++segment;
+  moment.track = static_cast<int>(track);
+  moment.segment = segment;
+  moment.scene_time = segment_start(segment) + (playback_time - fitted.start - fitted.cuts[segment]);
+  const FittedTrack& last = tracks.back();
+  moment.over = !(playback_time < last.start + last.length());
+  return moment;
+}
+
+std::array<double, segment_count> designed_ends() {
+  std::array<double, segment_count> ends{};
+  for (int segment = 0; segment < segment_count; ++segment) ends[segment] = show_segments[segment].end_time;
+  return ends;
+}
+
+FittedTrack fitted_track(double start, std::span<const double> cuts) {
+  FittedTrack track;
+  track.start = start;
+  for (std::size_t cut = 0; cut < track.cuts.size() && cut < cuts.size(); ++cut) track.cuts[cut] = cuts[cut];
+  return track;
+}
+
+std::array<double, segment_count + 1> scaled_cuts(double length) {
+  std::array<double, segment_count + 1> cuts{};
+  for (int segment = 0; segment < segment_count; ++segment) {
+    cuts[segment + 1] = show_segments[segment].end_time * length / show_length;
+  }
+  cuts[segment_count] = length;
+  return cuts;
+}
+
+}  // namespace vexmorine
