@@ -22,7 +22,7 @@ constexpr int help_column = 23;
 
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
-    "usage: vexmorine [--music PATH... | --listen [SOURCE]] [--loop] [--level N]\n"
+    "usage: vexmorine [--music PATH... [--fit] | --listen [SOURCE]] [--loop] [--level N]\n"
     "                 [--start SECONDS|s:N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
@@ -117,6 +117,17 @@ void add_moment_options(OptionTable<LiveRequest>& table) {
                 fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
        }});
   table.push_back(
+      {.name = "--fit",
+       .form = ValueForm::none,
+       .value_name = "",
+       .help = "each track gets the whole show, fitted to it: the segments in their order, each cut where the "
+               "music changes, the finale ending with the track; the show starts again with each track and ends "
+               "with the last (as 'vexmorine render --fit' draws it)",
+       .apply = [](const LiveOption&, const char*, LiveRequest& request) {
+         request.options.fit = true;
+         return std::string();
+       }});
+  table.push_back(
       {.name = "--loop",
        .form = ValueForm::none,
        .value_name = "",
@@ -209,6 +220,9 @@ LiveRequest parse_live_options(int argc, const char* const* argv) {
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
     message = "--listen follows a sound source and --music plays files: give one of them";
+  }
+  if (message.empty() && request.action == LiveRequest::Action::show && request.options.fit && request.options.listen) {
+    message = "--fit fits the show to music files, not to a sound source listened to";
   }
   if (message.empty()) return request;
   return {LiveRequest::Action::usage_error, {}, std::move(message)};

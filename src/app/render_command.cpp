@@ -194,32 +194,19 @@ struct RenderFeed {
   std::unique_ptr<FrameFeed> feed;
 };
 
-// --fit: each track's cuts, found before its first frame, the tracks back
-// to back from 0. A track that cannot be decoded is left out with a note,
-// as the music's player leaves it out. `fitted_paths` names each one kept.
-std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, std::vector<std::string>& fitted_paths,
-                                    std::vector<std::string>& notes) {
-  std::vector<FittedTrack> fitted;
-  double start = 0;
+// --fit: each track's cuts, found before its first frame.
+std::vector<FittedTrack> fit_music(const std::vector<std::string>& tracks, std::vector<std::string>& fitted_paths,
+                                   std::vector<std::string>& notes) {
   const std::array<double, segment_count> ends = designed_ends();
-  for (const std::string& track : tracks) {
-    std::string reason;
-    const std::optional<std::vector<double>> cuts = find_track_cuts(track, ends, reason);
-    if (!cuts) {
-      notes.push_back("left out of the fit: " + reason);
-      continue;
-    }
-    fitted.push_back(fitted_track(start, *cuts));
-    fitted_paths.push_back(track);
-    start += fitted.back().length();
-  }
-  return fitted;
+  return fit_tracks(
+      tracks, [&ends](const std::string& track, std::string& reason) { return find_track_cuts(track, ends, reason); },
+      fitted_paths, notes);
 }
 
 // --plan: the placement, a line per track and per segment; the exit status.
 int print_plan(const RenderPlan& plan) {
   std::vector<std::string> paths, notes = plan.music.notes;
-  const std::vector<FittedTrack> fitted = fit_tracks(plan.music.tracks, paths, notes);
+  const std::vector<FittedTrack> fitted = fit_music(plan.music.tracks, paths, notes);
   for (std::size_t track = 0; track < fitted.size(); ++track) {
     std::printf("track %zu %s %.3f\n", track + 1, shown_path(paths[track]).c_str(), fitted[track].length());
     for (int segment = 0; segment < segment_count; ++segment) {
@@ -278,7 +265,7 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
   }
   if (options.fit) {
     std::vector<std::string> paths, notes;
-    feed.fitted = fit_tracks(music.tracks, paths, notes);
+    feed.fitted = fit_music(music.tracks, paths, notes);
   }
   feed.feed = std::make_unique<MusicFeed>(feed.analyser, *options.fps, options.at ? options.at : options.to);
   return true;

@@ -1,6 +1,7 @@
 #include "terminal_show/live_show.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +20,11 @@
 #include "audio/music_choice.h"
 #include "audio/music_list.h"
 #include "audio/music_player.h"
+#include "audio/track_form_scan.h"
 #include "display/colour_table.h"
 #include "process/process_signals.h"
 #include "process/program_location.h"
+#include "show/fitted_timeline.h"
 #include "show/show.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_stderr_capture.h"
@@ -130,7 +133,7 @@ void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listenin
 }
 
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
-                        const TerminalSetup& setup, AudioCapture* listening) {
+                        const TerminalSetup& setup, AudioCapture* listening, const std::vector<FittedTrack>& fitted) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -144,6 +147,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
   // The picture's start-up (the colour table) comes before any audio call.
   Show show;
+  if (!fitted.empty()) show.fit_to(&fitted);
 
   std::future<void> started;
   // Listening, nothing plays: the player stays silent.
@@ -291,17 +295,32 @@ int run_live_show(const LiveShowOptions& options) {
   }
   const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
                                       : choose_music(given.tracks, program_path(), names_a_file);
+  // --fit: every track's cuts are found while the line that names the music
+  // shows, beside the level scan.
+  std::vector<std::string> fitted_paths, fit_notes;
+  std::future<std::vector<FittedTrack>> fitting = std::async(std::launch::async | std::launch::deferred, [&] {
+    const std::array<double, segment_count> ends = designed_ends();
+    return options.fit && !listening ? fit_tracks(
+                                           music.tracks,
+                                           [&ends](const std::string& track, std::string& reason) {
+                                             return find_track_cuts(track, ends, reason);
+                                           },
+                                           fitted_paths, fit_notes)
+                                     : std::vector<FittedTrack>{};
+  });
   const TrackLevel track_level = announce_music(music);
+  const std::vector<FittedTrack> fitted = fitting.get();
 
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get(), fitted);
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  const std::string messages = start_messages + library_messages.finish();
+  std::string messages = start_messages + library_messages.finish();
+  for (const std::string& note : fit_notes) messages += "vexmorine: " + note + "\n";
 
   return report_outcome(outcome, failure, messages, given, listening.get());
 }

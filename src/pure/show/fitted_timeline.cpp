@@ -32,6 +32,24 @@ FittedTrack fitted_track(double start, std::span<const double> cuts) {
   return track;
 }
 
+std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, const FindCuts& find_cuts,
+                                    std::vector<std::string>& fitted_paths, std::vector<std::string>& notes) {
+  std::vector<FittedTrack> fitted;
+  double start = 0;
+  for (const std::string& track : tracks) {
+    std::string reason;
+    const std::optional<std::vector<double>> cuts = find_cuts(track, reason);
+    if (!cuts || cuts->size() != static_cast<std::size_t>(segment_count + 1)) {
+      notes.push_back("left out of the fit: " + reason);
+      continue;
+    }
+    fitted.push_back(fitted_track(start, *cuts));
+    fitted_paths.push_back(track);
+    start += fitted.back().length();
+  }
+  return fitted;
+}
+
 std::array<double, segment_count + 1> scaled_cuts(double length) {
   std::array<double, segment_count + 1> cuts{};
   for (int segment = 0; segment < segment_count; ++segment) {

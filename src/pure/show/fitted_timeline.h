@@ -14,7 +14,10 @@
 // segment keeps drawing what it draws, in the same ranges; the beat level
 // and the afterglow carry over at every cut as they do in the designed show.
 #include <array>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "show/timeline.h"
@@ -57,6 +60,17 @@ std::array<double, segment_count> designed_ends();
 // The track that starts at `start` in the playback, cut at `cuts`
 // (segment_count + 1 times, as FittedTrack::cuts).
 FittedTrack fitted_track(double start, std::span<const double> cuts);
+
+// The cuts of one track found by `find_cuts` (segment_count + 1 times from 0
+// to its length, or nothing with the reason).
+using FindCuts = std::function<std::optional<std::vector<double>>(const std::string& track, std::string& reason)>;
+
+// The show fitted to `tracks`, back to back from 0, each cut by `find_cuts`.
+// A track it cannot cut is left out, with a note in `notes`, as the music's
+// player leaves out a track it cannot play; `fitted_paths` names each one
+// kept, in order.
+std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, const FindCuts& find_cuts,
+                                    std::vector<std::string>& fitted_paths, std::vector<std::string>& notes);
 
 // The segment boundaries of a show scaled to `length` seconds: each designed
 // end times length / show_length. Where every cut would fall without --fit's
