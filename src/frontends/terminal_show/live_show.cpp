@@ -170,6 +170,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   PlayerSpectrum played(player);
   TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
                             listening, options);
+  if (!fitted.empty()) platform.fit_to(&fitted);
   // With --loop (and listening) the show starts again from its first frame,
   // the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {

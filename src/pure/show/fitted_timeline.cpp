@@ -50,6 +50,20 @@ std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, cons
   return fitted;
 }
 
+std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double playback_time, int step) {
+  const FittedMoment now = fitted_moment(tracks, playback_time);
+  const long target = static_cast<long>(now.track) * segment_count + now.segment + step;
+  if (target >= static_cast<long>(tracks.size()) * segment_count) return std::nullopt;
+  FittedCut cut;
+  if (target > 0) {
+    cut.track = static_cast<int>(target / segment_count);
+    cut.segment = static_cast<int>(target % segment_count);
+  }
+  const FittedTrack& track = tracks[static_cast<std::size_t>(cut.track)];
+  cut.time = track.start + track.cuts[static_cast<std::size_t>(cut.segment)];
+  return cut;
+}
+
 std::array<double, segment_count + 1> scaled_cuts(double length) {
   std::array<double, segment_count + 1> cuts{};
   for (int segment = 0; segment < segment_count; ++segment) {

@@ -72,6 +72,18 @@ using FindCuts = std::function<std::optional<std::vector<double>>(const std::str
 std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, const FindCuts& find_cuts,
                                     std::vector<std::string>& fitted_paths, std::vector<std::string>& notes);
 
+// A cut of the fitted show, where a jump lands.
+struct FittedCut {
+  int track = 0;
+  int segment = 0;  // the segment that starts there, 0 to 16
+  double time = 0;  // in the playback, seconds
+};
+
+// The start of the segment `step` segments on (+1 the next, -1 the one
+// before) from the one that holds `playback_time`, across the tracks: never
+// before the first track's first; nothing past the last track's finale.
+std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double playback_time, int step);
+
 // The segment boundaries of a show scaled to `length` seconds: each designed
 // end times length / show_length. Where every cut would fall without --fit's
 // analysis.

@@ -64,6 +64,29 @@ TEST(FittedTimeline, EachPlaybackTimeFindsItsTrackSegmentAndSceneTime) {
   EXPECT_NEAR(first_past.scene_time, 15.02, 1e-9);
 }
 
+TEST(FittedTimeline, JumpsMoveBetweenTheCutsAcrossTracks) {
+  const std::vector<FittedTrack> tracks = two_tracks();
+  struct Case {
+    double playback;
+    int step;
+    int track, segment;  // -1: no jump
+    double time;
+  };
+  const Case cases[] = {
+      {17.5, 1, 0, 2, 20.0},   {17.5, -1, 0, 0, 0.0},    {0.0, -1, 0, 0, 0.0},  // never before the first
+      {99.9, 1, 1, 0, 100.0},  {100.0, -1, 0, 16, 90.0},                        // across the tracks
+      {570.0, 1, -1, -1, 0.0},                                                  // nothing past the last finale
+  };
+  for (const Case& c : cases) {
+    const std::optional<FittedCut> cut = fitted_jump(tracks, c.playback, c.step);
+    ASSERT_EQ(cut.has_value(), c.track >= 0) << c.playback << " " << c.step;
+    if (!cut) continue;
+    EXPECT_EQ(cut->track, c.track) << c.playback << " " << c.step;
+    EXPECT_EQ(cut->segment, c.segment) << c.playback << " " << c.step;
+    EXPECT_DOUBLE_EQ(cut->time, c.time) << c.playback << " " << c.step;
+  }
+}
+
 // Fitted to the designed cuts, the show draws what it draws unfitted, frame
 // for frame: the fit changes only where the cuts are.
 TEST(FittedTimeline, FittedToTheDesignedCutsTheShowIsTheDesignedShow) {
