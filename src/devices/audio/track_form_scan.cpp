@@ -9,7 +9,6 @@
 #include "audio/music_stream.h"
 #include "form/form_features.h"
 #include "form/segment_placement.h"
-#include "spectrum/spectrum.h"
 
 namespace vexmorine {
 namespace {
@@ -39,21 +38,27 @@ double take_whole(MusicStream& stream, FormFeatures& features) {
   return seconds;
 }
 
-// `seconds` of the stream at 44100 Hz from `from`, as one stretch.
+// `seconds` of the stream from `from`, at its own rate, as one stretch: the
+// seek drops the frames before that point by their timestamps, so the
+// stretch starts there to the sample.
 void take_excerpt(MusicStream& stream, FormFeatures& features, double from, double seconds) {
   if (!stream.seek(from)) return;
   std::array<float, 2 * scan_block> stereo{};
   std::array<float, scan_block> mono{};
-  features.begin_stretch(from, analysis_rate);
-  const auto wanted = static_cast<long long>(seconds * analysis_rate);
-  long long taken = 0;
-  while (taken < wanted) {
-    const int frames = stream.read(stereo.data(), static_cast<int>(std::min<long long>(scan_block, wanted - taken)));
+  double taken = 0;
+  int stretch_rate = 0;
+  while (taken < seconds) {
+    int rate = 0;
+    const int frames = stream.read_unconverted(stereo.data(), scan_block, rate);
     if (frames == 0) break;
+    if (rate != stretch_rate) {
+      features.begin_stretch(from + taken, rate);
+      stretch_rate = rate;
+    }
     const std::span<float> block(mono.data(), static_cast<std::size_t>(frames));
     mix_to_mono(stereo.data(), block);
     features.add(block);
-    taken += frames;
+    taken += static_cast<double>(frames) / rate;
   }
 }
 

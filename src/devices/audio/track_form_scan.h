@@ -6,9 +6,9 @@
 // whole at its own rate, a block at a time, never held in memory: its
 // length is then its decoded length, to the sample. A longer one is read in
 // excerpts of `excerpt_seconds` around each place a cut would fall if the
-// show were scaled to it (form/segment_placement.h), each at 44100 Hz from
-// the exact time the decoder seeks to, so the scan costs the same for an
-// hour as for 12 minutes; its length is then the one the container states.
+// show were scaled to it (form/segment_placement.h), each from the exact
+// time seek() goes to, so the scan costs the same for an hour as for 12
+// minutes; its length is then the one the container states.
 // Deterministic: the same file gives the same form.
 #include <optional>
 #include <span>

@@ -19,7 +19,9 @@ struct Anchor {
 // track's length), chosen as the header says.
 std::vector<Anchor> choose_anchors(const TrackForm& form, const std::vector<double>& scaled, double shortest) {
   const int cuts = static_cast<int>(scaled.size()) - 1;  // the last cut is the end
-  const double mean_segment = form.length / cuts;
+  // On a long track a mean segment is minutes long: a move is weighed in
+  // seconds beyond a certain length, so that no cut wanders minutes away.
+  const double mean_segment = std::min(form.length / cuts, longest_pull_scale_seconds);
   std::vector<FormMoment> candidates;
   for (const FormMoment& boundary : form.boundaries) {
     if (boundary.strength >= anchor_threshold && boundary.time > 0 && boundary.time < form.length) {

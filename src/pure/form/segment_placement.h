@@ -10,7 +10,8 @@
 //   2. Section boundaries anchor cuts. A dynamic programme chooses which cut
 //      goes on which boundary, in order, maximising the sum over the
 //      anchored cuts of (boundary strength - anchor_pull x |boundary -
-//      scaled time| / mean segment length), with only boundaries of strength
+//      scaled time| / the mean segment's length, or longest_pull_scale_seconds
+//      when that is shorter), with only boundaries of strength
 //      anchor_threshold or more, and with room between two anchors (and the
 //      track's ends) for every segment between them to last `shortest` s.
 //   3. Every other cut is placed between the anchors around it in the
@@ -29,6 +30,7 @@ namespace vexmorine {
 
 inline constexpr double anchor_threshold = 0.2;
 inline constexpr double anchor_pull = 0.25;
+inline constexpr double longest_pull_scale_seconds = 20;
 inline constexpr double snap_reach_seconds = 1.5;
 inline constexpr double shortest_segment_seconds = 3.0;
 
