@@ -106,7 +106,7 @@ std::vector<double> place_segments(const TrackForm& form, std::span<const double
     scaled[at(s + 1)] = designed_ends[at(s)] * form.length / designed_length;
     shortest_scaled = std::min(shortest_scaled, scaled[at(s + 1)] - scaled[at(s)]);
   }
-  const double shortest = std::min(shortest_segment_seconds, shortest_scaled / 2);
+  const double shortest = std::min(shortest_segment_seconds, shortest_scaled * short_track_share);
 
   const std::vector<Anchor> anchors = choose_anchors(form, scaled, shortest);
   std::vector<double> cuts(at(segments + 1), 0.0);

@@ -19,8 +19,8 @@
 //      snapped to a beat within snap_reach_seconds (the one with the most
 //      strength less half its distance over the reach), as long as every
 //      segment still lasts `shortest` s; without a beat there it stays.
-// `shortest` is 3 s, or on a short track half its shortest scaled segment
-// when that is less. The same form always gives the same cuts.
+// `shortest` is 3 s, or on a short track (under 3 minutes) 0.9 times its
+// shortest scaled segment when that is less. The same form always gives the same cuts.
 #include <span>
 #include <vector>
 
@@ -33,6 +33,7 @@ inline constexpr double anchor_pull = 0.25;
 inline constexpr double longest_pull_scale_seconds = 20;
 inline constexpr double snap_reach_seconds = 1.5;
 inline constexpr double shortest_segment_seconds = 3.0;
+inline constexpr double short_track_share = 0.9;
 
 // designed_ends: each segment's designed end, increasing; the last is the
 // show's length. Returns designed_ends.size() + 1 cuts: 0, the start of

@@ -70,7 +70,7 @@ std::vector<PlacementCase> placement_cases() {
     cases.push_back(c);
   }
   {
-    // A short track: segments shorter than 3 s, none below half the shortest
+    // A short track: segments shorter than 3 s, none much below the shortest
     // stretched one.
     PlacementCase c{"a_short_track_keeps_every_segment", {}, {}};
     c.form.length = 20;
@@ -94,7 +94,7 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
     shortest_stretched = std::min(shortest_stretched,
                                   stretched[static_cast<std::size_t>(s + 1)] - stretched[static_cast<std::size_t>(s)]);
   }
-  const double shortest = std::min(shortest_segment_seconds, shortest_stretched / 2);
+  const double shortest = std::min(shortest_segment_seconds, shortest_stretched * short_track_share);
   for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], shortest - 1e-9) << "segment " << i;
   for (const auto& [cut, time] : c.expected)
     EXPECT_NEAR(cuts[static_cast<std::size_t>(cut)], time, 1e-9) << "cut " << cut;
