@@ -65,9 +65,9 @@ void take_excerpt(MusicStream& stream, FormFeatures& features, double from, doub
 }  // namespace
 
 std::optional<TrackForm> find_track_form(const std::string& path, std::span<const double> cut_fractions,
-                                         std::string& reason) {
+                                         std::string& reason, const std::atomic<bool>* stop) {
   MusicStream stream;
-  if (!stream.open(path, reason)) return std::nullopt;
+  if (!stream.open(path, reason, stop)) return std::nullopt;
   FormFeatures features;
   const double stated = stream.duration_seconds();
   if (!(stated > whole_scan_seconds)) {
@@ -90,10 +90,10 @@ std::optional<TrackForm> find_track_form(const std::string& path, std::span<cons
 }
 
 std::optional<std::vector<double>> find_track_cuts(const std::string& path, std::span<const double> designed_ends,
-                                                   std::string& reason) {
+                                                   std::string& reason, const std::atomic<bool>* stop) {
   std::vector<double> fractions;
   for (const double end : designed_ends) fractions.push_back(end / designed_ends.back());
-  const std::optional<TrackForm> form = find_track_form(path, fractions, reason);
+  const std::optional<TrackForm> form = find_track_form(path, fractions, reason, stop);
   if (!form) return std::nullopt;
   if (!(form->length > 0)) {
     reason = "no audio to fit the show to";

@@ -20,17 +20,16 @@
 #include "audio/music_choice.h"
 #include "audio/music_list.h"
 #include "audio/music_player.h"
-#include "audio/track_form_scan.h"
 #include "display/colour_table.h"
 #include "process/process_signals.h"
 #include "process/program_location.h"
-#include "show/fitted_timeline.h"
 #include "show/show.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_stderr_capture.h"
 #include "terminal_codec/code_page_850.h"
 #include "terminal_codec/console_colours.h"
 #include "terminal_show/terminal_platform.h"
+#include "terminal_show/track_fitter.h"
 
 namespace vexmorine {
 namespace {
@@ -133,7 +132,7 @@ void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listenin
 }
 
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
-                        const TerminalSetup& setup, AudioCapture* listening, const std::vector<FittedTrack>& fitted) {
+                        const TerminalSetup& setup, AudioCapture* listening, TrackFitter* fitter) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -147,7 +146,6 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
   // The picture's start-up (the colour table) comes before any audio call.
   Show show;
-  if (!fitted.empty()) show.fit_to(&fitted);
 
   std::future<void> started;
   // Listening, nothing plays: the player stays silent.
@@ -170,11 +168,18 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   PlayerSpectrum played(player);
   TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
                             listening, options);
-  if (!fitted.empty()) platform.fit_to(&fitted);
+  // --fit: the tracks found so far reach the show before each frame.
+  std::optional<FittingPlatform> fitting;
+  if (fitter != nullptr) {
+    platform.fit_to(&fitter->tracks());
+    show.fit_to(&fitter->tracks(), fitter->take_found());
+    fitting.emplace(platform, show, *fitter);
+  }
+  ShowPlatform& drawn_on = fitting ? static_cast<ShowPlatform&>(*fitting) : platform;
   // With --loop (and listening) the show starts again from its first frame,
   // the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
-    outcome.end = show.run(platform);
+    outcome.end = show.run(drawn_on);
     if (!(options.loop || listening != nullptr) || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the
@@ -296,32 +301,27 @@ int run_live_show(const LiveShowOptions& options) {
   }
   const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
                                       : choose_music(given.tracks, program_path(), names_a_file);
-  // --fit: every track's cuts are found while the line that names the music
-  // shows, beside the level scan.
-  std::vector<std::string> fitted_paths, fit_notes;
-  std::future<std::vector<FittedTrack>> fitting = std::async(std::launch::async | std::launch::deferred, [&] {
-    const std::array<double, segment_count> ends = designed_ends();
-    return options.fit && !listening ? fit_tracks(
-                                           music.tracks,
-                                           [&ends](const std::string& track, std::string& reason) {
-                                             return find_track_cuts(track, ends, reason);
-                                           },
-                                           fitted_paths, fit_notes)
-                                     : std::vector<FittedTrack>{};
-  });
+  // --fit: the first track's cuts are found while the line that names the
+  // music shows, beside the level scan; the others' while the show plays.
+  std::future<std::unique_ptr<TrackFitter>> fitting =
+      std::async(std::launch::async | std::launch::deferred, [&options, &music, &listening] {
+        return options.fit && !listening ? std::make_unique<TrackFitter>(music.tracks) : nullptr;
+      });
   const TrackLevel track_level = announce_music(music);
-  const std::vector<FittedTrack> fitted = fitting.get();
+  const std::unique_ptr<TrackFitter> fitter = fitting.get();
 
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, track_level, setup, listening.get(), fitted);
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get(), fitter.get());
   } catch (const std::exception& error) {
     failure = error.what();
   }
   std::string messages = start_messages + library_messages.finish();
-  for (const std::string& note : fit_notes) messages += "vexmorine: " + note + "\n";
+  if (fitter) {
+    for (const std::string& note : fitter->notes()) messages += "vexmorine: " + note + "\n";
+  }
 
   return report_outcome(outcome, failure, messages, given, listening.get());
 }

@@ -72,7 +72,8 @@ void Show::jump_to_segment(int segment) {
 
 std::optional<ShowEnd> Show::draw_fitted_frame(ShowPlatform& platform) {
   Moment moment = begin_frame(platform);
-  const FittedMoment fitted = fitted_moment(*fitted_, show_time_, previous_time_);
+  FittedMoment fitted = fitted_moment(*fitted_, show_time_, previous_time_);
+  fitted.over = fitted.over && fit_complete_;
   moment.show_time = static_cast<float>(fitted.scene_time);
   const Segment& current = show_segments[fitted.segment];
   draw_segment(current, buffers_->frame, moment);

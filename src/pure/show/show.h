@@ -74,9 +74,15 @@ class Show {
   // the platform's show time is the playback time, each frame is drawn by
   // the segment of the track that holds the time of the frame before (as
   // unfitted), its scenes given the segment's scene time, and the first
-  // frame at or past the last track's end is the last. Tracks may be added to the list between frames; the
-  // list outlives the show's use of it. nullptr: the designed timeline.
-  void fit_to(const std::vector<FittedTrack>* tracks) { fitted_ = tracks; }
+  // frame at or past the last track's end is the last. Tracks may be added
+  // to the list between frames; the list outlives the show's use of it.
+  // nullptr: the designed timeline. While more tracks are to come
+  // (`complete` false), no frame is the last: past the list's end the last
+  // finale runs on.
+  void fit_to(const std::vector<FittedTrack>* tracks, bool complete = true) {
+    fitted_ = tracks;
+    fit_complete_ = complete;
+  }
 
   Frame& frame() { return buffers_->frame; }
   const DisplayState& display() const { return buffers_->display; }
@@ -111,6 +117,7 @@ class Show {
   float previous_time_ = -std::numeric_limits<float>::infinity();
   // The tracks the show is fitted to, or nullptr.
   const std::vector<FittedTrack>* fitted_ = nullptr;
+  bool fit_complete_ = true;
   // Counts the frames shown and gives the rate for the title, at most about
   // four times a second.
   FrameRateMeter fps_meter_;

@@ -135,6 +135,23 @@ std::pair<double, double> drawn_extent(int segment, double show_time) {
   return {colour, depth};
 }
 
+// While more tracks are to come, the frame past the last one's end is not
+// the last: its finale runs on until the list is complete.
+TEST(FittedTimeline, TheShowWaitsForTracksToCome) {
+  const std::vector<FittedTrack> tracks{fitted_track(0.0, scaled_cuts(40.0))};
+  ScriptedPlatform platform;
+  platform.times = {0.0f, 39.0f, 41.0f, 42.0f, 43.0f};
+  Show show;
+  show.reset(platform);
+  show.fit_to(&tracks, /*complete=*/false);
+  EXPECT_EQ(show.draw_next_frame(platform), std::nullopt);
+  EXPECT_EQ(show.draw_next_frame(platform), std::nullopt);
+  EXPECT_EQ(show.draw_next_frame(platform), std::nullopt);
+  EXPECT_EQ(show.next_segment(), segment_count - 1);
+  show.fit_to(&tracks, /*complete=*/true);
+  EXPECT_EQ(show.draw_next_frame(platform), ShowEnd::finished);
+}
+
 // Fitted longer than designed, a segment runs on past its designed end: up
 // to an hour on, every scene still draws finite colours and depths within
 // what it draws over its designed span.
