@@ -6,16 +6,26 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/auto_level.h"
+#include "analysis/track_level.h"
 #include "app/render_command.h"
+#include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "eventually.h"
+#include "headless/headless_platform.h"
+#include "show/show.h"
 #include "show/timeline.h"
+#include "terminal_show/track_fitter.h"
 
 namespace vexmorine {
 namespace {
@@ -141,6 +151,49 @@ TEST(FitCommand, TheFittedRenderEndsWithTheMusic) {
   const fs::path cells = scratch("short.bin");
   ASSERT_EQ(render({"--music", music.string(), "--fit", "--fps", "2", "--cells", cells.string()}), 0);
   EXPECT_EQ(fs::file_size(cells), 61u * 12000u);
+  fs::remove(cells);
+}
+
+// The frames of a show, as --cells writes them.
+class CellBytes final : public FrameSink {
+ public:
+  bool write_frame(float, const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    bytes.insert(bytes.end(), chars, chars + 4000);
+    for (int cell = 0; cell < 4000; ++cell) {
+      bytes.push_back(static_cast<std::uint8_t>(attrs[cell] & 0xff));
+      bytes.push_back(static_cast<std::uint8_t>(attrs[cell] >> 8));
+    }
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// The live show's fit (its TrackFitter, handed to the show before each frame
+// by its FittingPlatform) draws what render --fit draws at the same times.
+TEST(FitCommand, TheLiveShowsFitDrawsWhatTheRenderDraws) {
+  const fs::path first = write_fixture("live_first.ogg", 24, 9.3);
+  const fs::path second = write_fixture("live_second.ogg", 18, 7.1);
+  const fs::path cells = scratch("live.bin");
+  ASSERT_EQ(render({"--music", first.string(), second.string(), "--fit", "--fps", "5", "--cells", cells.string()}), 0);
+  std::ifstream rendered_file(cells, std::ios::binary);
+  const std::vector<std::uint8_t> rendered{std::istreambuf_iterator<char>(rendered_file), {}};
+
+  MusicAnalyser analyser;
+  analyser.set_level(level_start_for(find_track_level(first.string()), default_level_knob));
+  std::string reason;
+  ASSERT_TRUE(analyser.open({first.string(), second.string()}, reason)) << reason;
+  MusicFeed feed(analyser, 5, std::nullopt);
+  CellBytes drawn;
+  HeadlessPlatform headless(feed, drawn);
+  Show show;
+  TrackFitter fitter({first.string(), second.string()});
+  // A live show has the time of the first track to find the second's cuts.
+  ASSERT_TRUE(testing::eventually([&fitter] { return fitter.take_found(); }));
+  show.fit_to(&fitter.tracks(), true);
+  FittingPlatform fitting(headless, show, fitter);
+  EXPECT_EQ(show.run(fitting), ShowEnd::finished);
+  EXPECT_EQ(drawn.bytes.size(), rendered.size());
+  EXPECT_TRUE(drawn.bytes == rendered);
   fs::remove(cells);
 }
 
