@@ -40,7 +40,8 @@ std::string live_introduction() {
   introduction += '\n';
   introduction += help_paragraph(
       fill("Keys during the show: Space pauses and resumes the picture and the music; Right and Left jump to the "
-           "start of the next and the previous of the {} segments, the music with them; Up and Down step the "
+           "start of the next and the previous of the {} segments (with --fit, the next and the previous cut), the "
+           "music with them; Up and Down step the "
            "level (as --level); q or Esc ends the show. A line beside the picture answers each key for about 2~s "
            "where the terminal has a row or column to spare.",
            {segment_count}));
