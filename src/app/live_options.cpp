@@ -22,7 +22,7 @@ constexpr int help_column = 23;
 
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
-    "usage: vexmorine [--music PATH... | --listen [SOURCE]] [--loop] [--level N]\n"
+    "usage: vexmorine [--music PATH... [--fit] | --listen [SOURCE]] [--loop] [--level N]\n"
     "                 [--start SECONDS|s:N]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
@@ -40,7 +40,8 @@ std::string live_introduction() {
   introduction += '\n';
   introduction += help_paragraph(
       fill("Keys during the show: Space pauses and resumes the picture and the music; Right and Left jump to the "
-           "start of the next and the previous of the {} segments, the music with them; Up and Down step the "
+           "start of the next and the previous of the {} segments (with --fit, the next and the previous cut), the "
+           "music with them; Up and Down step the "
            "level (as --level); q or Esc ends the show. A line beside the picture answers each key for about 2~s "
            "where the terminal has a row or column to spare.",
            {segment_count}));
@@ -115,6 +116,17 @@ void add_moment_options(OptionTable<LiveRequest>& table) {
          }
          return "--start takes seconds " + range_text(option.range) +
                 fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
+       }});
+  table.push_back(
+      {.name = "--fit",
+       .form = ValueForm::none,
+       .value_name = "",
+       .help = "each track gets the whole show, fitted to it: the segments in their order, each cut where the "
+               "music changes, the finale ending with the track; the show starts again with each track and ends "
+               "with the last (as 'vexmorine render --fit' draws it)",
+       .apply = [](const LiveOption&, const char*, LiveRequest& request) {
+         request.options.fit = true;
+         return std::string();
        }});
   table.push_back(
       {.name = "--loop",
@@ -216,6 +228,9 @@ LiveRequest parse_live_options(int argc, const char* const* argv) {
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
     message = "--listen follows a sound source and --music plays files: give one of them";
+  }
+  if (message.empty() && request.action == LiveRequest::Action::show && request.options.fit && request.options.listen) {
+    message = "--fit fits the show to music files, not to a sound source listened to";
   }
   if (message.empty()) return request;
   return {LiveRequest::Action::usage_error, {}, std::move(message)};

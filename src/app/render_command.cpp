@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -23,12 +25,14 @@
 #include "audio/audio_capture.h"
 #include "audio/music_analyser.h"
 #include "audio/music_list.h"
+#include "audio/track_form_scan.h"
 #include "capture/video_writer.h"
 #include "files/frame_folder.h"
 #include "files/output_file.h"
 #include "headless/headless_platform.h"
 #include "headless/output_sinks.h"
 #include "headless/render_progress.h"
+#include "show/fitted_timeline.h"
 #include "show/frame_script.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -186,8 +190,34 @@ struct RenderFeed {
   std::unique_ptr<std::istream> script;
   ScriptFeed* script_feed = nullptr;
   MusicAnalyser analyser;
+  std::vector<FittedTrack> fitted;  // --fit: the tracks the show is cut to
   std::unique_ptr<FrameFeed> feed;
 };
+
+// --fit: each track's cuts, found before its first frame.
+std::vector<FittedTrack> fit_music(const std::vector<std::string>& tracks, std::vector<std::string>& fitted_paths,
+                                   std::vector<std::string>& notes) {
+  const std::array<double, segment_count> ends = designed_ends();
+  return fit_tracks(
+      tracks, [&ends](const std::string& track, std::string& reason) { return find_track_cuts(track, ends, reason); },
+      fitted_paths, notes);
+}
+
+// --plan: the placement, a line per track and per segment; the exit status.
+int print_plan(const RenderPlan& plan) {
+  std::vector<std::string> paths, notes = plan.music.notes;
+  const std::vector<FittedTrack> fitted = fit_music(plan.music.tracks, paths, notes);
+  for (std::size_t track = 0; track < fitted.size(); ++track) {
+    std::printf("track %zu %s %.3f\n", track + 1, shown_path(paths[track]).c_str(), fitted[track].length());
+    for (int segment = 0; segment < segment_count; ++segment) {
+      std::printf("%d %.3f %.3f\n", segment + 1, fitted[track].cuts[static_cast<std::size_t>(segment)],
+                  fitted[track].cuts[static_cast<std::size_t>(segment + 1)]);
+    }
+  }
+  for (const std::string& note : notes) std::fprintf(stderr, "vexmorine render: %s\n", note.c_str());
+  if (fitted.empty()) return fail("no track to fit the show to");
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : fail("cannot write the plan");
+}
 
 bool open_script_feed(const RenderOptions& options, RenderFeed& feed, std::string& error) {
   if (!feed.script_source.open(options.script, error)) return false;
@@ -235,6 +265,10 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
     error = "cannot play: " + error;
     return false;
   }
+  if (options.fit) {
+    std::vector<std::string> paths, notes;
+    feed.fitted = fit_music(music.tracks, paths, notes);
+  }
   feed.feed = std::make_unique<MusicFeed>(feed.analyser, *options.fps, options.at ? options.at : options.to);
   return true;
 }
@@ -252,12 +286,17 @@ OutputContext output_context_for(const RenderOptions& options, const RenderPlan&
 
 // The show drawn into the outputs until the feed ends; true when it stopped
 // at the frame limit.
-bool run_show(const RenderOptions& options, FrameFeed& feed, OutputSinks& outputs) {
-  const double end = options.at ? *options.at : std::min(options.to.value_or(show_length), show_length);
+bool run_show(const RenderOptions& options, RenderFeed& render_feed, OutputSinks& outputs) {
+  FrameFeed& feed = *render_feed.feed;
+  // Fitted, the show lasts as long as the music.
+  const double length =
+      render_feed.fitted.empty() ? show_length : render_feed.fitted.back().start + render_feed.fitted.back().length();
+  const double end = options.at ? *options.at : std::min(options.to.value_or(length), length);
   RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
   ShownProgress shown_progress(outputs, progress);
   HeadlessPlatform platform(feed, shown_progress);
   Show show;
+  if (!render_feed.fitted.empty()) show.fit_to(&render_feed.fitted);
   // Listening, the timeline repeats until the recording's end.
   while (feed.has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
   }
@@ -332,6 +371,7 @@ int render(const RenderOptions& options) {
   RenderPlan plan;
   std::string error;
   if (!plan_render(options, plan, error)) return fail(error);
+  if (options.plan) return print_plan(plan);
   RenderFeed feed;
   if (!open_feed(options, plan, feed, error)) return fail(error);
 
@@ -340,7 +380,7 @@ int render(const RenderOptions& options) {
   OutputSinks outputs;
   if (!outputs.open(options, output_context_for(options, plan, feed), error)) return fail(error);
   const auto started = std::chrono::steady_clock::now();
-  const bool limit_reached = run_show(options, *feed.feed, outputs);
+  const bool limit_reached = run_show(options, feed, outputs);
   feed.capture_source.stop();
   if (std::string reason = failure_reason(options, feed, outputs, limit_reached); !reason.empty()) {
     outputs.discard();

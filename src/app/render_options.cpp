@@ -21,8 +21,9 @@ namespace vexmorine {
 #define VEXMORINE_RENDER_FORMS(lead)                                                                       \
   lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                \
        "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
-       "                        OUTPUTS\n"                                                                 \
-       "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"
+       "                        [--fit] OUTPUTS\n"                                                         \
+       "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"            \
+       "       vexmorine render --music PATH... --fit --plan\n"
 
 const char* const program_version = "vexmorine " VEXMORINE_VERSION;
 
@@ -97,6 +98,32 @@ void add_input_options(OptionTable<RenderReading>& table) {
          reading.request.options.listen = source;
          return std::string();
        }});
+}
+
+// --fit and its plan.
+void add_fit_options(OptionTable<RenderReading>& table) {
+  table.push_back({.name = "--fit",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "with --music: each track gets the whole show, its segments cut where the music changes "
+                           "(a section boundary, else a beat near where the cut would fall if the show were "
+                           "stretched to the track) and the finale ending with the track; the render ends with the "
+                           "last track",
+                   .apply = [](const RenderOption&, const char*, RenderReading& reading) {
+                     reading.request.options.fit = true;
+                     return std::string();
+                   }});
+  table.push_back({.name = "--plan",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = fill("with --fit: print the placement and render nothing: for each track a line 'track N "
+                                "PATH LENGTH', then one line 'N START END' for each of the {} segments, in seconds "
+                                "of that track",
+                                {segment_count}),
+                   .apply = [](const RenderOption&, const char*, RenderReading& reading) {
+                     reading.request.options.plan = true;
+                     return std::string();
+                   }});
 }
 
 // Which frames are rendered and written, and how bright.
@@ -308,6 +335,7 @@ RenderRequest::Action& action_of(RenderReading& reading) { return reading.reques
 OptionTable<RenderReading> make_render_option_table() {
   OptionTable<RenderReading> table;
   add_input_options(table);
+  add_fit_options(table);
   add_frame_options(table);
   add_output_options(table);
   add_picture_options(table);
@@ -365,8 +393,15 @@ using Given = const RenderReading&;
 const CrossOptionRule cross_option_rules[] = {
     {[](Options o, Given) { return int{!o.script.empty()} + int{!o.music.empty()} + int{o.listen.has_value()} != 1; },
      "give exactly one of --script, --music and --listen"},
+    {[](Options o, Given) { return o.fit && o.music.empty(); }, "--fit goes with --music"},
+    {[](Options o, Given) { return o.plan && !o.fit; }, "--plan prints where --fit cuts the show; give --fit too"},
     {[](Options o, Given) {
-       return o.cells.empty() && o.ansi.empty() && o.video.empty() && o.png.empty() && o.asciicast.empty();
+       return o.plan && (o.fps || o.from || o.to || o.level || o.at || !o.cells.empty() || !o.ansi.empty() ||
+                         !o.video.empty() || !o.png.empty() || !o.asciicast.empty());
+     },
+     "--plan renders nothing: give it without --fps, --from, --to, --level, --at and outputs"},
+    {[](Options o, Given) {
+       return !o.plan && o.cells.empty() && o.ansi.empty() && o.video.empty() && o.png.empty() && o.asciicast.empty();
      },
      "give at least one output: --cells, --ansi, --video, --png or --asciicast"},
     {[](Options o, Given g) { return g.colours && !has_text_output(o); },
@@ -399,7 +434,8 @@ const CrossOptionRule cross_option_rules[] = {
     // The frame rate of --script and --listen: after every other rule of theirs, so one rule serves both.
     {[](Options o, Given) { return (!o.script.empty() || o.listen) && !fps_in_range(o); },
      fill("--fps must lie between {} and {}", {fps_range.lowest, fps_range.highest})},
-    {[](Options o, Given) { return !o.music.empty() && !o.fps; }, "--music needs --fps N (frames per second)"},
+    {[](Options o, Given) { return !o.music.empty() && !o.plan && !o.fps; },
+     "--music needs --fps N (frames per second)"},
     {[](Options o, Given) { return !o.music.empty() && !fps_in_range(o); },
      fill("--fps must lie between {} and {}", {fps_range.lowest, fps_range.highest}) +
          ": more would write gigabytes per second of show, fewer would put frames far past its end"},

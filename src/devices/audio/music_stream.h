@@ -88,7 +88,8 @@ class MusicStream {
   // frames before it are dropped by their timestamps, so reading goes on
   // with the frame at that time, to the sample where the file's timestamps
   // are exact. False when the file cannot seek; reading then goes on where
-  // it was.
+  // it was. read_unconverted() then goes on from that frame too, at the
+  // file's rate.
   bool seek(double seconds);
 
   // Rate and channel count of the audio as stored in the file.

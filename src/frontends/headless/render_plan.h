@@ -54,6 +54,8 @@ struct RenderOptions {
   std::optional<LevelBalance> balance;  // the balance between the bins it gives
   bool timings = false;                 // print where the time went
   bool force = false;                   // replace read-only outputs
+  bool fit = false;                     // --fit: each track gets the whole show, cut on its own changes
+  bool plan = false;                    // --plan: print where --fit puts the segments, render nothing
 };
 
 }  // namespace vexmorine

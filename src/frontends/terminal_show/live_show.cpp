@@ -1,6 +1,7 @@
 #include "terminal_show/live_show.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "terminal_codec/code_page_850.h"
 #include "terminal_codec/console_colours.h"
 #include "terminal_show/terminal_platform.h"
+#include "terminal_show/track_fitter.h"
 
 namespace vexmorine {
 namespace {
@@ -130,7 +132,7 @@ void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listenin
 }
 
 Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
-                        const TerminalSetup& setup, AudioCapture* listening) {
+                        const TerminalSetup& setup, AudioCapture* listening, TrackFitter* fitter) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -166,10 +168,18 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   PlayerSpectrum played(player);
   TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
                             listening, options);
+  // --fit: the tracks found so far reach the show before each frame.
+  std::optional<FittingPlatform> fitting;
+  if (fitter != nullptr) {
+    platform.fit_to(&fitter->tracks());
+    show.fit_to(&fitter->tracks(), fitter->take_found());
+    fitting.emplace(platform, show, *fitter);
+  }
+  ShowPlatform& drawn_on = fitting ? static_cast<ShowPlatform&>(*fitting) : platform;
   // With --loop (and listening) the show starts again from its first frame,
   // the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
-    outcome.end = show.run(platform);
+    outcome.end = show.run(drawn_on);
     if (!(options.loop || listening != nullptr) || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the
@@ -291,17 +301,27 @@ int run_live_show(const LiveShowOptions& options) {
   }
   const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
                                       : choose_music(given.tracks, program_path(), names_a_file);
+  // --fit: the first track's cuts are found while the line that names the
+  // music shows, beside the level scan; the others' while the show plays.
+  std::future<std::unique_ptr<TrackFitter>> fitting =
+      std::async(std::launch::async | std::launch::deferred, [&options, &music, &listening] {
+        return options.fit && !listening ? std::make_unique<TrackFitter>(music.tracks) : nullptr;
+      });
   const TrackLevel track_level = announce_music(music);
+  const std::unique_ptr<TrackFitter> fitter = fitting.get();
 
   Outcome outcome;
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, track_level, setup, listening.get());
+    outcome = run_on_terminal(options, music, track_level, setup, listening.get(), fitter.get());
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  const std::string messages = start_messages + library_messages.finish();
+  std::string messages = start_messages + library_messages.finish();
+  if (fitter) {
+    for (const std::string& note : fitter->notes()) messages += "vexmorine: " + note + "\n";
+  }
 
   return report_outcome(outcome, failure, messages, given, listening.get());
 }

@@ -27,6 +27,7 @@ struct LiveShowOptions {
   int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
+  bool fit = false;    // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
   double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
   // --listen [SOURCE]: follow a sound source (audio/audio_capture.h) instead
   // of playing music; "" for the default source. The show then repeats.

@@ -61,8 +61,9 @@ std::optional<int> ShowSteering::jump_target(int step) const {
   return segment >= segment_count ? segment_count : std::max(segment, 0);
 }
 
-void ShowSteering::jump_to(int segment, std::uint32_t now) {
-  const double start = segment_start(segment);
+void ShowSteering::jump_to(int segment, std::uint32_t now) { jump_to_time(segment_start(segment), now); }
+
+void ShowSteering::jump_to_time(double start, std::uint32_t now) {
   move_show_clock(start, now);
   last_show_time_ = static_cast<float>(start);
   // The music is asked to the same show time.
@@ -168,6 +169,10 @@ void TerminalPlatform::set_paused(bool paused) {
 // moved it (MusicPlayer::seek), and the show clock follows the music from
 // then on. A music that cannot seek there plays on.
 void TerminalPlatform::jump(int step) {
+  if (fitted_ != nullptr && !fitted_->empty()) {
+    jump_fitted(step);
+    return;
+  }
   const std::optional<int> segment = steering_.jump_target(step);
   if (!segment) return;
   if (*segment >= segment_count) {
@@ -179,6 +184,21 @@ void TerminalPlatform::jump(int step) {
   steering_.jump_to(*segment, read_clock_milliseconds());
   char note[48];
   std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", *segment + 1, segment_count, start);
+  show_note(note);
+}
+
+void TerminalPlatform::jump_fitted(int step) {
+  if (!steering_.jump_target(0)) return;  // before the first frame of a run
+  const std::optional<FittedCut> cut = fitted_jump(*fitted_, steering_.last_show_time() + 0.0005, step);
+  if (!cut) {
+    show_note("the last track's finale is the last segment");
+    return;
+  }
+  player_.seek(cut->time);
+  steering_.jump_to_time(cut->time, read_clock_milliseconds());
+  char note[64];
+  std::snprintf(note, sizeof note, "cut: track %d, segment %d of %d, %.1f s", cut->track + 1, cut->segment + 1,
+                segment_count, cut->time - (*fitted_)[static_cast<std::size_t>(cut->track)].start);
   show_note(note);
 }
 

@@ -33,8 +33,10 @@
 // applies them to the terminal and the music.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "process/clock.h"
+#include "show/fitted_timeline.h"
 #include "show/show_platform.h"
 #include "terminal_codec/frame_pacer.h"
 #include "terminal_codec/key_reader.h"
@@ -99,6 +101,8 @@ class ShowSteering {
   float show_time(float start, std::uint32_t now, std::optional<double> heard = std::nullopt);
 
   bool paused() const { return clock_.paused(); }
+  // The show time of the frame whose show_time() was read last.
+  float last_show_time() const { return last_show_time_; }
   void set_paused(bool paused, std::uint32_t now) { clock_.set_paused(paused, now); }
 
   // The segment that `step` segments on (+1 Right, -1 Left) from the one the
@@ -108,6 +112,8 @@ class ShowSteering {
   // The show clock reads the start of `segment` (0 to 16, rounded to the
   // millisecond) at `now`, and counts on from there.
   void jump_to(int segment, std::uint32_t now);
+  // The same to `seconds` of show time (a cut of the fitted show).
+  void jump_to_time(double seconds, std::uint32_t now);
 
   // The knob `step` steps on, within lowest_level_knob..highest_level_knob.
   int step_knob(int step);
@@ -158,8 +164,13 @@ class TerminalPlatform final : public ShowPlatform {
   // picture and the music go on from the same moment.
   void set_paused(bool paused);
 
+  // Fitted (show/fitted_timeline.h), Right and Left move between the cuts
+  // of `tracks`, and the note names the cut; nullptr: the designed segments.
+  void fit_to(const std::vector<FittedTrack>* tracks) { fitted_ = tracks; }
+
  private:
   void jump(int step);
+  void jump_fitted(int step);
   void step_level(int step);
   void show_note(const char* text);
 
@@ -169,6 +180,7 @@ class TerminalPlatform final : public ShowPlatform {
   AudioCapture* listening_;
   ShowSteering steering_;
   std::optional<FramePacer> pacer_;
+  const std::vector<FittedTrack>* fitted_ = nullptr;
 };
 
 }  // namespace vexmorine

@@ -70,8 +70,28 @@ void Show::jump_to_segment(int segment) {
   previous_time_ = -std::numeric_limits<float>::infinity();
 }
 
+std::optional<ShowEnd> Show::draw_fitted_frame(ShowPlatform& platform) {
+  Moment moment = begin_frame(platform);
+  FittedMoment fitted = fitted_moment(*fitted_, show_time_, previous_time_);
+  fitted.over = fitted.over && fit_complete_;
+  moment.show_time = static_cast<float>(fitted.scene_time);
+  const Segment& current = show_segments[fitted.segment];
+  draw_segment(current, buffers_->frame, moment);
+  const PresentResult shown = end_frame(platform, current.mode);
+  segment_ = fitted.over ? segment_count : fitted.segment;
+  previous_time_ = show_time_;
+  switch (shown) {
+    case PresentResult::keep_going: break;
+    case PresentResult::escape: return ShowEnd::escape;
+    case PresentResult::output_closed: return ShowEnd::output_closed;
+  }
+  if (fitted.over) return ShowEnd::finished;
+  return std::nullopt;
+}
+
 std::optional<ShowEnd> Show::draw_next_frame(ShowPlatform& platform) {
   if (segment_ >= segment_count) return ShowEnd::finished;
+  if (fitted_ != nullptr && !fitted_->empty()) return draw_fitted_frame(platform);
   const Segment& current = show_segments[segment_];
   const Moment moment = begin_frame(platform);
   draw_segment(current, buffers_->frame, moment);

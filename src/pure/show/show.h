@@ -19,10 +19,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "display/colour_table.h"
 #include "display/frame_buffers.h"
 #include "effects/moment.h"
+#include "show/fitted_timeline.h"
 #include "show/frame_rate_meter.h"
 #include "show/show_platform.h"
 
@@ -65,8 +67,22 @@ class Show {
   // benchmark of one segment).
   void jump_to_segment(int segment);
   // The segment that draws the next frame; segment_count once the show is
-  // over.
+  // over. Fitted, the segment of the frame drawn last.
   int next_segment() const { return segment_; }
+
+  // From the next frame on, the show follows `tracks` (fitted_timeline.h):
+  // the platform's show time is the playback time, each frame is drawn by
+  // the segment of the track that holds the time of the frame before (as
+  // unfitted), its scenes given the segment's scene time, and the first
+  // frame at or past the last track's end is the last. Tracks may be added
+  // to the list between frames; the list outlives the show's use of it.
+  // nullptr: the designed timeline. While more tracks are to come
+  // (`complete` false), no frame is the last: past the list's end the last
+  // finale runs on.
+  void fit_to(const std::vector<FittedTrack>* tracks, bool complete = true) {
+    fitted_ = tracks;
+    fit_complete_ = complete;
+  }
 
   Frame& frame() { return buffers_->frame; }
   const DisplayState& display() const { return buffers_->display; }
@@ -78,6 +94,7 @@ class Show {
   PresentResult end_frame(ShowPlatform& platform, GlyphMode mode);
   PresentResult present_frame(ShowPlatform& platform);
   void update_fps_title(ShowPlatform& platform);
+  std::optional<ShowEnd> draw_fitted_frame(ShowPlatform& platform);
 
   // About 130 KB: on the heap, allocated once.
   struct Buffers {
@@ -98,6 +115,9 @@ class Show {
   // jump_to_segment(), when it is looked for from segment_ whatever the time.
   int segment_ = 0;
   float previous_time_ = -std::numeric_limits<float>::infinity();
+  // The tracks the show is fitted to, or nullptr.
+  const std::vector<FittedTrack>* fitted_ = nullptr;
+  bool fit_complete_ = true;
   // Counts the frames shown and gives the rate for the title, at most about
   // four times a second.
   FrameRateMeter fps_meter_;

@@ -520,6 +520,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
                            return std::string(param_info.param.name);
                          });
 
+// Fitted to its music (the 12 s beating chord), Right moves to the next cut
+// and the line names it; the show ends by itself with the track.
+TEST_F(LiveShowTest, FittedTheKeysMoveBetweenCutsAndTheShowEndsWithTheTrack) {
+  const std::string chord = quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + chord + " --colors 16 --fit"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("Right");
+  EXPECT_TRUE(wait_for([&] { return note_shows("cut: track 1, segment "); })) << note_row();
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
 // q ends the show as Esc does.
 TEST_F(LiveShowTest, QEndsTheShowLikeEsc) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --colors 16"));

@@ -1,0 +1,90 @@
+#include "terminal_show/track_fitter.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "audio/track_form_scan.h"
+
+namespace vexmorine {
+namespace {
+
+std::optional<std::vector<double>> cuts_of(const std::string& track, std::string& reason,
+                                           const std::atomic<bool>* stop) {
+  const std::array<double, segment_count> ends = designed_ends();
+  return find_track_cuts(track, ends, reason, stop);
+}
+
+}  // namespace
+
+TrackFitter::TrackFitter(std::vector<std::string> tracks) : expected_(tracks.size()) {
+  if (tracks.empty()) return;
+  Found first;
+  std::string reason;
+  if (const std::optional<std::vector<double>> cuts = cuts_of(tracks.front(), reason, nullptr)) {
+    first.cuts = *cuts;
+  } else {
+    first.note = "left out of the fit: " + reason;
+  }
+  add(first);
+  taken_ = 1;
+  tracks.erase(tracks.begin());
+  if (!tracks.empty()) thread_ = std::thread(&TrackFitter::run, this, std::move(tracks));
+}
+
+TrackFitter::~TrackFitter() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void TrackFitter::run(std::vector<std::string> tracks) {
+  for (const std::string& track : tracks) {
+    if (stop_) return;
+    Found found;
+    std::string reason;
+    if (const std::optional<std::vector<double>> cuts = cuts_of(track, reason, &stop_)) {
+      found.cuts = *cuts;
+    } else {
+      found.note = "left out of the fit: " + reason;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    found_.push_back(std::move(found));
+  }
+}
+
+void TrackFitter::add(const Found& found) {
+  if (found.cuts.size() != static_cast<std::size_t>(segment_count + 1)) {
+    notes_.push_back(found.note);
+    return;
+  }
+  const double start = tracks_.empty() ? 0.0 : tracks_.back().start + tracks_.back().length();
+  tracks_.push_back(fitted_track(start, found.cuts));
+}
+
+bool TrackFitter::take_found() {
+  if (taken_ < expected_) {
+    std::vector<Found> found;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      found.swap(found_);
+    }
+    for (const Found& one : found) add(one);
+    taken_ += found.size();
+  }
+  return taken_ >= expected_;
+}
+
+std::vector<std::string> TrackFitter::notes() {
+  take_found();
+  return notes_;
+}
+
+float FittingPlatform::read_show_time(float start) {
+  if (!complete_) {
+    complete_ = fitter_.take_found();
+    show_.fit_to(&fitter_.tracks(), complete_);
+  }
+  return platform_.read_show_time(start);
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,226 @@
+#include "form/track_form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace vexmorine {
+namespace {
+
+constexpr double refine_reach_seconds = 0.4;
+constexpr double refine_context_seconds = 2.0;
+// An onset this many times the mean onset strength around it stands out.
+constexpr double standout_ratio = 2.5;
+constexpr double envelope_mean_seconds = 0.25;
+constexpr double shortest_beat_seconds = 0.3;
+constexpr double longest_beat_seconds = 1.0;
+constexpr double preferred_beat_seconds = 0.5;
+// How strictly beats keep the period (the weight of the squared log ratio).
+constexpr double beat_tightness = 100;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+float loudest_band(const FormFeatures& features) {
+  float loudest = -12.0f;
+  for (const FormStretch& stretch : features.stretches()) {
+    for (const float level : stretch.bands) loudest = std::max(loudest, level);
+  }
+  return loudest;
+}
+
+// The Gaussian taper of the kernel at `offset` blocks from its centre.
+double taper(int offset, int reach) {
+  const double sigma = reach / 2.0;
+  const double x = offset + 0.5;
+  return std::exp(-x * x / (2 * sigma * sigma));
+}
+
+// The onset envelope of a stretch: strength less its local mean, rectified,
+// divided by its standard deviation.
+std::vector<double> onset_envelope(const FormStretch& stretch) {
+  const int count = static_cast<int>(stretch.onset.size());
+  const int reach = std::max(1, static_cast<int>(std::lround(envelope_mean_seconds / stretch.hop_seconds())));
+  std::vector<double> prefix(at(count + 1), 0.0);
+  for (int k = 0; k < count; ++k) prefix[at(k + 1)] = prefix[at(k)] + stretch.onset[at(k)];
+  std::vector<double> envelope(at(count), 0.0);
+  double sum = 0, squares = 0;
+  for (int k = 0; k < count; ++k) {
+    const int from = std::max(0, k - reach), to = std::min(count, k + reach + 1);
+    const double mean = (prefix[at(to)] - prefix[at(from)]) / (to - from);
+    envelope[at(k)] = std::max(0.0, stretch.onset[at(k)] - mean);
+    sum += envelope[at(k)];
+    squares += envelope[at(k)] * envelope[at(k)];
+  }
+  if (count > 0) {
+    const double mean = sum / count;
+    const double deviation = std::sqrt(std::max(0.0, squares / count - mean * mean));
+    if (deviation > 0) {
+      for (double& value : envelope) value /= deviation;
+    }
+  }
+  return envelope;
+}
+
+// The beat period in hops: the autocorrelation's best lag, weighted towards
+// preferred_beat_seconds (a Gaussian of one octave in log time).
+int beat_period(const std::vector<double>& envelope, double hop_seconds) {
+  const int count = static_cast<int>(envelope.size());
+  const int shortest = std::max(1, static_cast<int>(std::lround(shortest_beat_seconds / hop_seconds)));
+  const int longest = static_cast<int>(std::lround(longest_beat_seconds / hop_seconds));
+  int best = 0;
+  double best_score = 0;
+  for (int lag = shortest; lag <= longest && lag < count; ++lag) {
+    double correlation = 0;
+    for (int k = 0; k + lag < count; ++k) correlation += envelope[at(k)] * envelope[at(k + lag)];
+    const double octaves = std::log2(lag * hop_seconds / preferred_beat_seconds);
+    const double score = correlation * std::exp(-0.5 * octaves * octaves);
+    if (score > best_score) {
+      best_score = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+void add_beats(const FormStretch& stretch, std::vector<FormMoment>& beats) {
+  const std::vector<double> envelope = onset_envelope(stretch);
+  const int count = static_cast<int>(envelope.size());
+  const int period = beat_period(envelope, stretch.hop_seconds());
+  if (period == 0) return;
+  std::vector<double> score(at(count));
+  std::vector<int> previous(at(count), -1);
+  for (int k = 0; k < count; ++k) {
+    double best = 0;
+    for (int before = k - 2 * period; before <= k - period / 2; ++before) {
+      if (before < 0) continue;
+      const double ratio = std::log(static_cast<double>(k - before) / period);
+      const double value = score[at(before)] - beat_tightness * ratio * ratio;
+      if (previous[at(k)] < 0 || value > best) {
+        best = value;
+        previous[at(k)] = before;
+      }
+    }
+    if (best < 0) previous[at(k)] = -1;
+    score[at(k)] = envelope[at(k)] + std::max(0.0, best);
+  }
+  // The chain ends at the best score of the last two periods.
+  int last = -1;
+  for (int k = std::max(0, count - 2 * period); k < count; ++k) {
+    if (last < 0 || score[at(k)] > score[at(last)]) last = k;
+  }
+  double loudest = 0;
+  for (const double value : envelope) loudest = std::max(loudest, value);
+  std::vector<FormMoment> chain;
+  for (int k = last; k >= 0; k = previous[at(k)]) {
+    chain.push_back({stretch.onset_time(k), loudest > 0 ? envelope[at(k)] / loudest : 0.0});
+  }
+  beats.insert(beats.end(), chain.rbegin(), chain.rend());
+}
+
+// The boundary moved to a standing-out onset near it, if there is one.
+double refined_boundary(const FormStretch& stretch, double time) {
+  const double hop_seconds = stretch.hop_seconds();
+  const int count = static_cast<int>(stretch.onset.size());
+  const int centre = static_cast<int>(std::lround((time - stretch.onset_time(0)) / hop_seconds));
+  const int reach = static_cast<int>(std::lround(refine_reach_seconds / hop_seconds));
+  const int context = static_cast<int>(std::lround(refine_context_seconds / hop_seconds));
+  int best = -1;
+  for (int k = std::max(1, centre - reach); k <= std::min(count - 1, centre + reach); ++k) {
+    if (best < 0 || stretch.onset[at(k)] > stretch.onset[at(best)]) best = k;
+  }
+  if (best < 0) return time;
+  double sum = 0;
+  int taken = 0;
+  for (int k = std::max(1, centre - context); k <= std::min(count - 1, centre + context); ++k, ++taken) {
+    sum += stretch.onset[at(k)];
+  }
+  if (!(stretch.onset[at(best)] > standout_ratio * sum / taken)) return time;
+  return stretch.onset_time(best);
+}
+
+}  // namespace
+
+std::vector<double> block_novelty(const FormStretch& stretch, float floor_level) {
+  const int blocks = stretch.blocks();
+  const int reach = std::max(2, static_cast<int>(std::lround(novelty_reach_seconds / stretch.block_seconds())));
+  std::vector<double> novelty(at(blocks), 0.0);
+  if (blocks < 2) return novelty;
+  // distance[i * span + d - 1]: blocks i and i + d, for d = 1 .. 2 reach.
+  const int span = 2 * reach;
+  std::vector<float> distance(at(blocks * span), 0.0f);
+  for (int i = 0; i < blocks; ++i) {
+    const float* a = &stretch.bands[at(i * form_bands)];
+    for (int d = 1; d <= span && i + d < blocks; ++d) {
+      const float* b = &stretch.bands[at((i + d) * form_bands)];
+      double sum = 0;
+      for (int band = 0; band < form_bands; ++band) {
+        sum += std::fabs(std::max(a[band], floor_level) - std::max(b[band], floor_level));
+      }
+      distance[at(i * span + d - 1)] = static_cast<float>(sum / form_bands);
+    }
+  }
+  const auto between = [&](int first, int second) { return distance[at(first * span + (second - first) - 1)]; };
+  const int fewest = std::max(1, reach / 3);
+  for (int i = 1; i < blocks; ++i) {
+    const int before = std::min(reach, i), after = std::min(reach, blocks - i);
+    if (before < fewest || after < fewest) continue;
+    double cross = 0, cross_weight = 0, within = 0, within_weight = 0;
+    for (int u = 0; u < before; ++u) {
+      for (int v = 0; v < after; ++v) {
+        const double weight = taper(u, reach) * taper(v, reach);
+        cross += weight * between(i - 1 - u, i + v);
+        cross_weight += weight;
+      }
+      for (int w = u + 1; w < before; ++w) {
+        const double weight = taper(u, reach) * taper(w, reach);
+        within += weight * between(i - 1 - w, i - 1 - u);
+        within_weight += weight;
+      }
+    }
+    for (int v = 0; v < after; ++v) {
+      for (int w = v + 1; w < after; ++w) {
+        const double weight = taper(v, reach) * taper(w, reach);
+        within += weight * between(i + v, i + w);
+        within_weight += weight;
+      }
+    }
+    novelty[at(i)] = cross / cross_weight - (within_weight > 0 ? within / within_weight : 0.0);
+  }
+  return novelty;
+}
+
+TrackForm find_form(const FormFeatures& features, double length) {
+  TrackForm form;
+  form.length = length;
+  const float floor_level = loudest_band(features) - 4.0f;
+  std::vector<std::vector<double>> novelties;
+  double strongest = novelty_scale;
+  for (const FormStretch& stretch : features.stretches()) {
+    novelties.push_back(block_novelty(stretch, floor_level));
+    for (const double value : novelties.back()) strongest = std::max(strongest, value);
+    form.analysed_from.push_back(stretch.start);
+    form.analysed_to.push_back(stretch.start + stretch.seconds());
+  }
+  for (std::size_t s = 0; s < novelties.size(); ++s) {
+    const FormStretch& stretch = features.stretches()[s];
+    const std::vector<double>& novelty = novelties[s];
+    const int blocks = static_cast<int>(novelty.size());
+    const int spacing = std::max(1, static_cast<int>(std::lround(peak_spacing_seconds / stretch.block_seconds())));
+    for (int i = 1; i < blocks; ++i) {
+      if (!(novelty[at(i)] > 0)) continue;
+      bool peak = true;
+      for (int j = std::max(0, i - spacing); j <= std::min(blocks - 1, i + spacing) && peak; ++j) {
+        // Ties go to the earlier block.
+        peak = j < i ? novelty[at(j)] < novelty[at(i)] : j == i || novelty[at(j)] <= novelty[at(i)];
+      }
+      if (peak) {
+        form.boundaries.push_back(
+            {refined_boundary(stretch, stretch.block_boundary_time(i)), novelty[at(i)] / strongest});
+      }
+    }
+    add_beats(stretch, form.beats);
+  }
+  return form;
+}
+
+}  // namespace vexmorine

@@ -1,0 +1,76 @@
+#include "show/fitted_timeline.h"
+
+#include <cstddef>
+
+namespace vexmorine {
+
+FittedMoment fitted_moment(std::span<const FittedTrack> tracks, double playback_time, double deciding_time) {
+  FittedMoment moment;
+  std::size_t track = 0;
+  while (track + 1 < tracks.size() && !(deciding_time < tracks[track + 1].start)) ++track;
+  const FittedTrack& fitted = tracks[track];
+  int segment = 0;
+  while (segment + 1 < segment_count && !(deciding_time - fitted.start < fitted.cuts[segment + 1])) ++segment;
+  moment.track = static_cast<int>(track);
+  moment.segment = segment;
+  moment.scene_time = segment_start(segment) + (playback_time - fitted.start - fitted.cuts[segment]);
+  const FittedTrack& last = tracks.back();
+  moment.over = !(playback_time < last.start + last.length());
+  return moment;
+}
+
+std::array<double, segment_count> designed_ends() {
+  std::array<double, segment_count> ends{};
+  for (int segment = 0; segment < segment_count; ++segment) ends[segment] = show_segments[segment].end_time;
+  return ends;
+}
+
+FittedTrack fitted_track(double start, std::span<const double> cuts) {
+  FittedTrack track;
+  track.start = start;
+  for (std::size_t cut = 0; cut < track.cuts.size() && cut < cuts.size(); ++cut) track.cuts[cut] = cuts[cut];
+  return track;
+}
+
+std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, const FindCuts& find_cuts,
+                                    std::vector<std::string>& fitted_paths, std::vector<std::string>& notes) {
+  std::vector<FittedTrack> fitted;
+  double start = 0;
+  for (const std::string& track : tracks) {
+    std::string reason;
+    const std::optional<std::vector<double>> cuts = find_cuts(track, reason);
+    if (!cuts || cuts->size() != static_cast<std::size_t>(segment_count + 1)) {
+      notes.push_back("left out of the fit: " + reason);
+      continue;
+    }
+    fitted.push_back(fitted_track(start, *cuts));
+    fitted_paths.push_back(track);
+    start += fitted.back().length();
+  }
+  return fitted;
+}
+
+std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double playback_time, int step) {
+  const FittedMoment now = fitted_moment(tracks, playback_time);
+  const long target = static_cast<long>(now.track) * segment_count + now.segment + step;
+  if (target >= static_cast<long>(tracks.size()) * segment_count) return std::nullopt;
+  FittedCut cut;
+  if (target > 0) {
+    cut.track = static_cast<int>(target / segment_count);
+    cut.segment = static_cast<int>(target % segment_count);
+  }
+  const FittedTrack& track = tracks[static_cast<std::size_t>(cut.track)];
+  cut.time = track.start + track.cuts[static_cast<std::size_t>(cut.segment)];
+  return cut;
+}
+
+std::array<double, segment_count + 1> scaled_cuts(double length) {
+  std::array<double, segment_count + 1> cuts{};
+  for (int segment = 0; segment < segment_count; ++segment) {
+    cuts[segment + 1] = show_segments[segment].end_time * length / show_length;
+  }
+  cuts[segment_count] = length;
+  return cuts;
+}
+
+}  // namespace vexmorine
