@@ -5,6 +5,7 @@
 
 #include "analysis/auto_level.h"
 #include "app/command_line.h"
+#include "app/config_file.h"
 #include "app/render_options.h"
 #include "console/console_picture.h"
 #include "show/timeline.h"
@@ -180,6 +181,34 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
                    }});
 }
 
+// Which settings file is read.
+void add_config_options(OptionTable<LiveRequest>& table) {
+  table.push_back({.name = "--config",
+                   .form = ValueForm::one,
+                   .value_name = "FILE",
+                   .help = "read the settings from FILE instead of $XDG_CONFIG_HOME/vexmorine/config (by default "
+                           "~/.config/vexmorine/config): one 'name~=~value' a line, the names those of the options "
+                           "here without their dashes ('max-fps~=~60', 'music~=~~/Music'); the command line wins. "
+                           "A mistake in the file is an error naming its line, before the show",
+                   .apply =
+                       [](const LiveOption&, const char* path, LiveRequest& request) {
+                         if (*path == '\0') return std::string("--config names a file");
+                         request.config = path;
+                         return std::string();
+                       },
+                   .settable = false});
+  table.push_back({.name = "--no-config",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "read no settings file",
+                   .apply =
+                       [](const LiveOption&, const char*, LiveRequest& request) {
+                         request.no_config = true;
+                         return std::string();
+                       },
+                   .settable = false});
+}
+
 LiveRequest::Action& action_of(LiveRequest& request) { return request.action; }
 
 OptionTable<LiveRequest> make_live_option_table() {
@@ -187,6 +216,7 @@ OptionTable<LiveRequest> make_live_option_table() {
   add_sound_options(table);
   add_moment_options(table);
   add_picture_options(table);
+  add_config_options(table);
   add_help_and_version<action_of, LiveRequest::Action::help, LiveRequest::Action::version>(table);
   return table;
 }
@@ -203,15 +233,49 @@ std::string live_usage() {
          live_closing;
 }
 
-LiveRequest parse_live_options(int argc, const char* const* argv) {
+// The first argument when it is not an option: "unknown command 'rendr'; did
+// you mean render?".
+std::string unknown_command_message(std::string_view command) {
+  const std::string_view nearest = nearest_name(command, {"render"});
+  return "unknown command " + quoted(command) +
+         (nearest.empty() ? std::string(": the one command is render, and music is given with --music PATH")
+                          : "; did you mean " + std::string(nearest) + "?");
+}
+
+LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigText* config) {
   LiveRequest request;
-  std::string message = read_arguments(live_option_table(), argc, argv, request);
+  std::vector<std::string_view> given;
+  std::string message = argc > 1 && !is_option(argv[1])
+                            ? unknown_command_message(argv[1])
+                            : read_arguments(live_option_table(), argc, argv, request, &given);
+  if (message.empty() && request.action == LiveRequest::Action::show && request.config && request.no_config) {
+    message = "--config names the settings file to read and --no-config reads none: give one of them";
+  }
+  if (message.empty() && request.action == LiveRequest::Action::show && config != nullptr) {
+    std::vector<ConfigLine> lines;
+    message = read_config_lines(config->text, config->home, lines);
+    message = !message.empty() ? visible_text(config->path, visible_name_limit) + ":" + message
+                               : apply_config_lines(live_option_table(), config->path, lines, given,
+                                                    {{"--music", "--listen"}}, request);
+  }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
     message = "--listen follows a sound source and --music plays files: give one of them";
   }
   if (message.empty()) return request;
-  return {LiveRequest::Action::usage_error, {}, std::move(message)};
+  return usage_error_request(std::move(message));
+}
+
+LiveRequest usage_error_request(std::string message) {
+  LiveRequest request;
+  request.action = LiveRequest::Action::usage_error;
+  request.message = std::move(message);
+  return request;
+}
+
+std::string config_path_for(const LiveRequest& request, std::string_view xdg_config_home, std::string_view home) {
+  if (request.config) return *request.config;
+  return request.no_config ? "" : default_config_path(xdg_config_home, home);
 }
 
 }  // namespace vexmorine

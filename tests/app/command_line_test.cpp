@@ -101,7 +101,8 @@ class LiveCommandLine : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
   const LiveCase& c = GetParam();
-  const LiveRequest request = parse(parse_live_options, "vexmorine", c.args);
+  const LiveRequest request =
+      parse([](int argc, const char* const* argv) { return parse_live_options(argc, argv); }, "vexmorine", c.args);
   ASSERT_EQ(request.action, c.action) << request.message;
   EXPECT_EQ(request.message, c.message);
   if (c.action != Live::show) return;
