@@ -24,7 +24,7 @@ constexpr int help_column = 23;
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
     "usage: vexmorine [--music PATH... | --listen [SOURCE]] [--loop] [--level N]\n"
-    "                 [--start SECONDS|s:N]\n"
+    "                 [--start SECONDS|M:SS|s:N] [--config FILE | --no-config]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
 
@@ -103,19 +103,13 @@ void add_moment_options(OptionTable<LiveRequest>& table) {
   table.push_back(
       {.name = "--start",
        .form = ValueForm::one,
-       .value_name = "SECONDS|s:N",
+       .value_name = "SECONDS|M:SS|s:N",
        .range = {0, show_length, false, true},
-       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}), or at the start "
-                    "of segment~N (1 to {})",
+       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}; 1:30 is 90~s), or "
+                    "at the start of segment~N (1 to {})",
                     {0, show_length, segment_count}),
        .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
-         double seconds = 0;
-         if (parse_show_moment(value, seconds) && within(option.range, seconds)) {
-           request.options.start = seconds;
-           return std::string();
-         }
-         return "--start takes seconds " + range_text(option.range) +
-                fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
+         return read_time(option.name, option.range, /*segments=*/true, value, request.options.start);
        }});
   table.push_back(
       {.name = "--loop",
