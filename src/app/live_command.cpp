@@ -27,7 +27,7 @@ bool read_config_text(const std::string& path, std::string& text, bool& missing,
   const std::string shown = visible_text(path, visible_name_limit);
   // Without blocking: opening a FIFO for reading would wait for a writer.
   const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  missing = file < 0 && errno == ENOENT;
+  missing = file < 0 && (errno == ENOENT || errno == ENOTDIR);
   if (file < 0) {
     error = shown + ": cannot read the settings file: " + std::strerror(errno);
     return false;

@@ -4,7 +4,12 @@
 #include "app/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -142,6 +147,59 @@ TEST(ConfigFile, PlaceFollowsTheCommandLineAndTheEnvironment) {
   const char* both[] = {"vexmorine", "--config", "a", "--no-config"};
   EXPECT_EQ(parse_live_options(4, both).message,
             "--config names the settings file to read and --no-config reads none: give one of them");
+}
+
+// The file as the program reads it, before the show: a file that is not
+// there is no mistake at the usual place, and one at any other; what is not
+// a regular file, or is too large, is refused without being read (a FIFO
+// with no writer must not hold the start). Standard output is not a
+// terminal here, so a start that gets past the settings ends with status 1
+// and says so.
+TEST(ConfigFile, IsReadSafelyBeforeTheShow) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / ("vexmorine_config_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "usual" / "vexmorine");
+  fs::create_directories(root / "empty");
+  std::ofstream(root / "usual" / "vexmorine" / "config") << "# mine\nlevel = 11\n";
+  std::ofstream(root / "a file") << "level = 3\n";
+  std::ofstream(root / "large") << std::string(largest_config_bytes + 1, '#');
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  const std::string not_a_terminal = "standard output is not a terminal";
+  struct Case {
+    std::string xdg_config_home;
+    std::string arguments;
+    int exit_code;
+    std::string message;  // within what the program says
+  };
+  const Case cases[] = {
+      {(root / "empty").string(), "", 1, not_a_terminal},
+      {(root / "a file").string(), "", 1, not_a_terminal},
+      {(root / "usual").string(), "", 2,
+       (root / "usual/vexmorine/config").string() + ":2: --level takes a whole number from 1 to 10, not '11'"},
+      {(root / "usual").string(), "--no-config", 1, not_a_terminal},
+      {(root / "usual").string(), "--config '" + (root / "a file").string() + "'", 1, not_a_terminal},
+      {"", "--config " + (root / "missing").string(), 2, "cannot read the settings file: No such file or directory"},
+      {"", "--config " + (root / "fifo").string(), 2, "the settings file is not a regular file"},
+      {"", "--config " + root.string(), 2, "the settings file is not a regular file"},
+      {"", "--config /dev/zero", 2, "the settings file is not a regular file"},
+      {"", "--config " + (root / "large").string(), 2, "the settings file is larger than 64 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg_config_home + " " + c.arguments);
+    // A start held by the file would end by the bound, with status 124.
+    const std::string command = "XDG_CONFIG_HOME='" + c.xdg_config_home + "' timeout 60 " + VEXMORINE_BINARY + " " +
+                                c.arguments + " 2>&1 >/dev/null";
+    FILE* output = ::popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string message;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) message.append(buffer, got);
+    const int status = ::pclose(output);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace
