@@ -90,7 +90,8 @@ void add_input_options(OptionTable<RenderReading>& table) {
        .value_name = "PATH...",
        .help = "frames at k~/~N seconds (--fps N), with the spectrum of the music as heard at that moment. PATH: "
                "music files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their audio "
-               "files in natural name order) and .m3u/.m3u8 playlists; they play back to back, over again until the "
+               "files in natural name order, then their subfolders') and .m3u/.m3u8 playlists; they play back to back, "
+               "over again until the "
                "end of the show",
        .apply = [](const RenderOption&, const char* path, RenderReading& reading) {
          reading.request.options.music.emplace_back(path);
