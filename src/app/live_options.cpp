@@ -242,7 +242,9 @@ LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigTe
   std::vector<std::string_view> given;
   std::string message = argc > 1 && !is_option(argv[1])
                             ? unknown_command_message(argv[1])
-                            : read_arguments(live_option_table(), argc, argv, request, &given);
+                            : name_other_commands_option(
+                                  read_arguments(live_option_table(), argc, argv, request, &given), live_option_table(),
+                                  render_option_table(), argc, argv, "vexmorine render", "the live show");
   if (message.empty() && request.action == LiveRequest::Action::show && request.config && request.no_config) {
     message = "--config names the settings file to read and --no-config reads none: give one of them";
   }

@@ -104,6 +104,8 @@ std::string_view nearest_name(std::string_view typed, const std::vector<std::str
   return nearest;
 }
 
+std::string quoted_option(std::string_view option) { return quoted(option); }
+
 std::string unknown_option_message(std::string_view option, const std::vector<std::string_view>& names) {
   const std::string_view nearest = nearest_name(option, names);
   return "unknown option " + quoted(option) + (nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?");

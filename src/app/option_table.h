@@ -74,6 +74,9 @@ std::string unknown_option_message(std::string_view option, const std::vector<st
 // `option` is one the table has, so it is shown as it is.
 std::string missing_value_message(std::string_view option);
 
+// An argument shown in a message: '--level', its bytes made visible.
+std::string quoted_option(std::string_view option);
+
 // The long names of the table's options.
 template <typename Settings>
 std::vector<std::string_view> option_names(const OptionTable<Settings>& table) {
@@ -125,6 +128,25 @@ std::string read_arguments(const OptionTable<Settings>& table, int argc, const c
     if (!message.empty() || option->acts_at_once) return message;
   }
   return "";
+}
+
+// `message` from read_arguments, told better when it is about an option of
+// the other command (the live show's for render, render's for the live
+// show): "'--fps' is an option of vexmorine render, not of the live show".
+// `other_command` names where the option belongs, `this_command` where it
+// was given.
+template <typename Settings, typename Other>
+std::string name_other_commands_option(std::string message, const OptionTable<Settings>& table,
+                                       const OptionTable<Other>& other, int argc, const char* const* argv,
+                                       std::string_view other_command, std::string_view this_command) {
+  for (int i = 1; i < argc && !message.empty(); ++i) {
+    if (find_option(other, argv[i]) != nullptr && find_option(table, argv[i]) == nullptr &&
+        message == unknown_option_message(argv[i], option_names(table))) {
+      return quoted_option(argv[i]) + " is an option of " + std::string(other_command) + ", not of " +
+             std::string(this_command);
+    }
+  }
+  return message;
 }
 
 // --help (-h too) and --version, which every command has: each ends the

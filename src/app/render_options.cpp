@@ -7,6 +7,7 @@
 
 #include "analysis/auto_level.h"
 #include "app/command_line.h"
+#include "app/live_options.h"
 #include "capture/video_writer.h"
 #include "console/console_picture.h"
 #include "headless/headless_platform.h"
@@ -434,7 +435,8 @@ std::string render_usage() {
 RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderReading reading;
   if (std::string message = read_arguments(render_option_table(), argc, argv, reading); !message.empty()) {
-    return usage_error(std::move(message));
+    return usage_error(name_other_commands_option(std::move(message), render_option_table(), live_option_table(), argc,
+                                                  argv, "the live show", "render"));
   }
   if (reading.request.action != RenderRequest::Action::render) return reading.request;
   const RenderOptions& options = reading.request.options;
