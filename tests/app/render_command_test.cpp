@@ -426,14 +426,30 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
 }
 
 // A folder of pictures is numbered from its first picture, whatever --from
-// left out, so that the usual pattern (frame_%06d.png, from 0) reads it all.
+// left out, so that the usual pattern (frame_%06d.png, from 0) reads it all;
+// the render prints the command that does.
 TEST(RenderCommand, PicturesAreNumberedFromTheFirstWritten) {
   const fs::path music = write_music_fixture();
   const fs::path folder = scratch("numbered");
   fs::remove_all(folder);
-  ASSERT_EQ(render({"--music", music.string(), "--fps", "10", "--from", "0:00.7", "--to", "0.9", "--png",
-                    folder.string(), "--scale", "1"}),
-            0);
+  // What the render says, through a file in place of standard error.
+  const fs::path said = scratch("numbered.txt");
+  std::fflush(stderr);
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  const int said_file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(said_file, 0);
+  ::dup2(said_file, STDERR_FILENO);
+  const int status = render({"--music", music.string(), "--fps", "10", "--from", "0:00.7", "--to", "0.9", "--png",
+                             folder.string(), "--scale", "1"});
+  std::fflush(stderr);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(said_file);
+  ASSERT_EQ(status, 0);
+  const std::vector<unsigned char> said_bytes = read_bytes(said);
+  EXPECT_NE(std::string(said_bytes.begin(), said_bytes.end())
+                .find("ffmpeg -framerate 10 -i " + folder.string() + "/frame_%06d.png out.mp4\n"),
+            std::string::npos);
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
