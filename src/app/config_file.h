@@ -80,6 +80,14 @@ std::string apply_config_lines(const OptionTable<Settings>& table, std::string_v
   const auto was_given = [&given](std::string_view name) {
     return std::find(given.begin(), given.end(), name) != given.end();
   };
+  // Of the lines that name one switch the last decides: its option only
+  // sets it, so the earlier ones are not applied.
+  std::vector<bool> said_again(lines.size());
+  std::vector<std::string_view> named_later;
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    said_again[i] = std::find(named_later.begin(), named_later.end(), lines[i].name) != named_later.end();
+    if (!said_again[i]) named_later.push_back(lines[i].name);
+  }
   for (const ConfigLine& line : lines) {
     const Option<Settings>* option = find_option(table, line.name);
     if (option == nullptr || option->name != line.name) {
@@ -105,11 +113,7 @@ std::string apply_config_lines(const OptionTable<Settings>& table, std::string_v
     for (const auto& [one, other] : replacing) {
       replaced = replaced || (one == option->name && was_given(other)) || (other == option->name && was_given(one));
     }
-    // Of the lines that name one switch the last decides: its option only
-    // sets it, so the earlier ones are not applied.
-    const bool said_again = std::any_of(&line + 1, lines.data() + lines.size(),
-                                        [&line](const ConfigLine& later) { return later.name == line.name; });
-    if (option->form == ValueForm::none && said_again) continue;
+    if (option->form == ValueForm::none && said_again[static_cast<std::size_t>(&line - lines.data())]) continue;
     if (!replaced && on) option->apply(*option, line.value.c_str(), settings);
   }
   return "";
