@@ -21,11 +21,11 @@ namespace vexmorine {
 // The command's forms, as both helps show them: the first line after `lead`
 // ("usage: ", or an indent as wide below the live show's forms), the others
 // indented to match.
-#define VEXMORINE_RENDER_FORMS(lead)                                                                      \
-  lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                               \
-       "       vexmorine render --music PATH... --fps N [--from SECONDS|M:SS|s:N] [--to SECONDS|M:SS]\n"  \
-       "                        [--level N] OUTPUTS\n"                                                    \
-       "       vexmorine render --music PATH... --png FILE --at SECONDS|M:SS|s:N [--fps N] [--level N]\n" \
+#define VEXMORINE_RENDER_FORMS(lead)                                                                         \
+  lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                  \
+       "       vexmorine render --music PATH... --fps N [--from SECONDS|M:SS|s:N] [--to SECONDS|M:SS|s:N]\n" \
+       "                        [--level N] OUTPUTS\n"                                                       \
+       "       vexmorine render --music PATH... --png FILE --at SECONDS|M:SS|s:N [--fps N] [--level N]\n"    \
        "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"
 
 const char* const program_version = "vexmorine " VEXMORINE_VERSION;
@@ -133,11 +133,11 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                    .apply = store_time<&RenderOptions::from, true>});
   table.push_back({.name = "--to",
                    .form = ValueForm::one,
-                   .value_name = "SECONDS|M:SS",
-                   .help = fill("with --music, the last moment written (default: the end of the show, {}~s); with "
-                                "--listen, the length of the recording",
+                   .value_name = "SECONDS|M:SS|s:N",
+                   .help = fill("with --music, the last moment written (default: the end of the show, {}~s), or "
+                                "s:N, the start of segment~N; with --listen, the length of the recording",
                                 {show_length}),
-                   .apply = store_time<&RenderOptions::to, false>});
+                   .apply = store_time<&RenderOptions::to, true>});
   table.push_back({.name = "--level",
                    .form = ValueForm::one,
                    .value_name = "N",
