@@ -82,6 +82,7 @@ bool list_folder(const std::string& folder, int depth, std::set<std::pair<dev_t,
     if (tracks.size() < largest_track_count) tracks.push_back(prefix + name);
   }
   for (const std::string& name : folders) {
+    if (tracks.size() >= largest_track_count) break;
     if (!list_folder(prefix + name, depth + 1, seen, tracks, error)) return false;
   }
   return true;
@@ -274,6 +275,10 @@ bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, 
     const auto status = std::filesystem::status(path, code);
     if (std::filesystem::is_directory(status)) {
       if (!list_folder(path, list.tracks, error)) return false;
+      if (list.tracks.size() >= largest_track_count) {
+        list.notes.push_back(shown_path(path) + ": only the first " + std::to_string(largest_track_count) +
+                             " tracks are played");
+      }
       list.named.resize(list.tracks.size(), false);
       continue;
     }
