@@ -181,10 +181,11 @@ void add_config_options(OptionTable<LiveRequest>& table) {
   table.push_back({.name = "--config",
                    .form = ValueForm::one,
                    .value_name = "FILE",
+                   // No tilde here: the help takes '~' for a space that does not break.
                    .help = "read the settings from FILE instead of $XDG_CONFIG_HOME/vexmorine/config (by default "
-                           "~/.config/vexmorine/config): one 'name~=~value' a line, the names those of the options "
-                           "here without their dashes ('max-fps~=~60', 'music~=~~/Music'); the command line wins. "
-                           "A mistake in the file is an error naming its line, before the show",
+                           "$HOME/.config/vexmorine/config): one 'name~=~value' a line, the names those of the "
+                           "options here without their dashes ('max-fps~=~60', 'loop'); the command line wins. A "
+                           "mistake in the file is an error naming its line, before the show",
                    .apply =
                        [](const LiveOption&, const char* path, LiveRequest& request) {
                          if (*path == '\0') return std::string("--config names a file");
