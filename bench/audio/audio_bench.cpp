@@ -19,6 +19,7 @@
 #include "analysis/channel_mix.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
+#include "audio/music_list.h"
 #include "audio/music_player.h"
 #include "audio/music_stream.h"
 #include "composer/ogg_vorbis_encoder.h"
@@ -59,6 +60,37 @@ std::string make_music(int rate, int channels, double seconds, double gate_secon
   if (!composer::write_ogg_vorbis_file(path, rate, channels, samples, reason, 0.5f)) return {};
   return path;
 }
+
+// The check of a list before the show: a library of 1000 tracks, 50
+// folders of 20 (two a second of music each), read and looked at by
+// their first bytes. The files are made once; the page cache holds them, as
+// it does a library played before.
+void BM_MusicListCheck(benchmark::State& state) {
+  const std::filesystem::path library =
+      std::filesystem::temp_directory_path() / ("vexmorine-bench-library-" + std::to_string(getpid()));
+  const std::string track = make_music(44100, 2, 2.0);
+  for (int album = 0; album < 50; ++album) {
+    const std::filesystem::path folder = library / ("album " + std::to_string(album));
+    std::filesystem::create_directories(folder);
+    for (int number = 0; number < 20; ++number) {
+      std::filesystem::copy_file(track, folder / (std::to_string(number) + " track.ogg"));
+    }
+  }
+  std::size_t tracks = 0;
+  for (auto _ : state) {
+    MusicList list;
+    std::string error;
+    if (!expand_music_paths({library.string()}, list, error) || !check_music_list(list, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    tracks = list.tracks.size();
+  }
+  state.counters["tracks"] = static_cast<double>(tracks);
+  std::filesystem::remove_all(library);
+  std::filesystem::remove(track);
+}
+BENCHMARK(BM_MusicListCheck)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumCompute(benchmark::State& state) {
   SpectrumAnalyser analyser;

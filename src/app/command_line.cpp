@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "show/timeline.h"
 #include "terminal_codec/console_colours.h"
@@ -20,6 +21,48 @@ bool parse_number_in(const char* text, const NumberRange& range, double& value) 
   return parse_finite_number(text, value) && (!range.whole || value == std::floor(value)) && within(range, value);
 }
 
+namespace {
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// M:SS or H:MM:SS: the first field any whole number, the others two digits
+// below 60, the last with a fraction if need be.
+bool parse_clock_time(std::string_view text, double& seconds) {
+  std::vector<std::string_view> fields;
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':')) {
+    fields.push_back(text.substr(0, colon));
+    text.remove_prefix(colon + 1);
+  }
+  fields.push_back(text);
+  if (fields.size() < 2 || fields.size() > 3 || !all_digits(fields.front())) return false;
+  const std::string_view last = fields.back();
+  const std::size_t dot = last.find('.');
+  if (last.size() < 2 || !all_digits(last.substr(0, 2)) || dot != (last.size() == 2 ? std::string_view::npos : 2) ||
+      (dot != std::string_view::npos && !all_digits(last.substr(3)))) {
+    return false;
+  }
+  double total = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    double field = 0;
+    const bool middle = i > 0 && i + 1 < fields.size();
+    if ((middle && fields[i].size() != 2) || !parse_finite_number(std::string(fields[i]).c_str(), field)) return false;
+    if (i > 0 && field >= 60) return false;
+    total = total * 60 + field;
+  }
+  seconds = total;
+  return std::isfinite(total);
+}
+
+}  // namespace
+
+bool parse_time(const char* text, double& seconds) {
+  const std::string_view time(text);
+  if (time.find(':') != std::string_view::npos) return parse_clock_time(time, seconds);
+  return parse_number_in(text, {}, seconds);
+}
+
 bool parse_show_moment(const char* text, double& seconds) {
   const std::string_view moment(text);
   if (moment.starts_with("s:")) {
@@ -33,7 +76,7 @@ bool parse_show_moment(const char* text, double& seconds) {
     seconds = segment_start(static_cast<int>(segment) - 1);
     return true;
   }
-  return parse_number_in(text, {}, seconds);
+  return parse_time(text, seconds);
 }
 
 std::string read_whole_number(std::string_view option, const NumberRange& range, const char* value, int& number,
@@ -50,6 +93,17 @@ std::string read_whole_number(std::string_view option, const NumberRange& range,
 std::string read_number(std::string_view option, const NumberRange& range, const char* value, double& number) {
   if (parse_number_in(value, range, number)) return "";
   return std::string(option) + " needs a number " + range_text(range) + ", not " + quoted(value);
+}
+
+std::string read_time(std::string_view option, const NumberRange& range, bool segments, const char* value,
+                      double& seconds) {
+  double read = 0;
+  if ((segments ? parse_show_moment(value, read) : parse_time(value, read)) && within(range, read)) {
+    seconds = read;
+    return "";
+  }
+  return std::string(option) + " takes a time " + range_text(range) + " seconds, as seconds or M:SS" +
+         (segments ? fill(", or s:N for segment N (1 to {})", {segment_count}) : "") + ", not " + quoted(value);
 }
 
 std::string read_colours(const char* value, ColourPath& colours) {

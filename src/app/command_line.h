@@ -24,10 +24,22 @@ bool parse_finite_number(const char* text, double& value);
 // A number within `range`, whole when the range says so.
 bool parse_number_in(const char* text, const NumberRange& range, double& value);
 
-// A moment of the show, as --start and --from take it: seconds (a finite
-// number, 0 or more), or "s:N" for the start of segment N, 1 to
+// A time as --to takes it: seconds (a finite number, 0 or more), or minutes
+// and seconds as a clock writes them, M:SS or H:MM:SS, the seconds with a
+// fraction if need be ("1:30", "0:05.5", "1:02:03").
+bool parse_time(const char* text, double& seconds);
+
+// A moment of the show, as --start, --from and --at take it: a time as
+// parse_time reads it, or "s:N" for the start of segment N, 1 to
 // segment_count (show/timeline.h).
 bool parse_show_moment(const char* text, double& seconds);
+
+// `option`'s value as a time within `range`, a moment of the show (s:N
+// too) when `segments`: "" when it is one, else "OPTION takes a time from
+// LOW to below HIGH seconds, as seconds or M:SS[, or s:N for segment N (1 to
+// 17)], not 'VALUE'".
+std::string read_time(std::string_view option, const NumberRange& range, bool segments, const char* value,
+                      double& seconds);
 
 // `option`'s value as a whole number within `range`: "" when it is one,
 // else "OPTION takes a whole number from LOW to HIGH`otherwise`, not 'VALUE'".

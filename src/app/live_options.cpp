@@ -5,6 +5,7 @@
 
 #include "analysis/auto_level.h"
 #include "app/command_line.h"
+#include "app/config_file.h"
 #include "app/render_options.h"
 #include "console/console_picture.h"
 #include "show/timeline.h"
@@ -23,7 +24,7 @@ constexpr int help_column = 23;
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
     "usage: vexmorine [--music PATH... [--fit] | --listen [SOURCE]] [--loop] [--level N]\n"
-    "                 [--start SECONDS|s:N]\n"
+    "                 [--start SECONDS|M:SS|s:N] [--config FILE | --no-config]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
 
@@ -64,10 +65,11 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
        .form = ValueForm::list,
        .value_name = "PATH...",
        .help = "the music to play: one or more files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, "
-               "AAC/M4A...), folders (their audio files in natural name order) and .m3u/.m3u8 playlists (entries "
-               "relative to the list's folder). They play back to back, and over again until the show ends. A path "
-               "that is missing, unreadable or not audio is an error before the show; a folder's or playlist's "
-               "track that cannot play is skipped, with a note after the show",
+               "AAC/M4A...), folders (their audio files in natural name order, then their subfolders', folder by "
+               "folder; hidden ones skipped) and .m3u/.m3u8 playlists (entries relative to the list's folder). "
+               "They play back to back, and over again until the show ends. A path that is missing, unreadable or "
+               "not audio is an error before the show; a folder's or playlist's track that is missing or not audio "
+               "by its first bytes is left out, with a note before the show",
        .apply = [](const LiveOption&, const char* path, LiveRequest& request) {
          request.options.music_paths.emplace_back(path);
          return std::string();
@@ -103,19 +105,13 @@ void add_moment_options(OptionTable<LiveRequest>& table) {
   table.push_back(
       {.name = "--start",
        .form = ValueForm::one,
-       .value_name = "SECONDS|s:N",
+       .value_name = "SECONDS|M:SS|s:N",
        .range = {0, show_length, false, true},
-       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}), or at the start "
-                    "of segment~N (1 to {})",
+       .help = fill("start the show, and the music with it, that many seconds in ({} to below {}; 1:30 is 90~s), or "
+                    "at the start of segment~N (1 to {})",
                     {0, show_length, segment_count}),
        .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
-         double seconds = 0;
-         if (parse_show_moment(value, seconds) && within(option.range, seconds)) {
-           request.options.start = seconds;
-           return std::string();
-         }
-         return "--start takes seconds " + range_text(option.range) +
-                fill(", or s:N for segment N (1 to {}), not ", {segment_count}) + quoted(value);
+         return read_time(option.name, option.range, /*segments=*/true, value, request.options.start);
        }});
   table.push_back(
       {.name = "--fit",
@@ -199,6 +195,35 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
                    }});
 }
 
+// Which settings file is read.
+void add_config_options(OptionTable<LiveRequest>& table) {
+  table.push_back({.name = "--config",
+                   .form = ValueForm::one,
+                   .value_name = "FILE",
+                   // No tilde here: the help takes '~' for a space that does not break.
+                   .help = "read the settings from FILE instead of $XDG_CONFIG_HOME/vexmorine/config (by default "
+                           "$HOME/.config/vexmorine/config): one 'name~=~value' a line, the names those of the "
+                           "options here without their dashes ('max-fps~=~60', 'loop'); the command line wins. A "
+                           "mistake in the file is an error naming its line, before the show",
+                   .apply =
+                       [](const LiveOption&, const char* path, LiveRequest& request) {
+                         if (*path == '\0') return std::string("--config names a file");
+                         request.config = path;
+                         return std::string();
+                       },
+                   .settable = false});
+  table.push_back({.name = "--no-config",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "read no settings file",
+                   .apply =
+                       [](const LiveOption&, const char*, LiveRequest& request) {
+                         request.no_config = true;
+                         return std::string();
+                       },
+                   .settable = false});
+}
+
 LiveRequest::Action& action_of(LiveRequest& request) { return request.action; }
 
 OptionTable<LiveRequest> make_live_option_table() {
@@ -206,6 +231,7 @@ OptionTable<LiveRequest> make_live_option_table() {
   add_sound_options(table);
   add_moment_options(table);
   add_picture_options(table);
+  add_config_options(table);
   add_help_and_version<action_of, LiveRequest::Action::help, LiveRequest::Action::version>(table);
   return table;
 }
@@ -222,9 +248,33 @@ std::string live_usage() {
          live_closing;
 }
 
-LiveRequest parse_live_options(int argc, const char* const* argv) {
+// The first argument when it is not an option: "unknown command 'rendr'; did
+// you mean render?".
+std::string unknown_command_message(std::string_view command) {
+  const std::string_view nearest = nearest_name(command, {"render"});
+  return "unknown command " + quoted(command) +
+         (nearest.empty() ? std::string(": the one command is render, and music is given with --music PATH")
+                          : "; did you mean " + std::string(nearest) + "?");
+}
+
+LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigText* config) {
   LiveRequest request;
-  std::string message = read_arguments(live_option_table(), argc, argv, request);
+  std::vector<std::string_view> given;
+  std::string message = argc > 1 && !is_option(argv[1])
+                            ? unknown_command_message(argv[1])
+                            : name_other_commands_option(
+                                  read_arguments(live_option_table(), argc, argv, request, &given), live_option_table(),
+                                  render_option_table(), argc, argv, "vexmorine render", "the live show");
+  if (message.empty() && request.action == LiveRequest::Action::show && request.config && request.no_config) {
+    message = "--config names the settings file to read and --no-config reads none: give one of them";
+  }
+  if (message.empty() && request.action == LiveRequest::Action::show && config != nullptr) {
+    std::vector<ConfigLine> lines;
+    message = read_config_lines(config->text, config->home, lines);
+    message = !message.empty() ? visible_text(config->path, visible_name_limit) + ":" + message
+                               : apply_config_lines(live_option_table(), config->path, lines, given,
+                                                    {{"--music", "--listen"}}, request);
+  }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
     message = "--listen follows a sound source and --music plays files: give one of them";
@@ -233,7 +283,19 @@ LiveRequest parse_live_options(int argc, const char* const* argv) {
     message = "--fit fits the show to music files, not to a sound source listened to";
   }
   if (message.empty()) return request;
-  return {LiveRequest::Action::usage_error, {}, std::move(message)};
+  return usage_error_request(std::move(message));
+}
+
+LiveRequest usage_error_request(std::string message) {
+  LiveRequest request;
+  request.action = LiveRequest::Action::usage_error;
+  request.message = std::move(message);
+  return request;
+}
+
+std::string config_path_for(const LiveRequest& request, std::string_view xdg_config_home, std::string_view home) {
+  if (request.config) return *request.config;
+  return request.no_config ? "" : default_config_path(xdg_config_home, home);
 }
 
 }  // namespace vexmorine

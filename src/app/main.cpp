@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/live_options.h"
+#include "app/live_command.h"
 #include "app/render_command.h"
 #include "app/render_options.h"
 #include "terminal_show/live_show.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "render") == 0) {
     return vexmorine::run_render_command(argc - 1, argv + 1);
   }
-  const vexmorine::LiveRequest request = vexmorine::parse_live_options(argc, argv);
+  const vexmorine::LiveRequest request = vexmorine::read_live_command(argc, argv);
   switch (request.action) {
     case vexmorine::LiveRequest::Action::help: std::fputs(vexmorine::live_usage().c_str(), stdout); return 0;
     case vexmorine::LiveRequest::Action::version: std::puts(vexmorine::program_version); return 0;

@@ -1,5 +1,7 @@
 #include "app/option_table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -52,9 +54,62 @@ std::string wrap(std::string_view paragraph, std::size_t indent) {
   return lines + "\n";
 }
 
+// `name` without its leading dashes, in lower case: what a person meant to
+// type, whatever they typed around it.
+std::string bare_name(std::string_view name) {
+  while (name.starts_with('-')) name.remove_prefix(1);
+  std::string bare(name);
+  for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return bare;
+}
+
+// The edits that turn `a` into `b`: letters changed, left out, added, or two
+// neighbours swapped (the optimal string alignment distance).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 }  // namespace
 
-std::string unknown_option_message(std::string_view option) { return "unknown option " + quoted(option); }
+std::string_view nearest_name(std::string_view typed, const std::vector<std::string_view>& names) {
+  // Beyond this a typed word is not a slip of the fingers: an argument far
+  // longer than any name is compared no further.
+  constexpr std::size_t longest_compared = 64;
+  const std::string bare_typed = bare_name(typed);
+  if (bare_typed.empty() || bare_typed.size() > longest_compared) return {};
+  std::string_view nearest;
+  std::size_t nearest_distance = 0;
+  for (const std::string_view name : names) {
+    const std::string bare = bare_name(name);
+    const std::size_t distance = edit_distance(bare_typed, bare);
+    // One slip in a short name, two in a longer one: more and any name
+    // would be near a short word.
+    const std::size_t allowed = bare.size() <= 4 ? 1 : 2;
+    if (distance <= allowed && (nearest.empty() || distance < nearest_distance)) {
+      nearest = name;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
+
+std::string quoted_option(std::string_view option) { return quoted(option); }
+
+std::string unknown_option_message(std::string_view option, const std::vector<std::string_view>& names) {
+  const std::string_view nearest = nearest_name(option, names);
+  return "unknown option " + quoted(option) + (nearest.empty() ? "" : "; did you mean " + std::string(nearest) + "?");
+}
 
 std::string missing_value_message(std::string_view option) { return "missing value after " + std::string(option); }
 

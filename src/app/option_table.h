@@ -52,6 +52,9 @@ struct Option {
   std::string (*apply)(const Option& option, const char* value, Settings& settings) = nullptr;
   bool acts_at_once = false;         // the command line ends here (--help, --version): not a setting
   std::string_view short_name = {};  // "-h"
+  // The settings file may give it (app/config_file.h); not the options that
+  // act at once, nor those that choose the file.
+  bool settable = true;
 };
 
 template <typename Settings>
@@ -60,9 +63,27 @@ using OptionTable = std::vector<Option<Settings>>;
 // An argument that names an option rather than a value.
 inline bool is_option(const char* argument) { return argument[0] == '-'; }
 
-std::string unknown_option_message(std::string_view option);
+// The name among `names` nearest to `typed`, when one is near enough to be
+// what was meant (a letter or two wrong, missing, extra or swapped; the
+// dashes left out); "" when none is.
+std::string_view nearest_name(std::string_view typed, const std::vector<std::string_view>& names);
+
+// "unknown option '--levle'; did you mean --level?", the suggestion being
+// the nearest of `names`, when one is near.
+std::string unknown_option_message(std::string_view option, const std::vector<std::string_view>& names = {});
 // `option` is one the table has, so it is shown as it is.
 std::string missing_value_message(std::string_view option);
+
+// An argument shown in a message: '--level', its bytes made visible.
+std::string quoted_option(std::string_view option);
+
+// The long names of the table's options.
+template <typename Settings>
+std::vector<std::string_view> option_names(const OptionTable<Settings>& table) {
+  std::vector<std::string_view> names;
+  for (const Option<Settings>& option : table) names.push_back(option.name);
+  return names;
+}
 
 template <typename Settings>
 const Option<Settings>* find_option(const OptionTable<Settings>& table, std::string_view name) {
@@ -79,18 +100,21 @@ template <typename Settings>
 std::string apply_option(const OptionTable<Settings>& table, std::string_view name, const char* value,
                          Settings& settings) {
   const Option<Settings>* option = find_option(table, name);
-  if (option == nullptr) return unknown_option_message(name);
+  if (option == nullptr) return unknown_option_message(name, option_names(table));
   return option->apply(*option, value, settings);
 }
 
 // argv[1] onwards read into `settings`, up to the end or to an option that
 // acts at once: "" when every argument is one the table takes, else what is
-// wrong with the first that is not.
+// wrong with the first that is not. `given`, when there is one, receives the
+// long name of each option read, in order.
 template <typename Settings>
-std::string read_arguments(const OptionTable<Settings>& table, int argc, const char* const* argv, Settings& settings) {
+std::string read_arguments(const OptionTable<Settings>& table, int argc, const char* const* argv, Settings& settings,
+                           std::vector<std::string_view>* given = nullptr) {
   for (int i = 1; i < argc; ++i) {
     const Option<Settings>* option = find_option(table, argv[i]);
-    if (option == nullptr) return unknown_option_message(argv[i]);
+    if (option == nullptr) return unknown_option_message(argv[i], option_names(table));
+    if (given != nullptr) given->push_back(option->name);
     const bool has_next = i + 1 < argc;
     if (!has_next && (option->form == ValueForm::one || option->form == ValueForm::list)) {
       return missing_value_message(option->name);
@@ -104,6 +128,25 @@ std::string read_arguments(const OptionTable<Settings>& table, int argc, const c
     if (!message.empty() || option->acts_at_once) return message;
   }
   return "";
+}
+
+// `message` from read_arguments, told better when it is about an option of
+// the other command (the live show's for render, render's for the live
+// show): "'--fps' is an option of vexmorine render, not of the live show".
+// `other_command` names where the option belongs, `this_command` where it
+// was given.
+template <typename Settings, typename Other>
+std::string name_other_commands_option(std::string message, const OptionTable<Settings>& table,
+                                       const OptionTable<Other>& other, int argc, const char* const* argv,
+                                       std::string_view other_command, std::string_view this_command) {
+  for (int i = 1; i < argc && !message.empty(); ++i) {
+    if (find_option(other, argv[i]) != nullptr && find_option(table, argv[i]) == nullptr &&
+        message == unknown_option_message(argv[i], option_names(table))) {
+      return quoted_option(argv[i]) + " is an option of " + std::string(other_command) + ", not of " +
+             std::string(this_command);
+    }
+  }
+  return message;
 }
 
 // --help (-h too) and --version, which every command has: each ends the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -36,10 +37,24 @@
 #include "show/frame_script.h"
 #include "show/show.h"
 #include "show/timeline.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 
 namespace {
+
+// `text` as one word of a shell command, quoted when it holds anything but
+// letters, digits and / . _ - % (a name from outside made visible first).
+std::string shell_word(const std::string& text) {
+  const std::string shown = visible_text(text, visible_name_limit);
+  const bool plain = std::all_of(shown.begin(), shown.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._-%", c) != nullptr;
+  });
+  if (plain) return shown;
+  std::string quoted_word = "'";
+  for (const char c : shown) quoted_word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted_word + "'";
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vexmorine render: %s\n", message.c_str());
@@ -363,6 +378,11 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
   } else {
     std::fprintf(stderr, "vexmorine render: %llu frames written\n",
                  static_cast<unsigned long long>(outputs.frames_written()));
+  }
+  // Frames at a steady rate make a video as they are.
+  if (!options.png.empty() && !options.at && options.script.empty() && outputs.frames_written() > 0) {
+    std::fprintf(stderr, "vexmorine render: to make a video of the pictures: ffmpeg -framerate %s -i %s out.mp4\n",
+                 fill("{}", {*options.fps}).c_str(), shell_word(options.png + "/frame_%06d.png").c_str());
   }
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "app/render_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
 #include "analysis/auto_level.h"
 #include "app/command_line.h"
+#include "app/live_options.h"
 #include "capture/video_writer.h"
 #include "console/console_picture.h"
 #include "headless/headless_platform.h"
@@ -18,11 +21,12 @@ namespace vexmorine {
 // The command's forms, as both helps show them: the first line after `lead`
 // ("usage: ", or an indent as wide below the live show's forms), the others
 // indented to match.
-#define VEXMORINE_RENDER_FORMS(lead)                                                                       \
-  lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                \
-       "       vexmorine render --music PATH... --fps N [--from SECONDS|s:N] [--to SECONDS] [--level N]\n" \
-       "                        [--fit] OUTPUTS\n"                                                         \
-       "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"            \
+#define VEXMORINE_RENDER_FORMS(lead)                                                                         \
+  lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                  \
+       "       vexmorine render --music PATH... --fps N [--from SECONDS|M:SS|s:N] [--to SECONDS|M:SS|s:N]\n" \
+       "                        [--level N] [--fit] OUTPUTS\n"                                               \
+       "       vexmorine render --music PATH... --png FILE --at SECONDS|M:SS|s:N [--fps N] [--level N]\n"    \
+       "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"              \
        "       vexmorine render --music PATH... --fit --plan\n"
 
 const char* const program_version = "vexmorine " VEXMORINE_VERSION;
@@ -51,12 +55,22 @@ std::string store_path(const RenderOption&, const char* value, RenderReading& re
   return "";
 }
 
-// A number of 0 or more; the rules between options check its range.
+// A number within the option's range.
 template <std::optional<double> RenderOptions::*number>
 std::string store_number(const RenderOption& option, const char* value, RenderReading& reading) {
   double read = 0;
-  std::string message = read_number(option.name, {}, value, read);
+  std::string message = read_number(option.name, option.range, value, read);
   if (message.empty()) reading.request.options.*number = read;
+  return message;
+}
+
+// A time within the option's range: a moment of the show, s:N included,
+// when `segments`.
+template <std::optional<double> RenderOptions::*time, bool segments>
+std::string store_time(const RenderOption& option, const char* value, RenderReading& reading) {
+  double read = 0;
+  std::string message = read_time(option.name, option.range, segments, value, read);
+  if (message.empty()) reading.request.options.*time = read;
   return message;
 }
 
@@ -78,7 +92,8 @@ void add_input_options(OptionTable<RenderReading>& table) {
        .value_name = "PATH...",
        .help = "frames at k~/~N seconds (--fps N), with the spectrum of the music as heard at that moment. PATH: "
                "music files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their audio "
-               "files in natural name order) and .m3u/.m3u8 playlists; they play back to back, over again until the "
+               "files in natural name order, then their subfolders') and .m3u/.m3u8 playlists; they play back to back, "
+               "over again until the "
                "end of the show",
        .apply = [](const RenderOption&, const char* path, RenderReading& reading) {
          reading.request.options.music.emplace_back(path);
@@ -138,27 +153,18 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                    .apply = store_number<&RenderOptions::fps>});
   table.push_back({.name = "--from",
                    .form = ValueForm::one,
-                   .value_name = "SECONDS|s:N",
+                   .value_name = "SECONDS|M:SS|s:N",
                    .help = fill("with --music, the first frame written (default 0), or s:N, the start of segment~N "
                                 "(1 to {}); earlier frames are still rendered",
                                 {segment_count}),
-                   .apply = [](const RenderOption&, const char* value, RenderReading& reading) {
-                     double seconds = 0;
-                     if (!parse_show_moment(value, seconds)) {
-                       return fill("--from takes seconds (0 or more) or s:N, the start of segment N (1 to {}), not ",
-                                   {segment_count}) +
-                              quoted(value);
-                     }
-                     reading.request.options.from = seconds;
-                     return std::string();
-                   }});
+                   .apply = store_time<&RenderOptions::from, true>});
   table.push_back({.name = "--to",
                    .form = ValueForm::one,
-                   .value_name = "SECONDS",
-                   .help = fill("with --music, the last moment written (default: the end of the show, {}~s); with "
-                                "--listen, the length of the recording",
+                   .value_name = "SECONDS|M:SS|s:N",
+                   .help = fill("with --music, the last moment written (default: the end of the show, {}~s), or "
+                                "s:N, the start of segment~N; with --listen, the length of the recording",
                                 {show_length}),
-                   .apply = store_number<&RenderOptions::to>});
+                   .apply = store_time<&RenderOptions::to, true>});
   table.push_back({.name = "--level",
                    .form = ValueForm::one,
                    .value_name = "N",
@@ -211,21 +217,24 @@ void add_output_options(OptionTable<RenderReading>& table) {
       {.name = "--png",
        .form = ValueForm::one,
        .value_name = "DIR|FILE",
-       .help = "every frame as DIR/frame_NNNNNN.png (NNNNNN: the frame's number in the render, from 0); DIR is "
-               "created if missing; with --at SECONDS, FILE is the one picture",
+       .help = "every frame written as DIR/frame_NNNNNN.png, numbered from 0 (what 'ffmpeg -framerate N -i "
+               "DIR/frame_%06d.png' reads); DIR is created if missing; with --at SECONDS, FILE is the one picture",
        .apply = [](const RenderOption& option, const char* value, RenderReading& reading) {
          if (std::string_view(value) == "-") {
            return std::string("--png names a folder, or a file with --at; standard output cannot hold pictures");
          }
          return store_path<&RenderOptions::png>(option, value, reading);
        }});
-  table.push_back({.name = "--at",
-                   .form = ValueForm::one,
-                   .value_name = "SECONDS",
-                   .range = at_range,
-                   .help = "with --png FILE: the picture of the last frame at or before SECONDS (" +
-                           range_text(at_range) + "); the render stops there",
-                   .apply = store_number<&RenderOptions::at>});
+  table.push_back(
+      {.name = "--at",
+       .form = ValueForm::one,
+       .value_name = "SECONDS|M:SS|s:N",
+       .range = at_range,
+       .help = fill("with --png FILE: the picture of the last frame at or before that moment (" + range_text(at_range) +
+                        " seconds, or s:N, the start of segment~N); the render "
+                        "stops there. With --music, frames are rendered at --fps, by default {}",
+                    {default_still_fps}),
+       .apply = store_time<&RenderOptions::at, true>});
   table.push_back({.name = "--asciicast",
                    .form = ValueForm::one,
                    .value_name = "OUT",
@@ -376,7 +385,14 @@ std::string render_closing() {
              "arguments.");
 }
 
-bool fps_in_range(const RenderOptions& options) { return !options.fps || within(fps_range, *options.fps); }
+// A --png path that ends in .png names a picture, not a folder of them.
+bool names_one_picture(const std::string& png) {
+  constexpr std::string_view extension = ".png";
+  if (png.size() <= extension.size()) return false;
+  const std::string_view end = std::string_view(png).substr(png.size() - extension.size());
+  return std::equal(end.begin(), end.end(), extension.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 bool has_text_output(const RenderOptions& options) { return !options.ansi.empty() || !options.asciicast.empty(); }
 
@@ -386,6 +402,7 @@ struct CrossOptionRule {
   bool (*broken)(const RenderOptions&, const RenderReading&);
   std::string message;
   bool names_video = false;  // the message ends with the --video path
+  bool names_png = false;    // the message ends with the --png path
 };
 
 using Options = const RenderOptions&;
@@ -418,10 +435,11 @@ const CrossOptionRule cross_option_rules[] = {
      "--video names an .mp4 or .mkv file, not ", true},
     {[](Options o, Given) { return o.at && o.png.empty(); },
      "--at SECONDS picks the picture of --png FILE; give --png too"},
+    {[](Options o, Given) { return !o.at && names_one_picture(o.png); },
+     "--png names one picture: give its moment with --at SECONDS (or name a folder for every frame), not ", false,
+     true},
     {[](Options o, Given) { return o.at && (o.from || o.to); },
      "--at ends the render at its time: give it without --from and --to"},
-    {[](Options o, Given) { return o.at && !within(at_range, *o.at); },
-     "--at must lie within the show, " + range_text(at_range) + " seconds"},
     {[](Options o, Given) { return !o.script.empty() && (o.from || o.to || o.level); },
      "--from, --to and --level go with --music"},
     {[](Options o, Given) { return !o.script.empty() && o.balance; }, "--balance goes with --music and --listen"},
@@ -431,14 +449,8 @@ const CrossOptionRule cross_option_rules[] = {
      "--listen records in real time: give its length with --to SECONDS"},
     {[](Options o, Given) { return o.listen && (o.from || o.at); },
      "--from and --at go with --music and --script, not --listen"},
-    // The frame rate of --script and --listen: after every other rule of theirs, so one rule serves both.
-    {[](Options o, Given) { return (!o.script.empty() || o.listen) && !fps_in_range(o); },
-     fill("--fps must lie between {} and {}", {fps_range.lowest, fps_range.highest})},
-    {[](Options o, Given) { return !o.music.empty() && !o.plan && !o.fps; },
-     "--music needs --fps N (frames per second)"},
-    {[](Options o, Given) { return !o.music.empty() && !fps_in_range(o); },
-     fill("--fps must lie between {} and {}", {fps_range.lowest, fps_range.highest}) +
-         ": more would write gigabytes per second of show, fewer would put frames far past its end"},
+    {[](Options o, Given) { return !o.music.empty() && !o.plan && !o.fps && !o.at; },
+     "--music needs --fps N (frames per second), or --at SECONDS for one picture"},
     {[](Options o, Given) { return !o.music.empty() && o.from && o.to && *o.from > *o.to; },
      "--from comes after --to: no frame would be written"},
 };
@@ -450,6 +462,7 @@ void apply_defaults(RenderReading& reading) {
     options.scale = options.video_preset == share_video_preset ? share_video_scale : default_video_scale;
   }
   if (options.listen && !options.fps) options.fps = default_listen_fps;
+  if (!options.music.empty() && !options.fps) options.fps = default_still_fps;
 }
 
 RenderRequest usage_error(std::string message) { return {RenderRequest::Action::usage_error, {}, std::move(message)}; }
@@ -468,13 +481,15 @@ std::string render_usage() {
 RenderRequest parse_render_options(int argc, const char* const* argv) {
   RenderReading reading;
   if (std::string message = read_arguments(render_option_table(), argc, argv, reading); !message.empty()) {
-    return usage_error(std::move(message));
+    return usage_error(name_other_commands_option(std::move(message), render_option_table(), live_option_table(), argc,
+                                                  argv, "the live show", "render"));
   }
   if (reading.request.action != RenderRequest::Action::render) return reading.request;
   const RenderOptions& options = reading.request.options;
   for (const CrossOptionRule& rule : cross_option_rules) {
     if (rule.broken(options, reading)) {
-      return usage_error(rule.message + (rule.names_video ? quoted(options.video) : std::string()));
+      return usage_error(rule.message + (rule.names_video ? quoted(options.video) : std::string()) +
+                         (rule.names_png ? quoted(options.png) : std::string()));
     }
   }
   apply_defaults(reading);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ const LiveCase live_cases[] = {
     {"start_at_the_end",
      {"--start", "471"},
      Live::usage_error,
-     "--start takes seconds from 0 to below 471, or s:N for segment N (1 to 17), not '471'"},
+     "--start takes a time from 0 to below 471 seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not "
+     "'471'"},
     {"cell_width_three", {"--cell-width", "3"}, Live::usage_error, "--cell-width takes 1, 2 or auto, not '3'"},
     {"max_fps_too_many",
      {"--max-fps", "1001"},
@@ -98,13 +100,38 @@ const LiveCase live_cases[] = {
      {"--listen", "--music", "a.ogg"},
      Live::usage_error,
      "--listen follows a sound source and --music plays files: give one of them"},
+    {"start_as_minutes_and_seconds",
+     {"--start", "1:30.5"},
+     Live::show,
+     "",
+     live({}, std::nullopt, 10, 90.5, 0, 0, std::nullopt, false)},
+    {"start_minutes_past_the_end",
+     {"--start", "7:51"},
+     Live::usage_error,
+     "--start takes a time from 0 to below 471 seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not "
+     "'7:51'"},
+    {"option_misspelt", {"--max-fsp", "60"}, Live::usage_error, "unknown option '--max-fsp'; did you mean --max-fps?"},
+    {"option_without_its_dashes", {"-level", "3"}, Live::usage_error, "unknown option '-level'; did you mean --level?"},
+    {"option_far_from_any", {"--volume", "3"}, Live::usage_error, "unknown option '--volume'"},
+    {"option_of_render",
+     {"--fps", "3"},
+     Live::usage_error,
+     "'--fps' is an option of vexmorine render, not of the live show"},
+    {"command_misspelt", {"rendr"}, Live::usage_error, "unknown command 'rendr'; did you mean render?"},
+    {"command_that_is_music",
+     {"song.ogg"},
+     Live::usage_error,
+     "unknown command 'song.ogg': the one command is render, and music is given with --music PATH"},
 };
+
+void PrintTo(const LiveCase& c, std::ostream* out) { *out << c.name; }
 
 class LiveCommandLine : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P(LiveCommandLine, ReadsAsTheProgramDoes) {
   const LiveCase& c = GetParam();
-  const LiveRequest request = parse(parse_live_options, "vexmorine", c.args);
+  const LiveRequest request =
+      parse([](int argc, const char* const* argv) { return parse_live_options(argc, argv); }, "vexmorine", c.args);
   ASSERT_EQ(request.action, c.action) << request.message;
   EXPECT_EQ(request.message, c.message);
   if (c.action != Live::show) return;
@@ -210,10 +237,10 @@ const RenderCase render_cases[] = {
      "--cell-width takes 1 or 2, not 'auto'"},
     {"from_segment_eighteen",
      {"--music", "m", "--fps", "1", "--cells", "c", "--from", "s:18"},
-     "--from takes seconds (0 or more) or s:N, the start of segment N (1 to 17), not 's:18'"},
+     "--from takes a time of 0 or more seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not 's:18'"},
     {"negative_to",
      {"--music", "m", "--fps", "1", "--cells", "c", "--to", "-1"},
-     "--to needs a number of 0 or more, not '-1'"},
+     "--to takes a time of 0 or more seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not '-1'"},
     {"colors_without_text",
      {"--script", "s", "--cells", "c", "--colors", "16"},
      "--colors chooses the colours of --ansi and --asciicast; give one of them too"},
@@ -233,7 +260,7 @@ const RenderCase render_cases[] = {
      "--at ends the render at its time: give it without --from and --to"},
     {"at_the_end",
      {"--script", "s", "--png", "p", "--at", "471"},
-     "--at must lie within the show, from 0 to below 471 seconds"},
+     "--at takes a time from 0 to below 471 seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not '471'"},
     {"script_with_level",
      {"--script", "s", "--cells", "c", "--level", "3"},
      "--from, --to and --level go with --music"},
@@ -246,7 +273,7 @@ const RenderCase render_cases[] = {
      "with --script, --fps sets the frame rate of --video; give --video too"},
     {"script_fps_too_high",
      {"--script", "s", "--video", "v.mkv", "--fps", "1001"},
-     "--fps must lie between 0.01 and 1000"},
+     "--fps needs a number from 0.01 to 1000, not '1001'"},
     {"listen_without_to",
      {"--listen", "--cells", "c"},
      "--listen records in real time: give its length with --to SECONDS"},
@@ -255,16 +282,42 @@ const RenderCase render_cases[] = {
      "--from and --at go with --music and --script, not --listen"},
     {"listen_fps_zero",
      {"--listen", "--to", "1", "--fps", "0", "--cells", "c"},
-     "--fps must lie between 0.01 and 1000"},
-    {"music_without_fps", {"--music", "m", "--cells", "c"}, "--music needs --fps N (frames per second)"},
+     "--fps needs a number from 0.01 to 1000, not '0'"},
+    {"music_without_fps",
+     {"--music", "m", "--cells", "c"},
+     "--music needs --fps N (frames per second), or --at SECONDS for one picture"},
     {"music_fps_too_low",
      {"--music", "m", "--fps", "0.001", "--cells", "c"},
-     "--fps must lie between 0.01 and 1000: more would write gigabytes per second of show, fewer would put frames far "
-     "past its end"},
+     "--fps needs a number from 0.01 to 1000, not '0.001'"},
+    {"option_misspelt", {"--script", "s", "--cels", "c"}, "unknown option '--cels'; did you mean --cells?"},
+    {"option_of_the_live_show",
+     {"--script", "s", "--cells", "c", "--max-fps", "60"},
+     "'--max-fps' is an option of the live show, not of render"},
+    {"fps_with_a_comma",
+     {"--music", "m", "--fps", "30,5", "--cells", "c"},
+     "--fps needs a number from 0.01 to 1000, not '30,5'"},
+    {"scale_range",
+     {"--script", "s", "--png", "p", "--scale", "0"},
+     "--scale takes a whole number from 1 to 8, not '0'"},
+    {"times_as_a_clock_writes_them",
+     {"--music", "m", "--fps", "10", "--from", "1:30", "--to", "0:02:00.5", "--cells", "c"},
+     ""},
+    {"segment_to_segment", {"--music", "m", "--fps", "10", "--from", "s:3", "--to", "s:4", "--cells", "c"}, ""},
+    {"to_seconds_of_sixty",
+     {"--music", "m", "--fps", "10", "--to", "1:60", "--cells", "c"},
+     "--to takes a time of 0 or more seconds, as seconds or M:SS, or s:N for segment N (1 to 17), not '1:60'"},
+    {"at_needs_no_fps", {"--music", "m", "--png", "still.png", "--at", "5"}, ""},
+    {"at_a_segment", {"--music", "m", "--png", "still.png", "--at", "s:3"}, ""},
+    {"png_file_without_at",
+     {"--music", "m", "--fps", "10", "--png", "still.PNG"},
+     "--png names one picture: give its moment with --at SECONDS (or name a folder for every frame), not "
+     "'still.PNG'"},
     {"from_after_to",
      {"--music", "m", "--fps", "1", "--from", "2", "--to", "1", "--cells", "c"},
      "--from comes after --to: no frame would be written"},
 };
+
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
 
 class RenderCommandLine : public ::testing::TestWithParam<RenderCase> {};
 
@@ -297,6 +350,7 @@ TEST(RenderCommandLine, DefaultsFollowTheOutputs) {
        share_video_quality,
        std::nullopt},
       {{"--listen", "--to", "1", "--cells", "c"}, 1, default_video_quality, default_listen_fps},
+      {{"--music", "m", "--png", "p.png", "--at", "1"}, 1, default_video_quality, default_still_fps},
   };
   for (const Default& d : defaults) {
     const RenderRequest request = parse(parse_render_options, "render", d.args);

@@ -21,6 +21,7 @@
 #include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
 #include "headless/headless_platform.h"
+#include "headless/render_plan.h"
 #include "liveliness/liveliness.h"
 #include "scratch_folder.h"
 
@@ -423,6 +424,52 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   EXPECT_TRUE(std::equal(window_frames.begin(), window_frames.end(), music_frames.begin() + 7 * frame_bytes));
 
   EXPECT_EQ(render({"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", window.string()}), 1);
+}
+
+// A folder of pictures is numbered from its first picture, whatever --from
+// left out, so that the usual pattern (frame_%06d.png, from 0) reads it all;
+// the render prints the command that does.
+TEST(RenderCommand, PicturesAreNumberedFromTheFirstWritten) {
+  const fs::path music = write_music_fixture();
+  const fs::path folder = scratch("numbered");
+  fs::remove_all(folder);
+  // What the render says, through a file in place of standard error.
+  const fs::path said = scratch("numbered.txt");
+  std::fflush(stderr);
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  const int said_file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(said_file, 0);
+  ::dup2(said_file, STDERR_FILENO);
+  const int status = render({"--music", music.string(), "--fps", "10", "--from", "0:00.7", "--to", "0.9", "--png",
+                             folder.string(), "--scale", "1"});
+  std::fflush(stderr);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(said_file);
+  ASSERT_EQ(status, 0);
+  const std::vector<unsigned char> said_bytes = read_bytes(said);
+  EXPECT_NE(std::string(said_bytes.begin(), said_bytes.end())
+                .find("ffmpeg -framerate 10 -i " + folder.string() + "/frame_%06d.png out.mp4\n"),
+            std::string::npos);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame_000000.png", "frame_000001.png", "frame_000002.png"}));
+}
+
+// One picture from the music needs no frame rate: the frames before it are
+// rendered at the still's default rate.
+TEST(RenderCommand, AStillFromMusicNeedsNoFrameRate) {
+  const fs::path music = write_music_fixture();
+  const fs::path still = scratch("still.png"), still_at_rate = scratch("still_at_rate.png");
+  ASSERT_EQ(render({"--music", music.string(), "--png", still.string(), "--at", "1.2"}), 0);
+  ASSERT_EQ(render({"--music", music.string(), "--png", still_at_rate.string(), "--at", "1.2", "--fps",
+                    std::to_string(default_still_fps)}),
+            0);
+  EXPECT_FALSE(read_bytes(still).empty());
+  EXPECT_TRUE(read_bytes(still) == read_bytes(still_at_rate));
 }
 
 }  // namespace

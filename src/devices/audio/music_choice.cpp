@@ -48,10 +48,10 @@ MusicChoice choose_music(const std::vector<std::string>& given_tracks, std::stri
     }
   }
   MusicChoice none;
-  none.note = "Music: none found (no " + show_music + " in the working directory, no stand-in soundtrack).";
-  none.reason = "No " + show_music + " in the working directory";
-  for (const std::string& place : places) none.reason += ",\nno " + visible_text(place, visible_name_limit);
-  none.reason += ".";
+  none.note = "Music: none found (no " + show_music + " in the working directory";
+  for (const std::string& place : places) none.note += ", no " + visible_text(place, visible_name_limit);
+  none.note += ").";
+  none.reason = "No music: give --music FILE, or put " + show_music + " in this folder.";
   return none;
 }
 

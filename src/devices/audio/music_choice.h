@@ -8,8 +8,9 @@
 //      the program's own directory (the build tree puts it there), then
 //      ../share/vexmorine/standin.ogg from that directory (an installed
 //      prefix, wherever it was installed or moved to).
-// When none of them is there, no file is chosen and `reason` says where the
-// show looked.
+// When none of them is there, no file is chosen, the note names every place
+// the show looked, and `reason` is one line that says what to do, shown
+// under the show's own message box text.
 //
 // Pure: the program's own path and whether a file is there are passed in, so
 // the choice is tested without a disk (the live show passes program_path()
@@ -28,7 +29,7 @@ inline constexpr std::string_view show_music_name = "Vertige_des_pixels.ogg";
 struct MusicChoice {
   std::vector<std::string> tracks;  // what to play, in order; empty when none was found
   std::string note;                 // one line naming the choice, shown before the show
-  std::string reason;               // when `tracks` is empty: where the show looked, one place a line
+  std::string reason;               // when `tracks` is empty: one line saying what to do
 };
 
 // `program_path` is the absolute path of the running program ("" when

@@ -1,15 +1,21 @@
 #include "audio/music_list.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <system_error>
+#include <utility>
 
+#include "audio/audio_header.h"
 #include "audio/music_stream.h"
 #include "files/output_file.h"
 #include "text/visible_text.h"
@@ -33,29 +39,92 @@ std::string lower_extension(std::string_view name) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The audio files of a folder, in natural order.
-bool list_folder(const std::string& folder, std::vector<std::string>& tracks, std::string& error) {
+// How deep folders are followed, and how many tracks a list may hold: a
+// music library is far within both; a path to the root of a disk is not.
+constexpr int deepest_folder = 16;
+constexpr std::size_t largest_track_count = 100000;
+
+// A folder's audio files, in natural order, then each of its subfolders the
+// same way, in natural order; hidden ones (".name") are skipped, and so is
+// anything but a regular file or a folder (a FIFO named like music would
+// stall the start). `seen` holds the folders already read, by device and
+// inode, so that a link back up is not followed round.
+bool list_folder(const std::string& folder, int depth, std::set<std::pair<dev_t, ino_t>>& seen,
+                 std::vector<std::string>& tracks, std::string& error) {
+  struct stat status {};
+  if (depth > deepest_folder || ::stat(folder.c_str(), &status) != 0 ||
+      !seen.insert({status.st_dev, status.st_ino}).second) {
+    return true;
+  }
   std::error_code code;
-  std::vector<std::string> names;
+  std::vector<std::string> names, folders;
   for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code)) {
     const std::string name = entry->path().filename().string();
-    if (name.empty() || name.front() == '.' || !is_audio_file_name(name)) continue;
+    if (name.empty() || name.front() == '.') continue;
     std::error_code status_code;
-    if (entry->is_directory(status_code)) continue;
-    names.push_back(name);
+    const std::filesystem::file_status entry_status = entry->status(status_code);
+    if (std::filesystem::is_directory(entry_status)) {
+      folders.push_back(name);
+    } else if (std::filesystem::is_regular_file(entry_status) && is_audio_file_name(name)) {
+      names.push_back(name);
+    }
   }
   if (code) {
-    error = shown_path(folder) + ": cannot read the folder: " + code.message();
-    return false;
+    // Only the folder given must be read; a subfolder that cannot be is left out.
+    if (depth == 0) error = shown_path(folder) + ": cannot read the folder: " + code.message();
+    return depth > 0;
   }
-  if (names.empty()) {
+  const auto natural = [](const std::string& a, const std::string& b) { return natural_less(a, b); };
+  std::sort(names.begin(), names.end(), natural);
+  std::sort(folders.begin(), folders.end(), natural);
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : names) {
+    if (tracks.size() < largest_track_count) tracks.push_back(prefix + name);
+  }
+  for (const std::string& name : folders) {
+    if (tracks.size() >= largest_track_count) break;
+    if (!list_folder(prefix + name, depth + 1, seen, tracks, error)) return false;
+  }
+  return true;
+}
+
+// A folder's tracks, its subfolders' included.
+bool list_folder(const std::string& folder, std::vector<std::string>& tracks, std::string& error) {
+  std::set<std::pair<dev_t, ino_t>> seen;
+  const std::size_t before = tracks.size();
+  if (!list_folder(folder, 0, seen, tracks, error)) return false;
+  if (tracks.size() == before) {
     error = shown_path(folder) + " is a folder without audio files";
     return false;
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return natural_less(a, b); });
-  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const std::string& name : names) tracks.push_back(prefix + name);
   return true;
+}
+
+// Why the entry `path` of a folder or playlist is not music, by its first
+// bytes alone; "" when it may be. Opened without blocking and read only when
+// it is a regular file, so that a FIFO or a device named in a playlist
+// cannot stall the start.
+std::string header_problem(const std::string& path) {
+  // Named as the music stream names a file it cannot play.
+  std::string shown = "'";
+  shown += visible_text(path, visible_name_limit);
+  shown += '\'';
+  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return shown + ": " + std::strerror(errno);
+  struct stat status {};
+  std::array<unsigned char, audio_header_bytes> start{};
+  std::size_t length = 0;
+  const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  while (regular && length < start.size()) {
+    const ssize_t count = ::read(file, start.data() + length, start.size() - length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    length += static_cast<std::size_t>(count);
+  }
+  ::close(file);
+  if (!regular) return shown + ": not a regular file";
+  if (!looks_like_audio(std::span(start.data(), length))) return shown + " is not audio (by its first bytes)";
+  return "";
 }
 
 // Reads at most `limit` bytes of the file into `text`, one more to tell
@@ -206,6 +275,10 @@ bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, 
     const auto status = std::filesystem::status(path, code);
     if (std::filesystem::is_directory(status)) {
       if (!list_folder(path, list.tracks, error)) return false;
+      if (list.tracks.size() >= largest_track_count) {
+        list.notes.push_back(shown_path(path) + ": only the first " + std::to_string(largest_track_count) +
+                             " tracks are played");
+      }
       list.named.resize(list.tracks.size(), false);
       continue;
     }
@@ -227,19 +300,22 @@ bool check_music_list(MusicList& list, std::string& error) {
   bool found_playable = false;
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < list.tracks.size(); ++i) {
-    if (list.named[i] || !found_playable) {
-      std::string reason;
-      if (!stream.open(list.tracks[i], reason)) {
-        if (list.named[i]) {
-          error = reason;
-          return false;
-        }
-        list.notes.push_back("skipped " + reason);
-        failures.push_back(reason);
-        continue;
+    // A folder's or playlist's entry by its first bytes, every one of them;
+    // a file named directly, and the first entry that passes, opened whole.
+    std::string reason = list.named[i] ? std::string() : header_problem(list.tracks[i]);
+    if (reason.empty() && (list.named[i] || !found_playable)) {
+      if (stream.open(list.tracks[i], reason)) {
+        stream.close();
+        found_playable = true;
+      } else if (list.named[i]) {
+        error = reason;
+        return false;
       }
-      stream.close();
-      found_playable = true;
+    }
+    if (!reason.empty()) {
+      list.notes.push_back("skipped " + reason);
+      failures.push_back(reason);
+      continue;
     }
     tracks.push_back(list.tracks[i]);
     named.push_back(list.named[i]);

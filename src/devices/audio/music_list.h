@@ -2,9 +2,12 @@
 // The music the user names with --music, turned into the list of tracks to
 // play, before the show takes the terminal:
 //   - a file is a track;
-//   - a folder gives its audio files (by their extension: ogg, oga, opus,
-//     mp3, flac, wav, m4a, aac, ...; not its subfolders, not hidden files)
-//     in natural name order ("track 2" before "track 10");
+//   - a folder gives its audio files (regular files with the extension of
+//     one: ogg, oga, opus, mp3, flac, wav, m4a, aac, ...) in natural name
+//     order ("track 2" before "track 10"), then its subfolders' the same
+//     way, folder by folder in natural order; hidden files and folders
+//     (".name") are skipped, folders are followed at most 16 deep and never
+//     round a link, and a list holds at most 100000 tracks;
 //   - a file named *.m3u or *.m3u8 is a playlist: one entry a line, '#' lines
 //     and blank lines skipped, an entry relative to the playlist's folder
 //     unless it starts with '/'; URLs and playlists inside a playlist are
@@ -14,12 +17,15 @@
 // The tracks play in the order given, back to back, and the list starts
 // again when it ends (audio/music_sequence.h).
 //
-// check_music_list() then opens what must play before the show starts:
-// every file the user named directly (a missing, unreadable or non-audio
-// one is an error naming it and why), and, from folders and playlists,
-// entries in order until one plays (none at all is an error). Entries found
-// unplayable on the way are skipped with a note; the rest are tried when
-// their turn comes, and skipped then with a note after the show.
+// check_music_list() then checks the list before the show starts: every file
+// the user named directly is opened (a missing, unreadable or non-audio one
+// is an error naming it and why); every entry of a folder or playlist is
+// looked at by its first bytes alone (audio/audio_header.h; 1000 tracks in
+// about 35 ms from the page cache, BM_MusicListCheck), and one that is missing,
+// not a regular file or not audio is left out with a note; of those left,
+// entries are opened in order until one plays (none at all is an error). The
+// rest are opened when their turn comes, and one that then fails is skipped
+// with a note after the show.
 //
 // Errors are one or two plain lines naming the path and the reason: a
 // playlist whose entries are all left out says why the first was; when

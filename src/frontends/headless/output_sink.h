@@ -45,6 +45,9 @@ struct RenderedFrame {
   // The frame's number in the render counting from 0, the frames before
   // --from included.
   std::uint64_t number = 0;
+  // The frame's number among those written, from 0: the frames before
+  // --from left out, so that a folder of pictures is numbered from 0.
+  std::uint64_t written = 0;
   // The show time of the first frame written, at or after --from.
   double first_time = 0;
   const std::uint8_t* chars = nullptr;   // screen_cells code page 850 characters

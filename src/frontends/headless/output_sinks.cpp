@@ -52,7 +52,7 @@ bool OutputSinks::write_frame(float show_time, const std::uint8_t* chars, const 
   const std::uint64_t number = frames_seen_++;
   if (show_time < from_) return true;
   if (frames_written_ == 0) first_time_ = show_time;
-  const RenderedFrame frame{show_time, number, first_time_, chars, attrs};
+  const RenderedFrame frame{show_time, number, frames_written_, first_time_, chars, attrs};
   for (const std::unique_ptr<OutputSink>& sink : sinks_) {
     if (sink && !sink->write(frame, error_)) return false;
   }

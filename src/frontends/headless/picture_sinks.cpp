@@ -173,7 +173,7 @@ bool PngFolderSink::write(const RenderedFrame& frame, std::string& error) {
     error = shown_path(path_) + ": " + error;
     return false;
   }
-  return folder_.write(frame.number, png_.data(), png_.size(), error);
+  return folder_.write(frame.written, png_.data(), png_.size(), error);
 }
 
 bool PngStillSink::open(const RenderOptions& options, const OutputContext&, std::string& error) {

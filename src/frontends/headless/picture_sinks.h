@@ -21,9 +21,10 @@
 // no audio.
 //
 // PNG. --png DIR writes every written frame as DIR/frame_NNNNNN.png, NNNNNN
-// the frame's number in the render counting from 0 (frames before --from
-// count but are not written), through a FrameFolder (frame_folder.h): DIR is
-// created when missing, and the frames appear only on commit. With --at,
+// the frame's number among those written counting from 0 (frames before
+// --from are rendered but neither written nor counted), so that a tool that
+// reads numbered pictures from 0 on reads them all. A FrameFolder
+// (frame_folder.h) writes them: DIR is created when missing, and the frames appear only on commit. With --at,
 // --png names one file: the last frame written, the last at or before that
 // time, drawn and encoded when the run finishes.
 //

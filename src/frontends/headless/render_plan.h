@@ -33,6 +33,8 @@ inline constexpr int share_video_quality = 40;
 inline constexpr const char* share_video_preset = "veryfast";
 // The frame rate of a render from a sound source.
 inline constexpr double default_listen_fps = 30;
+// The frame rate of the frames before a still (--at) from music.
+inline constexpr double default_still_fps = 30;
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 

@@ -282,6 +282,9 @@ int run_live_show(const LiveShowOptions& options) {
     std::fprintf(stderr, "vexmorine: %s\n", music_error.c_str());
     return 1;
   }
+  // What the list leaves out is said now, before the terminal is taken.
+  for (const std::string& note : given.notes) std::fprintf(stderr, "vexmorine: %s\n", note.c_str());
+  given.notes.clear();
   // A source to listen to is opened before the terminal is touched too;
   // what the audio library says meanwhile is kept for after the show.
   std::unique_ptr<AudioCapture> listening;

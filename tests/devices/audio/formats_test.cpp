@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "analysis/auto_level.h"
 #include "analysis/track_level.h"
+#include "audio/audio_header.h"
 #include "audio/music_analyser.h"
 #include "audio/music_stream.h"
 #include "encoded_fixtures.h"
@@ -74,6 +77,17 @@ TEST_P(EncodedFormats, DecodeToTheirLengthAt44100HzStereoWithTheirReplayGainTag)
   // Within the codec's own framing (an AAC or MP3 frame, a Vorbis block).
   EXPECT_NEAR(static_cast<double>(frames) / 44100, fixture_seconds, 0.05);
   EXPECT_EQ(find_track_level(path).source, tagged ? TrackLevel::Source::replaygain : TrackLevel::Source::measured);
+}
+
+// The list check's look at the first bytes knows each format as audio.
+TEST_P(EncodedFormats, AreAudioByTheirFirstBytes) {
+  TemporaryDirectory directory;
+  const std::string path = write_format(directory, GetParam());
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> start(audio_header_bytes);
+  file.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(file.gcount()));
+  EXPECT_TRUE(looks_like_audio(start));
 }
 
 // The spectrum, at the track's own level, of the same music in each format

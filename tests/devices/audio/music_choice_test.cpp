@@ -78,9 +78,10 @@ TEST_P(MusicChoiceTest, ChoosesInOrder) {
   EXPECT_EQ(choice.note.find('\n'), std::string::npos) << choice.note;
   EXPECT_NE(choice.note.find(c.chosen.empty() ? "none found" : c.chosen), std::string::npos) << choice.note;
   if (c.chosen.empty()) {
-    // The reason lists every place looked at, one a line.
+    // The note names every place looked at; the reason is one line.
     ASSERT_FALSE(choice.reason.empty());
-    for (const std::string& place : asked) EXPECT_NE(choice.reason.find(place), std::string::npos) << place;
+    EXPECT_EQ(choice.reason.find('\n'), std::string::npos) << choice.reason;
+    for (const std::string& place : asked) EXPECT_NE(choice.note.find(place), std::string::npos) << place;
   } else {
     EXPECT_EQ(choice.reason, "");
   }
@@ -94,12 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MusicChoiceTest, ::testing::ValuesIn(choice_case
                            return std::string(case_info.param.name);
                          });
 
-TEST(MusicChoice, ReasonNamesThePlacesLooked) {
+// Without music, the note names the places looked, and the line under the
+// message box says what to do.
+TEST(MusicChoice, WithoutMusicSaysWhereItLookedAndWhatToDo) {
   const MusicChoice choice = choose_music({}, "/opt/v/bin/vexmorine", [](const std::string&) { return false; });
-  EXPECT_EQ(choice.reason,
-            "No Vertige_des_pixels.ogg in the working directory,\n"
-            "no /opt/v/bin/standin.ogg,\n"
-            "no /opt/v/share/vexmorine/standin.ogg.");
+  EXPECT_EQ(choice.note,
+            "Music: none found (no Vertige_des_pixels.ogg in the working directory, no /opt/v/bin/standin.ogg, no "
+            "/opt/v/share/vexmorine/standin.ogg).");
+  EXPECT_EQ(choice.reason, "No music: give --music FILE, or put Vertige_des_pixels.ogg in this folder.");
 }
 
 }  // namespace

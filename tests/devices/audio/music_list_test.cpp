@@ -3,6 +3,7 @@
 #include "audio/music_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,29 +82,61 @@ TEST_F(MusicFolder, FolderGivesItsAudioFilesInNaturalOrder) {
   const std::string one = music("album/1 start.ogg");
   text("album/cover.jpg", "picture");
   text("album/.hidden.ogg", "hidden");
-  music("album/sub/deeper.ogg");
+  const std::string deeper = music("album/sub/deeper.ogg");
   MusicList list;
   std::string error;
   ASSERT_TRUE(expand_music_paths({(root_ / "album").string()}, list, error)) << error;
   ASSERT_TRUE(check_music_list(list, error)) << error;
-  EXPECT_EQ(list.tracks, (std::vector<std::string>{one, two, ten}));
-  EXPECT_EQ(describe_tracks(list.tracks), "3 tracks, first " + one);
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{one, two, ten, deeper}));
+  EXPECT_EQ(describe_tracks(list.tracks), "4 tracks, first " + one);
+}
+
+// A library: each folder's own tracks, then its subfolders in natural order,
+// folder by folder; hidden folders, links back up and what is not a regular
+// file are left out; what is not audio by its first bytes is left out before
+// the show, with a note, and is not counted.
+TEST_F(MusicFolder, LibraryIsReadFolderByFolder) {
+  for (const char* folder : {"album/artist 10", "album/artist 2/disc 1", "album/.cache"}) {
+    fs::create_directories(root_ / folder);
+  }
+  const std::string top = music("album/top.ogg");
+  const std::string b10 = music("album/artist 10/b.ogg");
+  const std::string a10 = music("album/artist 10/a.ogg");
+  const std::string a2 = music("album/artist 2/a.ogg");
+  const std::string disc = music("album/artist 2/disc 1/a.ogg");
+  music("album/.cache/hidden.ogg");
+  text("album/artist 2/liner notes.mp3", "these are words, not music");
+  ::mkfifo((root_ / "album/artist 2/stream.ogg").c_str(), 0600);
+  fs::create_directory_symlink("..", root_ / "album/artist 2/up");
+  MusicList list;
+  std::string error;
+  ASSERT_TRUE(expand_music_paths({(root_ / "album").string()}, list, error)) << error;
+  ASSERT_TRUE(check_music_list(list, error)) << error;
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{top, a2, disc, a10, b10}));
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_NE(list.notes[0].find("liner notes.mp3' is not audio (by its first bytes)"), std::string::npos)
+      << list.notes[0];
+  EXPECT_EQ(describe_tracks(list.tracks), "5 tracks, first " + top);
 }
 
 TEST_F(MusicFolder, PlaylistEntriesPlayInItsOrderAndBadOnesAreSkipped) {
   const std::string b = music("album/b.ogg");
   const std::string a = music("album/a.ogg");
   text("album/broken.ogg", "not music");
-  const std::string list_path = text("list.m3u", "album/broken.ogg\nalbum/b.ogg\nalbum/missing.ogg\nalbum/a.ogg\n");
+  ::mkfifo((root_ / "album/pipe.ogg").c_str(), 0600);
+  const std::string list_path =
+      text("list.m3u", "album/broken.ogg\nalbum/b.ogg\nalbum/missing.ogg\nalbum/pipe.ogg\nalbum/a.ogg\n");
   MusicList list;
   std::string error;
   ASSERT_TRUE(expand_music_paths({list_path}, list, error)) << error;
   ASSERT_TRUE(check_music_list(list, error)) << error;
-  // The first entry is tried before the show and skipped; the others wait
-  // for their turn.
-  EXPECT_EQ(list.tracks, (std::vector<std::string>{b, (root_ / "album/missing.ogg").string(), a}));
-  ASSERT_EQ(list.notes.size(), 1u);
-  EXPECT_NE(list.notes[0].find("broken.ogg"), std::string::npos) << list.notes[0];
+  // Every entry is looked at before the show: what is missing, not a file or
+  // not audio is left out, with a note each.
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{b, a}));
+  ASSERT_EQ(list.notes.size(), 3u);
+  EXPECT_NE(list.notes[0].find("broken.ogg' is not audio"), std::string::npos) << list.notes[0];
+  EXPECT_NE(list.notes[1].find("missing.ogg': No such file"), std::string::npos) << list.notes[1];
+  EXPECT_NE(list.notes[2].find("pipe.ogg': not a regular file"), std::string::npos) << list.notes[2];
 }
 
 struct RefusedCase {

@@ -37,10 +37,10 @@ void PrintTo(const NameCase& name_case, std::ostream* out) { *out << name_case.n
 
 // The choice with the stand-in beside the program found or not (and never
 // the show's own file).
-std::string chosen_note(const std::vector<std::string>& given, const std::string& program, bool found, bool reason) {
+std::string chosen_note(const std::vector<std::string>& given, const std::string& program, bool found) {
   const MusicChoice choice = choose_music(
       given, program, [found](const std::string& path) { return found && path.find("standin") != std::string::npos; });
-  return reason ? choice.reason : choice.note;
+  return choice.note;
 }
 
 const std::vector<std::string> sources = {"Monitor of " + hostile, "Built-in Microphone"};
@@ -57,10 +57,10 @@ const NameCase name_cases[] = {
      [](const fs::path&) {
        return describe_tracks({hostile + "0.mp3", "1.mp3"});
      }},
-    {"music_given", [](const fs::path&) { return chosen_note({hostile + "0.mp3"}, "/usr/bin/v", true, false); }},
-    {"standin_found", [](const fs::path&) { return chosen_note({}, "/opt/" + hostile + "/bin/v", true, false); }},
-    {"standin_missing", [](const fs::path&) { return chosen_note({}, "/opt/" + hostile + "/bin/v", false, true); },
-     true},
+    {"music_given", [](const fs::path&) { return chosen_note({hostile + "0.mp3"}, "/usr/bin/v", true); }},
+    {"standin_found", [](const fs::path&) { return chosen_note({}, "/opt/" + hostile + "/bin/v", true); }},
+    // The places looked at are named in the note.
+    {"standin_missing", [](const fs::path&) { return chosen_note({}, "/opt/" + hostile + "/bin/v", false); }},
     {"source_by_number", [](const fs::path&) { return chosen_source("", "1"); }},
     {"default_source", [](const fs::path&) { return chosen_source(sources.front(), ""); }},
     {"source_not_found", [](const fs::path&) { return chosen_source("", "USB " + hostile); }},
