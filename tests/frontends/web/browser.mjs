@@ -32,15 +32,17 @@ export async function launchChromium({ autoplay = false } = {}) {
   };
 }
 
-// Opens the page and waits until its font and music are loaded.
-export async function openShow(browser, url) {
+// Opens the page (at `fragment`, e.g. "#t=70") in a window of `viewport`
+// and waits until the show can start ('playable': its first seconds of
+// music are decoded) or until its font and whole music are loaded ('ready').
+export async function openShow(browser, url, { viewport = { width: 800, height: 600 }, until = 'ready', fragment = '' } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(url + fragment, { waitUntil: 'load' });
   // Bounded generously for a loaded machine.
   await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: 60000 });
-  await page.evaluate(() => window.vexmorine.ready);
+  await page.evaluate((what) => window.vexmorine[what], until);
   return { page, errors };
 }

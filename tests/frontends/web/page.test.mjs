@@ -22,6 +22,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, openShow } from './browser.mjs';
 import { serveFolder } from './static_server.mjs';
+import { canvasRgb, litShare, pngRgb } from './pictures.mjs';
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pageFolder = process.env.WEB_PAGE ?? join(repository, 'build/web');
@@ -40,46 +41,6 @@ function frameScript() {
     lines.push(`${(k / 4).toFixed(2)} ${values.join(' ')}`);
   }
   return lines.join('\n') + '\n';
-}
-
-// The canvas's RGB bytes, 640 x 400, rows top to bottom.
-async function canvasRgb(page) {
-  return Buffer.from(await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const rgb = [];
-    for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return rgb;
-  }));
-}
-
-// A PNG's RGB bytes, decoded by the browser (PNGs without colour chunks are
-// taken as they are).
-async function pngRgb(page, file) {
-  const base64 = readFileSync(file).toString('base64');
-  return Buffer.from(await page.evaluate(async (data) => {
-    const picture = new Image();
-    picture.src = `data:image/png;base64,${data}`;
-    await picture.decode();
-    const canvas = new OffscreenCanvas(picture.width, picture.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(picture, 0, 0);
-    const rgba = context.getImageData(0, 0, picture.width, picture.height).data;
-    const rgb = [];
-    for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return rgb;
-  }, base64));
-}
-
-// Share of the canvas's pixels that are not black.
-function litShare(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let lit = 0;
-    for (let i = 0; i < rgba.length; i += 4) if (rgba[i] || rgba[i + 1] || rgba[i + 2]) lit++;
-    return lit / (rgba.length / 4);
-  });
 }
 
 // A 16-bit WAV at 44100 Hz: `channels` channels of `seconds`, the sample of

@@ -1,7 +1,7 @@
 // A static file server on 127.0.0.1 for the browser tests: serves one folder
 // on a port the system chooses, with the types a page needs (a module script
-// and WebAssembly must come with their own), GET and HEAD only, nothing
-// outside the folder.
+// and WebAssembly must come with their own) and their lengths, GET and HEAD
+// only, nothing outside the folder.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -14,6 +14,7 @@ const types = {
   '.ogg': 'audio/ogg',
   '.psf': 'application/octet-stream',
   '.png': 'image/png',
+  '.level': 'text/plain',
 };
 
 // Resolves to { url, close() } once listening.
@@ -28,7 +29,10 @@ export function serveFolder(folder) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, {
+        'Content-Type': types[extname(file)] ?? 'application/octet-stream',
+        'Content-Length': body.length,
+      });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
       response.writeHead(404).end();

@@ -8,48 +8,119 @@
 // from where the music was started), so pausing the context holds both.
 // Keys, as in the terminal: Esc and q stop, Space pauses and resumes, Right
 // and Left jump to the start of the next and the previous segment, the music
-// following, Up and Down step the level knob. The page title is the show's
-// frame-rate title.
+// following, Up and Down step the level knob. On a touch screen: a tap
+// pauses and resumes, a swipe left or right moves a segment on or back, a
+// swipe up or down steps the level. The page title is the show's frame-rate
+// title.
 //
-// Music: the stand-in (standin.ogg) until the user picks or drops a file;
-// anything the browser decodes is taken, and a file it cannot decode leaves
-// the show going on with the music it had. A track is decoded whole at
-// 44100 Hz and played over and over until the show ends, as `render --music`
-// plays it. The show's automatic level follows every sample of that stream
-// from the track's start gain: the stand-in's is the native scan's, written
-// beside it by scripts/web.sh (standin.level); another track's comes from
-// the same scan's excerpts of the samples the browser decoded (a ReplayGain
-// tag is not seen: the browser does not give it).
+// The start: the page says what it fetches and decodes from its first paint
+// (the progress line). The stand-in (standin.ogg) is fetched as a stream and
+// decoded in pieces of whole Ogg pages (music_pieces below), so the show can
+// start once its first seconds are decoded; the rest follows while it
+// plays. A piece's samples are the very samples of the whole file decoded
+// at once, so the show's spectrum is render's all the same.
+//
+// Music: the stand-in until the user picks or drops a file; anything the
+// browser decodes is taken, and a file it cannot decode leaves the show
+// going on with the music it had. A track is decoded at 44100 Hz and played
+// over and over until the show ends, as `render --music` plays it. The
+// show's automatic level follows every sample of that stream from the
+// track's start gain: the stand-in's is the native scan's, written beside it
+// by scripts/web.sh (standin.level); another track's comes from the same
+// scan's excerpts of the samples the browser decoded (a ReplayGain tag is
+// not seen: the browser does not give it).
+//
+// A link to a moment: #t=SECONDS, #t=M:SS or #s=N (the start of segment N,
+// counted from 1) shows that moment's picture, as `render --music --fps 30
+// --png --at` draws it, and the show plays on from there. While the show is
+// paused, the address names the moment shown.
 //
 // window.vexmorine is the page's handle for tests and measurements.
 import createShowModule from './vexmorine.js';
 
 const analysisRate = 44100;
 const analysisWindow = 1024;
+// The first piece of the stand-in is short, so that the show starts soon;
+// the next are longer, so that fewer decodes cost less.
+const firstPieceSeconds = 3;
+const pieceSeconds = 30;
+// A moment's picture is drawn as render draws it, at 30 frames a second: the
+// frames of the last seconds before it bring the afterglow and the beat
+// level to where render's are.
+const momentFps = 30;
+const momentLeadSeconds = 3;
+// A swipe moves at least this many CSS pixels; a tap at most the tap's.
+const swipeLength = 40;
+const tapLength = 12;
+const hintKey = 'vexmorine.touch-hint-shown';
 
 const screen = document.getElementById('screen');
 const stage = document.getElementById('stage');
 const startButton = document.getElementById('start');
 const message = document.getElementById('message');
 const fileInput = document.getElementById('music-file');
+const progressLine = document.getElementById('progress');
+const progressBar = document.getElementById('progress-bar');
+const progressText = document.getElementById('progress-text');
+const controls = document.getElementById('controls');
+const hint = document.getElementById('hint');
 const context2d = screen.getContext('2d', { alpha: false });
 
-const wasm = await createShowModule();
-const show = wasm._show_create();
-const segmentCount = wasm._show_segment_count();
+// Times in milliseconds since the navigation started (measurements): the
+// script's first progress, the first piece of music decoded, the moment the
+// show could start, the last start (a tap on play) and the first frame
+// drawn after it.
+const timings = {
+  progress: undefined,
+  firstPiece: undefined,
+  playable: undefined,
+  tap: undefined,
+  firstFrame: undefined,
+  firstFrameTime: undefined,  // its show time
+  firstFrameSegment: undefined,
+};
 
-// The state of the page: 'waiting' (for a click to start), 'playing',
-// 'paused', 'stopped' (Esc) or 'ended' (the show is over).
-let state = 'waiting';
-let music = null;  // { name, buffer, startGainDb }
-let knob = 0;      // the level knob, set once the show's module is there
-let source = null;
+function showProgress(text, fraction) {
+  progressLine.hidden = false;
+  progressText.textContent = text;
+  if (fraction === undefined) progressBar.removeAttribute('value');
+  else progressBar.value = Math.min(1, Math.max(0, fraction));
+  timings.progress ??= performance.now();
+}
+
+showProgress('Loading the show: the program, the font and the music…');
+
+// Everything is fetched at once: the program, the font, the stand-in's level
+// and the stand-in itself.
+const moduleLoading = createShowModule();
+const fontLoading = fetchBytes('font.psf');
+const levelLoading = fetch('standin.level').then((response) => (response.ok ? response.text() : ''), () => '');
+const musicResponse = fetch('standin.ogg');
+
+let wasm = null;
+let show = 0;
+let segmentCount = 0;
+
+// The state of the page: 'loading', 'waiting' (for a tap to start),
+// 'playing', 'paused', 'stopped' (Esc) or 'ended' (the show is over).
+let state = 'loading';
+// { name, pieces: [{ from, to, buffer }], decoded, length, complete, startGainDb }:
+// pieces in order, each the samples [from, to) of the track; decoded is the
+// end of the last; length and complete once the track is whole.
+let music = null;
+let knob = 0;       // the level knob, set once the show's module is there
 let musicOffset = 0;   // show time at which the music was last started
 let musicStarted = 0;  // the AudioContext's time then
+let playing = null;    // the sources of the music now scheduled
 let segmentShown = 0;  // the segment that drew the last frame
 let image = null;
+let starved = false;   // playing, but the music is not decoded that far yet
+// The moment the page was linked to, and whether its picture is on the canvas.
+let moment = null;     // { time, drawn }
 // Animation-frame times of the frames drawn while recording (measurements).
 const frameLog = { recording: false, frames: [] };
+// Waiters for the music decoded up to a sample: [{ position, resolve }].
+let decodeWaiters = [];
 
 function say(text, isNote = false) {
   message.textContent = text;
@@ -67,10 +138,22 @@ function cString(address) {
   return new TextDecoder().decode(bytes.subarray(address, end));
 }
 
-async function loadFont() {
-  const response = await fetch('font.psf');
-  if (!response.ok) throw new Error(`font.psf: ${response.status}`);
-  const bytes = new Uint8Array(await response.arrayBuffer());
+async function fetchBytes(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+function clock(seconds) {
+  const whole = Math.floor(seconds);
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+function megabytes(bytes) {
+  return (bytes / 1e6).toFixed(1);
+}
+
+function loadFont(bytes) {
   const address = wasm._malloc(bytes.length);
   wasm.HEAPU8.set(bytes, address);
   const loaded = wasm._show_load_font(show, address, bytes.length);
@@ -79,78 +162,388 @@ async function loadFont() {
   image = context2d.createImageData(wasm._show_width(show), wasm._show_height(show));
 }
 
-// Whole steps of device pixels, as large as the window (or the full screen) allows.
+// The picture's size on the page, in CSS pixels: the largest 8:5 that the
+// room leaves (the window, less the lines below the picture; the whole
+// screen in full screen), at least 320 wide. Where that is 640 wide or more,
+// a whole multiple of 640 x 400 device pixels (never narrower than 640),
+// so that every cell's pixel is the same block; below, the whole width.
 function fitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   const full = document.fullscreenElement === stage;
-  const room = full ? [window.innerWidth, window.innerHeight]
-                    : [window.innerWidth, window.innerHeight - 80];
-  const scale = Math.max(1, Math.floor(Math.min(room[0] * ratio / screen.width, room[1] * ratio / screen.height)));
-  screen.style.width = `${(screen.width * scale) / ratio}px`;
-  screen.style.height = `${(screen.height * scale) / ratio}px`;
+  const below = full ? 0 : progressLine.offsetHeight + controls.offsetHeight + message.offsetHeight;
+  const roomWidth = full ? window.innerWidth : document.documentElement.clientWidth;
+  const roomHeight = window.innerHeight - below;
+  const fit = Math.max(320, Math.min(roomWidth, (roomHeight * screen.width) / screen.height));
+  let width = fit;
+  if (fit >= screen.width) {
+    const scale = Math.floor((fit * ratio) / screen.width);
+    width = Math.max(screen.width, (screen.width * scale) / ratio);
+  }
+  screen.style.width = `${Math.floor(width)}px`;
+  screen.style.height = `${Math.floor((width * screen.height) / screen.width)}px`;
 }
 
-// The whole track at 44100 Hz, its mono mix (L + R) / 2 in float, as the
-// player mixes what it sends to the device (handed to the show for the
-// length of the show only: the rest is never heard), and its start gain: the
-// one given, else the scan's over the excerpts of the whole track.
-async function decodeMusic(name, bytes, startGainDb) {
+// ---- Music in pieces -------------------------------------------------------
+
+// An Ogg Vorbis file as it arrives, cut into pieces of whole pages that the
+// browser decodes on their own: each piece is the three header packets and
+// a run of audio pages. A Vorbis decoder drops what the first packet it is
+// given gives, and every later packet's samples depend on that packet and
+// the one before only; so a piece that starts one page before the samples
+// it is wanted for gives those samples exactly. Where a piece's samples lie
+// in the track: its last page's granule position is the track sample its
+// last packet ends at, and no piece but the last is trimmed at its end.
+class OggPieces {
+  constructor(expectedLength) {
+    this.bytes = new Uint8Array(Math.max(expectedLength, 1 << 16));
+    this.length = 0;
+    this.pages = [];        // { at, end, granule, continued }
+    this.headerEnd = -1;    // the byte after the header packets
+    this.firstAudio = -1;   // the first audio page
+    this.headerPackets = 0;
+    this.nextPage = -1;     // the first page of the next piece
+    this.decodedTo = 0;     // the track sample the pieces planned so far reach
+  }
+
+  append(chunk) {
+    if (this.length + chunk.length > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + chunk.length));
+      grown.set(this.bytes.subarray(0, this.length));
+      this.bytes = grown;
+    }
+    this.bytes.set(chunk, this.length);
+    this.length += chunk.length;
+    this.readPages();
+  }
+
+  readPages() {
+    const bytes = this.bytes;
+    const view = new DataView(bytes.buffer);
+    let at = this.pages.length ? this.pages[this.pages.length - 1].end : 0;
+    while (this.length - at >= 27) {
+      if (view.getUint32(at, false) !== 0x4f676753) throw new Error('not an Ogg file');  // "OggS"
+      const segments = bytes[at + 26];
+      if (this.length - at < 27 + segments) return;
+      let body = 0;
+      for (let i = 0; i < segments; i++) body += bytes[at + 27 + i];
+      const end = at + 27 + segments + body;
+      if (end > this.length) return;
+      const page = { at, end, granule: Number(view.getBigInt64(at + 6, true)), continued: (bytes[at + 5] & 1) !== 0 };
+      this.pages.push(page);
+      if (this.headerEnd < 0) this.readHeaderPage(page, segments);
+      at = end;
+    }
+  }
+
+  // Counts the header packets; the audio must start on a page of its own.
+  readHeaderPage(page, segments) {
+    const bytes = this.bytes;
+    const body = page.at + 27 + segments;
+    if (this.pages.length === 1) {
+      const vorbis = [1, 0x76, 0x6f, 0x72, 0x62, 0x69, 0x73];  // "\x01vorbis"
+      if (vorbis.some((byte, i) => bytes[body + i] !== byte)) throw new Error('not Vorbis');
+    }
+    for (let i = 0; i < segments; i++) {
+      if (bytes[page.at + 27 + i] === 255) continue;
+      this.headerPackets++;
+      if (this.headerPackets === 3) {
+        if (i !== segments - 1) throw new Error('audio shares a page with the headers');
+        this.headerEnd = page.end;
+        this.firstAudio = this.pages.length;
+        this.nextPage = this.firstAudio;
+      }
+    }
+  }
+
+  // The next piece to decode, once its pages are here: at least `seconds`
+  // of track, or the rest of the file at its end. null: not yet.
+  nextPiece(seconds, atEnd) {
+    if (this.nextPage < 0 || this.nextPage >= this.pages.length) return null;
+    const pages = this.pages;
+    let last = -1;
+    for (let p = this.nextPage; p < pages.length; p++) {
+      const isLast = p === pages.length - 1;
+      // A piece ends with a packet: where a page's granule is known and the
+      // next page does not carry on its last packet.
+      const endsPacket = pages[p].granule >= 0 && (isLast ? atEnd : !pages[p + 1].continued);
+      if (!endsPacket) continue;
+      if (isLast || pages[p].granule - this.decodedTo >= seconds * analysisRate) {
+        last = p;
+        break;
+      }
+    }
+    if (last < 0) return null;
+    // The page before the piece's first brings the samples that the
+    // decoder drops; it must start with a packet of its own.
+    let first = this.nextPage;
+    if (first > this.firstAudio) {
+      first--;
+      while (first > this.firstAudio && pages[first].continued) first--;
+    }
+    const head = this.bytes.subarray(0, this.headerEnd);
+    const audio = this.bytes.subarray(pages[first].at, pages[last].end);
+    const bytes = new Uint8Array(head.length + audio.length);
+    bytes.set(head);
+    bytes.set(audio, head.length);
+    const piece = { bytes, from: this.decodedTo, to: pages[last].granule, final: atEnd && last === pages.length - 1 };
+    this.decodedTo = piece.to;
+    this.nextPage = last + 1;
+    return piece;
+  }
+}
+
+// Decodes one planned piece into a buffer of exactly its samples [from, to).
+async function decodePiece(decoder, piece) {
+  const decoded = await decoder.decodeAudioData(piece.bytes.buffer);
+  const skip = piece.from - (piece.to - decoded.length);
+  if (skip < 0 || skip > decoded.length) throw new Error('a piece does not cover its samples');
+  const length = piece.to - piece.from;
+  const buffer = new AudioBuffer({ length: Math.max(length, 1), numberOfChannels: decoded.numberOfChannels,
+                                   sampleRate: analysisRate });
+  for (let c = 0; c < decoded.numberOfChannels; c++) {
+    buffer.copyToChannel(decoded.getChannelData(c).subarray(skip, skip + length), c);
+  }
+  return { from: piece.from, to: piece.to, buffer, final: piece.final };
+}
+
+// Fetches and decodes the stand-in: in pieces where it is an Ogg Vorbis file
+// (each handed to `onPiece` as it is decoded), else whole. Resolves when the
+// whole track is decoded.
+async function loadStandIn(response, onPiece) {
+  if (!response.ok) throw new Error(`standin.ogg: ${response.status}`);
+  const total = Number(response.headers.get('Content-Length')) || 0;
   const decoder = new OfflineAudioContext(2, 1, analysisRate);
-  const buffer = await decoder.decodeAudioData(bytes);
+  const ogg = new OggPieces(total);
+  const chunks = [];
+  let received = 0;
+  let pieced = true;
+  let decoding = Promise.resolve();
+  const plan = (atEnd) => {
+    let piece;
+    while (pieced && (piece = ogg.nextPiece(ogg.decodedTo === 0 ? firstPieceSeconds : pieceSeconds, atEnd))) {
+      const planned = piece;
+      decoding = decoding.then(() => decodePiece(decoder, planned)).then(onPiece);
+    }
+  };
+  const reader = response.body.getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    received += value.length;
+    musicProgress.fetched = received;
+    musicProgress.total = total;
+    updateMusicProgress();
+    if (pieced) {
+      try {
+        ogg.append(value);
+        plan(false);
+      } catch {
+        pieced = false;
+      }
+    }
+    if (!pieced) chunks.push(value);
+  }
+  if (pieced) {
+    try {
+      plan(true);
+      await decoding;
+      return;
+    } catch {
+      pieced = false;
+    }
+  }
+  // Whole: not an Ogg Vorbis file, or one this way cannot cut.
+  const whole = pieced ? ogg.bytes.subarray(0, ogg.length) : (() => {
+    const joined = new Uint8Array(ogg.length + chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+    joined.set(ogg.bytes.subarray(0, ogg.length));
+    let at = ogg.length;
+    for (const chunk of chunks) {
+      joined.set(chunk, at);
+      at += chunk.length;
+    }
+    return joined;
+  })();
+  await decoding.catch(() => {});
+  const buffer = await decoder.decodeAudioData(whole.slice().buffer);
+  onPiece({ from: 0, to: buffer.length, buffer, final: true, restart: true });
+}
+
+const musicProgress = { fetched: 0, total: 0 };
+
+function updateMusicProgress() {
+  if (!music || music.complete || progressLine.hidden) return;
+  const decoded = music ? music.decoded / analysisRate : 0;
+  const fetched = musicProgress.total
+    ? `${megabytes(musicProgress.fetched)} of ${megabytes(musicProgress.total)} MB`
+    : `${megabytes(musicProgress.fetched)} MB`;
+  const waitingFor = moment && !moment.drawn ? `, to ${clock(moment.time)} for the moment linked` : '';
+  const fraction = musicProgress.total ? musicProgress.fetched / musicProgress.total : undefined;
+  showProgress(`Music: fetched ${fetched}, decoded ${clock(decoded)}${waitingFor}…`,
+               music?.complete ? 1 : fraction);
+}
+
+// The stand-in's pieces arrive: each goes to the show and to the speakers.
+function takePiece(piece) {
+  if (!music || music.name !== 'the stand-in') return;
+  timings.firstPiece ??= performance.now();
+  if (piece.restart) music.pieces = [];
+  music.pieces.push(piece);
+  music.decoded = piece.to;
+  if (piece.final) {
+    music.complete = true;
+    music.length = piece.to;
+  }
+  if (wasm) {
+    // A track shorter than the show plays over and over: the show must know
+    // where it ends. Longer, the part past the show is never heard.
+    if (piece.restart || (piece.final && music.length < keptLength())) handMusicToShow();
+    else writePiece(piece);
+  }
+  if (playing && !piece.restart) scheduleMusic();
+  else if (playing) startMusicAt(showTime());
+  decodeWaiters = decodeWaiters.filter((waiter) => {
+    if (!music.complete && waiter.position > music.decoded) return true;
+    waiter.resolve();
+    return false;
+  });
+  updateMusicProgress();
+}
+
+// Resolves once the music is decoded up to `seconds` (or whole).
+function decodedUpTo(seconds) {
+  const position = Math.ceil(seconds * analysisRate);
+  if (!music || music.complete || music.decoded >= position) return Promise.resolve();
+  return new Promise((resolve) => decodeWaiters.push({ position, resolve }));
+}
+
+function decodedAt(seconds) {
+  return !music || music.complete || music.decoded >= Math.floor(seconds * analysisRate);
+}
+
+// ---- The music in the show -------------------------------------------------
+
+// The samples the show keeps of a track: those it can hear before it ends.
+function keptLength() {
+  return Math.ceil(wasm._show_length() * analysisRate) + analysisWindow;
+}
+
+function mixMono(buffer, from, to, into) {
   const left = buffer.getChannelData(0);
   const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-  const mixed = (from, to, into) => {
-    for (let i = from; i < to; i++) into[i - from] = (left[i] + right[i]) * 0.5;
-  };
-  if (startGainDb === undefined) {
-    const windowAddress = wasm._show_analysis_window(show);
-    wasm._show_clear_level(show);
-    const scan = (from, to) => {
-      for (let start = from; start + analysisWindow <= Math.min(to, buffer.length); start += analysisWindow) {
-        mixed(start, start + analysisWindow, heapF32(windowAddress, analysisWindow));
-        wasm._show_add_level_window(show);
-      }
-    };
-    const duration = buffer.length / analysisRate;
-    if (wasm._show_scanned_in_excerpts(duration)) {
-      const excerpt = Math.round(wasm._show_scan_excerpt_seconds() * analysisRate);
-      for (let k = 0; k < wasm._show_scan_excerpts(); k++) {
-        const from = Math.round(wasm._show_scan_excerpt_start(duration, k) * analysisRate);
-        scan(from, from + excerpt);
-      }
-    } else {
-      scan(0, buffer.length);
-    }
-    startGainDb = wasm._show_scanned_level_gain(show);
-  }
-  return { name, buffer, mixed, startGainDb };
+  for (let i = from; i < to; i++) into[i - from] = (left[i] + right[i]) * 0.5;
 }
 
-// The show takes the track (or silence) and starts its level again.
+let musicAddress = 0;
+let musicKept = 0;
+
+// The mono mix (L + R) / 2 of a piece, as the player mixes what it sends to
+// the device, into the show's copy of the track.
+function writePiece(piece) {
+  const to = Math.min(piece.to, musicKept);
+  if (to > piece.from) mixMono(piece.buffer, 0, to - piece.from, heapF32(musicAddress + 4 * piece.from, to - piece.from));
+}
+
+// The show takes the track (or silence) and starts its level again. A track
+// not yet whole is taken as long as the show: what is past it is not heard.
 function handMusicToShow() {
-  const length = music ? music.buffer.length : 0;
-  const kept = Math.min(length, Math.ceil(wasm._show_length() * analysisRate) + analysisWindow);
-  const address = wasm._show_set_music(show, length, kept);
-  if (music) music.mixed(0, kept, heapF32(address, kept));
+  const length = music ? music.length ?? keptLength() : 0;
+  musicKept = Math.min(length, keptLength());
+  musicAddress = wasm._show_set_music(show, length, musicKept);
+  if (music) for (const piece of music.pieces) writePiece(piece);
   wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+}
+
+// The start gain of a whole track: the scan's over the excerpts of the
+// track (analysis/track_level.h), at gain 1.
+function scanStartGain(buffer) {
+  const windowAddress = wasm._show_analysis_window(show);
+  wasm._show_clear_level(show);
+  const scan = (from, to) => {
+    for (let start = from; start + analysisWindow <= Math.min(to, buffer.length); start += analysisWindow) {
+      mixMono(buffer, start, start + analysisWindow, heapF32(windowAddress, analysisWindow));
+      wasm._show_add_level_window(show);
+    }
+  };
+  const duration = buffer.length / analysisRate;
+  if (wasm._show_scanned_in_excerpts(duration)) {
+    const excerpt = Math.round(wasm._show_scan_excerpt_seconds() * analysisRate);
+    for (let k = 0; k < wasm._show_scan_excerpts(); k++) {
+      const from = Math.round(wasm._show_scan_excerpt_start(duration, k) * analysisRate);
+      scan(from, from + excerpt);
+    }
+  } else {
+    scan(0, buffer.length);
+  }
+  return wasm._show_scanned_level_gain(show);
+}
+
+function joinPieces(pieces) {
+  const length = pieces[pieces.length - 1].to;
+  const channels = pieces[0].buffer.numberOfChannels;
+  const joined = new AudioBuffer({ length, numberOfChannels: channels, sampleRate: analysisRate });
+  for (const piece of pieces) {
+    for (let c = 0; c < channels; c++) joined.copyToChannel(piece.buffer.getChannelData(c), c, piece.from);
+  }
+  return joined;
+}
+
+// A track the user gives, decoded whole at 44100 Hz, with its start gain.
+async function decodeMusic(name, bytes) {
+  const decoder = new OfflineAudioContext(2, 1, analysisRate);
+  const buffer = await decoder.decodeAudioData(bytes);
+  return { name, pieces: [{ from: 0, to: buffer.length, buffer }], decoded: buffer.length, length: buffer.length,
+           complete: true, startGainDb: scanStartGain(buffer) };
 }
 
 const audio = new AudioContext({ sampleRate: analysisRate });
 
-function startMusicAt(seconds) {
-  if (source) {
+function stopSources() {
+  for (const source of playing?.sources ?? []) {
     source.stop();
     source.disconnect();
-    source = null;
   }
+  playing = null;
+}
+
+// Plays the track from show time `seconds`: one looping source for a whole
+// track in one piece, else each piece in its place, as it arrives.
+function startMusicAt(seconds) {
+  stopSources();
   musicOffset = seconds;
   musicStarted = audio.currentTime;
-  if (music && Number.isFinite(seconds)) {
-    source = audio.createBufferSource();
-    source.buffer = music.buffer;
+  if (!music || !Number.isFinite(seconds)) return;
+  playing = { position: seconds * analysisRate, started: audio.currentTime, sources: [], scheduled: new Set() };
+  scheduleMusic();
+}
+
+function scheduleMusic() {
+  const length = music.length;
+  if (music.complete && music.pieces.length === 1) {
+    if (playing.sources.length) return;
+    const source = audio.createBufferSource();
+    source.buffer = music.pieces[0].buffer;
     source.loop = true;
     source.connect(audio.destination);
-    source.start(0, (seconds * analysisRate % music.buffer.length) / analysisRate);
+    source.start(0, (playing.position % length) / analysisRate);
+    playing.sources.push(source);
+    return;
+  }
+  const showEnd = wasm._show_length() * analysisRate;
+  for (let pass = 0; pass === 0 || (music.complete && pass * length < showEnd); pass++) {
+    music.pieces.forEach((piece, index) => {
+      const key = `${pass}:${index}`;
+      const from = pass * (length ?? 0) + piece.from;
+      const to = pass * (length ?? 0) + piece.to;
+      if (playing.scheduled.has(key) || to <= playing.position || from >= showEnd) return;
+      playing.scheduled.add(key);
+      const source = audio.createBufferSource();
+      source.buffer = piece.buffer;
+      source.connect(audio.destination);
+      const when = playing.started + (from - playing.position) / analysisRate;
+      const late = Math.max(0, audio.currentTime - when);
+      source.start(when + late, late);
+      playing.sources.push(source);
+    });
   }
 }
 
@@ -166,6 +559,8 @@ function showTime() {
   const now = heard > 0 ? heard : audio.currentTime;
   return musicOffset + Math.max(0, now - musicStarted);
 }
+
+// ---- Frames ----------------------------------------------------------------
 
 // The spectrum heard at `time`: of the 1024 samples ending just before
 // stream sample floor(time x 44100), at the level the stream before them
@@ -193,26 +588,79 @@ function paint() {
 function tick(timestamp) {
   requestAnimationFrame(tick);
   if (state !== 'playing') return;
-  if (!drawFrame(Math.fround(showTime()))) {
-    end('ended', 'The end. Click to play the show again.');
+  const time = Math.fround(showTime());
+  // The music is not decoded that far yet (a slow connection): the show
+  // waits for it, as a video does.
+  if (!decodedAt(time)) {
+    if (!starved) {
+      starved = true;
+      audio.suspend();
+      updateMusicProgress();
+    }
     return;
+  }
+  if (starved) {
+    starved = false;
+    audio.resume();
+  }
+  if (!drawFrame(time)) {
+    end('ended', 'The end. Tap to play the show again.');
+    return;
+  }
+  if (timings.firstFrame === undefined) {
+    timings.firstFrame = performance.now();
+    timings.firstFrameTime = time;
+    timings.firstFrameSegment = segmentShown;
   }
   if (frameLog.recording) frameLog.frames.push({ timestamp, segment: segmentShown });
 }
 
+// ---- Playing ---------------------------------------------------------------
+
+// Starts the show at the start of `segment`, or at the moment linked to
+// when its picture is on the canvas (the show goes on from it).
 async function play(segment = 0) {
+  // Not before the show can start, nor before the moment linked to is shown.
+  if (state === 'loading' || (state === 'waiting' && moment && !moment.drawn)) return;
+  timings.tap = performance.now();
+  timings.firstFrame = undefined;
   await audio.resume();
-  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
-  wasm._show_start(show, performance.now());
-  wasm._show_jump_to_segment(show, segment);
-  startMusicAt(wasm._show_segment_start(segment));
+  hideHint();
+  if (moment?.drawn && state === 'waiting') {
+    // The frame after the picture is drawn by the segment that holds the
+    // moment, even where the picture's frame was the one before it.
+    wasm._show_jump_to_segment(show, Math.min(wasm._show_segment_at(moment.time), segmentCount - 1));
+    startMusicAt(moment.time);
+  } else {
+    wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+    wasm._show_start(show, performance.now());
+    wasm._show_jump_to_segment(show, segment);
+    startMusicAt(wasm._show_segment_start(segment));
+  }
+  if (moment) moment.drawn = false;
   startButton.hidden = true;
   state = 'playing';
+  showTouchHint();
+}
+
+function pause() {
+  if (state !== 'playing') return;
+  state = 'paused';
+  audio.suspend();
+  followShowInAddress();
+}
+
+async function resume() {
+  if (state !== 'paused') return;
+  hideHint();
+  state = 'playing';
+  if (!starved) await audio.resume();
 }
 
 function end(newState, text) {
   stopMusic();
   state = newState;
+  starved = false;
   startButton.textContent = 'Play the show again';
   startButton.hidden = false;
   say(text, true);
@@ -222,6 +670,7 @@ function jump(segment) {
   if (segment < 0 || segment >= segmentCount) return;
   wasm._show_jump_to_segment(show, segment);
   startMusicAt(wasm._show_segment_start(segment));
+  followShowInAddress();
 }
 
 // Plays on from `seconds`, drawn by the segment that holds it (the last
@@ -229,6 +678,7 @@ function jump(segment) {
 function seek(seconds) {
   wasm._show_jump_to_segment(show, Math.min(wasm._show_segment_at(seconds), segmentCount - 1));
   startMusicAt(seconds);
+  followShowInAddress();
 }
 
 // Up and Down: the knob one step; the level at the new knob goes through
@@ -242,36 +692,156 @@ function stepKnob(step) {
   say(`Level ${knob}.`, true);
 }
 
+function togglePause() {
+  if (state === 'playing') pause();
+  else if (state === 'paused') resume();
+}
+
+// ---- Links to a moment -----------------------------------------------------
+
+// The show time that an address's fragment names, or null: #t=SECONDS,
+// #t=M:SS (seconds may have decimals) or #s=N, the start of segment N
+// counted from 1; within the show.
+function momentOf(fragment) {
+  const time = /^#t=(?:(\d+):)?(\d+(?:\.\d*)?)$/.exec(fragment);
+  const segment = /^#s=(\d+)$/.exec(fragment);
+  let seconds = null;
+  if (time) seconds = Number(time[1] ?? 0) * 60 + Number(time[2]);
+  else if (segment && Number(segment[1]) >= 1 && Number(segment[1]) <= segmentCount) {
+    seconds = wasm._show_segment_start(Number(segment[1]) - 1);
+  }
+  return seconds !== null && seconds < wasm._show_length() ? seconds : null;
+}
+
+// #t=M:SS.ss of the moment shown, while the show is paused.
+function followShowInAddress() {
+  if (state !== 'paused') return;
+  const hundredths = Math.round(showTime() * 100);
+  const seconds = ((hundredths % 6000) / 100).toFixed(2).padStart(5, '0');
+  history.replaceState(null, '', `#t=${Math.floor(hundredths / 6000)}:${seconds}`);
+}
+
+// The picture at `time` as `render --music --fps 30 --png --at` draws it:
+// the frames at k / 30 s of the last seconds up to it; the show goes on
+// from there.
+function drawMoment(time) {
+  const last = Math.floor(time * momentFps) + 1;
+  let k = last;
+  while (k > 0 && Math.fround(k / momentFps) > time) k--;
+  const first = Math.max(0, k - momentLeadSeconds * momentFps);
+  wasm._show_start(show, performance.now());
+  if (first > 0) wasm._show_jump_to_segment(show, wasm._show_segment_at(Math.fround(first / momentFps)));
+  for (let frame = first; frame <= k; frame++) {
+    const frameTime = Math.fround(frame / momentFps);
+    analyseMusicAt(frameTime);
+    if (!wasm._show_draw_frame(show, frameTime, performance.now())) break;
+  }
+  paint();
+}
+
+// The address names a moment: once the music is decoded that far, its
+// picture is shown and the show starts from it.
+async function goToMoment(fragment) {
+  const time = momentOf(fragment);
+  if (time === null) return;
+  if (state === 'playing' || state === 'paused') {
+    await decodedUpTo(time);
+    seek(time);
+    return;
+  }
+  moment = { time, drawn: false };
+  startButton.hidden = true;
+  updateMusicProgress();
+  await decodedUpTo(time);
+  if (moment?.time !== time || (state !== 'waiting' && state !== 'loading')) return;
+  drawMoment(time);
+  moment.drawn = true;
+  startButton.textContent = `Play from ${clock(time)}`;
+  if (state === 'waiting') startButton.hidden = false;
+}
+
+// ---- Touch -----------------------------------------------------------------
+
+let touchStart = null;
+
+function onTouchStart(event) {
+  if (event.touches.length !== 1) {
+    touchStart = null;
+    return;
+  }
+  const touch = event.touches[0];
+  touchStart = { x: touch.clientX, y: touch.clientY };
+}
+
+// A tap pauses and resumes (or starts); a swipe left goes to the next
+// segment, right to the one before; up and down step the level.
+function onTouchEnd(event) {
+  if (!touchStart || event.changedTouches.length !== 1) return;
+  const touch = event.changedTouches[0];
+  const dx = touch.clientX - touchStart.x;
+  const dy = touch.clientY - touchStart.y;
+  touchStart = null;
+  // No mouse events after it: the tap is handled here.
+  event.preventDefault();
+  const running = state === 'playing' || state === 'paused';
+  if (Math.abs(dx) <= tapLength && Math.abs(dy) <= tapLength) {
+    if (running) togglePause();
+    else play(0);
+  } else if (running && Math.abs(dx) >= swipeLength && Math.abs(dx) > Math.abs(dy)) {
+    hideHint();
+    jump(dx < 0 ? segmentShown + 1 : Math.max(0, segmentShown - 1));
+  } else if (running && Math.abs(dy) >= swipeLength) {
+    hideHint();
+    stepKnob(dy < 0 ? 1 : -1);
+  }
+}
+
+// The touch gestures, said once on a touch screen: the first time the show
+// plays there.
+function showTouchHint() {
+  if (!window.matchMedia('(pointer: coarse)').matches) return;
+  try {
+    if (localStorage.getItem(hintKey)) return;
+    localStorage.setItem(hintKey, '1');
+  } catch {
+    // Storage refused: the hint shows each time.
+  }
+  hint.hidden = false;
+  setTimeout(hideHint, 6000);
+}
+
+function hideHint() {
+  hint.hidden = true;
+}
+
+// ---- The page's controls ---------------------------------------------------
+
 async function onKey(event) {
+  const running = state === 'playing' || state === 'paused';
   if (event.key === 'Escape' || event.key === 'q') {
-    if (state === 'playing' || state === 'paused') {
+    if (running) {
       await audio.resume();
-      end('stopped', 'Stopped. Click to play the show again.');
+      end('stopped', 'Stopped. Tap to play the show again.');
     }
   } else if (event.key === ' ') {
     event.preventDefault();
-    if (state === 'playing') {
-      state = 'paused';
-      await audio.suspend();
-    } else if (state === 'paused') {
-      await audio.resume();
-      state = 'playing';
-    }
-  } else if (event.key === 'ArrowRight' && (state === 'playing' || state === 'paused')) {
+    togglePause();
+  } else if (event.key === 'ArrowRight' && running) {
     event.preventDefault();
     jump(segmentShown + 1);
-  } else if (event.key === 'ArrowLeft' && (state === 'playing' || state === 'paused')) {
+  } else if (event.key === 'ArrowLeft' && running) {
     event.preventDefault();
     jump(Math.max(0, segmentShown - 1));
-  } else if ((event.key === 'ArrowUp' || event.key === 'ArrowDown') && (state === 'playing' || state === 'paused')) {
+  } else if ((event.key === 'ArrowUp' || event.key === 'ArrowDown') && running) {
     event.preventDefault();
     stepKnob(event.key === 'ArrowUp' ? 1 : -1);
   }
 }
 
 async function takeMusicFile(file) {
-  if (!file) return;
+  if (!file || state === 'loading') return;
   try {
+    say(`Decoding ${file.name}…`, true);
     const taken = await decodeMusic(file.name, await file.arrayBuffer());
     music = taken;
     handMusicToShow();
@@ -282,18 +852,30 @@ async function takeMusicFile(file) {
   }
 }
 
+// Full screen, turned to landscape where the browser lets a page do it.
+async function toggleFullScreen() {
+  if (document.fullscreenElement) {
+    await document.exitFullscreen();
+    return;
+  }
+  await stage.requestFullscreen();
+  const orientation = window.screen.orientation;
+  if (orientation && typeof orientation.lock === 'function') orientation.lock('landscape').catch(() => {});
+}
+
 function listen() {
   window.addEventListener('keydown', onKey);
   window.addEventListener('resize', fitCanvas);
+  window.addEventListener('hashchange', () => goToMoment(location.hash));
   document.addEventListener('fullscreenchange', fitCanvas);
   startButton.addEventListener('click', () => play(0));
   screen.addEventListener('click', () => {
-    if (state !== 'playing' && state !== 'paused') play(0);
+    if (state === 'waiting' || state === 'stopped' || state === 'ended') play(0);
   });
-  document.getElementById('fullscreen').addEventListener('click', () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else stage.requestFullscreen();
-  });
+  screen.addEventListener('touchstart', onTouchStart, { passive: true });
+  screen.addEventListener('touchend', onTouchEnd);
+  screen.addEventListener('touchcancel', () => (touchStart = null));
+  document.getElementById('fullscreen').addEventListener('click', () => toggleFullScreen().catch(() => {}));
   fileInput.addEventListener('change', () => takeMusicFile(fileInput.files[0]));
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -306,6 +888,8 @@ function listen() {
     takeMusicFile(event.dataTransfer.files[0]);
   });
 }
+
+// ---- Tests and measurements ------------------------------------------------
 
 // Draws a frame script as `render --script FILE --at LAST_TIME` does, leaving
 // its last frame on the canvas; returns the frames drawn (-1: a bad script).
@@ -386,34 +970,84 @@ function levelCatchUpCost(seconds, runs) {
   return least;
 }
 
-async function main() {
-  knob = wasm._show_default_level_knob();
-  handMusicToShow();
-  fitCanvas();
-  listen();
-  await loadFont();
-  try {
-    const response = await fetch('standin.ogg');
-    if (!response.ok) throw new Error(`${response.status}`);
-    // The native scan's start gain, when the folder has it.
-    const level = await fetch('standin.level');
-    const startGainDb = level.ok ? Number.parseFloat(await level.text()) : undefined;
-    music = await decodeMusic('the stand-in', await response.arrayBuffer(),
-                              Number.isFinite(startGainDb) ? startGainDb : undefined);
-    handMusicToShow();
-  } catch (error) {
-    say('The stand-in music could not be loaded; drop a music file on the page.');
-  }
-  requestAnimationFrame(tick);
-  startButton.hidden = false;
+// ---- The start -------------------------------------------------------------
+
+// The stand-in is read as it arrives, from the start, whatever else is still
+// loading: its pieces wait for the show's module.
+music = { name: 'the stand-in', pieces: [], decoded: 0, length: undefined, complete: false, startGainDb: undefined };
+const standInLoading = musicResponse.then((response) => loadStandIn(response, takePiece));
+standInLoading.catch(() => {});
+
+let markPlayable;
+const playable = new Promise((resolve) => (markPlayable = resolve));
+
+function becomePlayable() {
+  state = 'waiting';
+  if (!moment || moment.drawn) startButton.hidden = false;
+  timings.playable = performance.now();
+  markPlayable();
 }
 
+function musicWhole() {
+  hideProgressLine();
+  if (state === 'loading') becomePlayable();
+}
+
+function hideProgressLine() {
+  progressLine.hidden = true;
+  fitCanvas();
+}
+
+async function main() {
+  listen();
+  const [module, font, levelText] = await Promise.all([moduleLoading, fontLoading, levelLoading]);
+  wasm = module;
+  show = wasm._show_create();
+  segmentCount = wasm._show_segment_count();
+  knob = wasm._show_default_level_knob();
+  loadFont(font);
+  fitCanvas();
+  // The native scan's start gain, when the folder has it.
+  const startGainDb = Number.parseFloat(levelText);
+  const standIn = music;
+  standIn.startGainDb = Number.isFinite(startGainDb) ? startGainDb : undefined;
+  try {
+    if (standIn.startGainDb === undefined) {
+      // Without it, the stand-in's own scan, once it is whole.
+      await standInLoading;
+      standIn.startGainDb = scanStartGain(joinPieces(standIn.pieces));
+    }
+    handMusicToShow();
+    updateMusicProgress();
+    if (momentOf(location.hash) !== null) goToMoment(location.hash);
+    // Playable once the first piece is decoded.
+    await Promise.race([decodedUpTo(1 / analysisRate), standInLoading]);
+    becomePlayable();
+    await standInLoading;
+    if (music === standIn) musicWhole();
+  } catch (error) {
+    hideProgressLine();
+    if (music === standIn) {
+      music = null;
+      handMusicToShow();
+    }
+    if (state === 'loading') becomePlayable();
+    say('The stand-in music could not be loaded; drop a music file on the page.');
+  }
+}
+
+fitCanvas();
+requestAnimationFrame(tick);
 const ready = main();
 window.vexmorine = {
   ready,
+  playable,
+  timings,
   runScript,
   runMusic,
   musicStartGain: () => (music ? music.startGainDb : undefined),
+  musicDecoded: () => (music ? music.decoded / analysisRate : 0),
+  musicComplete: () => Boolean(music?.complete),
   knob: () => knob,
   segmentCosts,
   levelCatchUpCost,
@@ -425,5 +1059,8 @@ window.vexmorine = {
   state: () => state,
   audioState: () => audio.state,
   showTime,
+  segment: () => segmentShown,
   segmentStart: (segment) => wasm._show_segment_start(segment),
+  segmentAt: (time) => wasm._show_segment_at(time),
+  moment: () => (moment ? { ...moment } : null),
 };
