@@ -5,7 +5,12 @@
 //     build/bench/web/web_frame_bench, whose least of its repetitions is the
 //     native counterpart);
 //   - the page's weight without the music, gzip-compressed as a static host
-//     serves it;
+//     serves it, and the music's weight;
+//   - the start, over STARTS fresh loads (default 3), each tapping play as
+//     soon as the page offers it: milliseconds from the navigation to the
+//     first paint (which holds the progress line), to the script's first
+//     progress, to the first piece of music decoded, to the play button, and
+//     to the first frame; and from the tap to the first frame;
 //   - milliseconds for the automatic level to go through the stand-in from
 //     its start to 465 s (a jump far ahead);
 //   - frames per second from requestAnimationFrame over the whole heaviest
@@ -22,15 +27,44 @@ import { serveFolder } from './static_server.mjs';
 const folder = resolve(process.argv[2] ?? 'build/web');
 const shots = process.env.SHOTS;
 
-const weight = ['index.html', 'show.js', 'vexmorine.js', 'vexmorine.wasm', 'font.psf']
+const weight = ['index.html', 'show.js', 'vexmorine.js', 'vexmorine.wasm', 'font.psf', 'standin.level']
   .map((name) => gzipSync(readFileSync(join(folder, name)), { level: 9 }).length)
   .reduce((sum, size) => sum + size, 0);
 console.log(`page without music, gzip -9: ${weight} bytes`);
+const music = readFileSync(join(folder, 'standin.ogg'));
+console.log(`music (standin.ogg): ${music.length} bytes, gzip -9: ${gzipSync(music, { level: 9 }).length} bytes`);
+const starts = Number(process.env.STARTS ?? 3);
 
 const server = await serveFolder(folder);
 const chromium = await launchChromium({ autoplay: true });
 try {
   console.log(`browser: ${await chromium.browser.version()}`);
+  const figures = [];
+  for (let run = 0; run < starts; run++) {
+    const page = await chromium.browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: 60000 });
+    await page.evaluate(() => window.vexmorine.playable);
+    await page.click('#start');
+    await page.waitForFunction(() => window.vexmorine.timings.firstFrame !== undefined, { timeout: 60000 });
+    figures.push(await page.evaluate(() => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('first-paint')[0];
+      return { paint: paint?.startTime, ...window.vexmorine.timings };
+    }));
+    await page.close();
+  }
+  const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const row = (name, pick) => {
+    const values = figures.map(pick);
+    console.log(`start, ${name}: median ${median(values).toFixed(0)} ms (${values.map((v) => v.toFixed(0)).join(', ')})`);
+  };
+  row('navigation to first paint (the progress line)', (f) => f.paint);
+  row("navigation to the script's first progress", (f) => f.progress);
+  row('navigation to the first piece of music decoded', (f) => f.firstPiece);
+  row('navigation to the play button', (f) => f.playable);
+  row('navigation to the first frame, tapping play at once', (f) => f.firstFrame);
+  row('tap to the first frame', (f) => f.firstFrame - f.tap);
   const { page } = await openShow(chromium.browser, server.url);
   const costs = await page.evaluate(() => window.vexmorine.segmentCosts(60));
   costs.forEach((ms, segment) => console.log(`segment ${segment + 1}: ${ms.toFixed(3)} ms per frame (wasm)`));

@@ -42,7 +42,7 @@ const analysisRate = 44100;
 const analysisWindow = 1024;
 // The first piece of the stand-in is short, so that the show starts soon;
 // the next are longer, so that fewer decodes cost less.
-const firstPieceSeconds = 3;
+const firstPieceSeconds = 2;
 const pieceSeconds = 30;
 // A moment's picture is drawn as render draws it, at 30 frames a second: the
 // frames of the last seconds before it bring the afterglow and the beat
