@@ -63,6 +63,31 @@ function layout(page) {
   });
 }
 
+// 3 s of a 16-bit stereo WAV at 44100 Hz: 200 Hz on the left, 350 Hz on
+// the right.
+function stereoWav() {
+  const frames = 3 * 44100;
+  const file = Buffer.alloc(44 + 4 * frames);
+  file.write('RIFF', 0);
+  file.writeUInt32LE(36 + 4 * frames, 4);
+  file.write('WAVEfmt ', 8);
+  file.writeUInt32LE(16, 16);
+  file.writeUInt16LE(1, 20);
+  file.writeUInt16LE(2, 22);
+  file.writeUInt32LE(44100, 24);
+  file.writeUInt32LE(4 * 44100, 28);
+  file.writeUInt16LE(4, 32);
+  file.writeUInt16LE(16, 34);
+  file.write('data', 36);
+  file.writeUInt32LE(4 * frames, 40);
+  for (let i = 0; i < frames; i++) {
+    for (let c = 0; c < 2; c++) {
+      file.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * (c ? 350 : 200) * i) / 44100)), 44 + 4 * i + 2 * c);
+    }
+  }
+  return file;
+}
+
 // A frame script of the 10 s up to 70 s, 4 frames a second, every bin
 // swinging: a lit picture.
 const litScript = Array.from({ length: 41 }, (_, k) => {
@@ -135,6 +160,52 @@ describe('the picture on any screen', () => {
 });
 
 describe('the start', () => {
+  // The music decoded as it arrives gives the samples of the whole file
+  // decoded at once: the stand-in (Ogg Vorbis, in pieces) and a WAV (whole).
+  const files = [
+    { name: 'the stand-in, in pieces', url: 'standin.ogg', pieces: (count) => count > 10 },
+    { name: 'a WAV, whole', wav: true, pieces: (count) => count === 1 },
+  ];
+  for (const { name, url, wav, pieces } of files) {
+    test(`music decoded as it arrives: ${name}, every sample as decoded at once`, async () => {
+      const { page, errors } = await openShow(chromium.browser, server.url, { until: 'playable' });
+      try {
+        const bytes = wav ? Buffer.from(stereoWav()).toString('base64') : null;
+        const result = await page.evaluate(async (file, data) => {
+          const { decodeAsItArrives } = await import('./music_pieces.js');
+          const body = () => (data ? new Response(Uint8Array.from(atob(data), (c) => c.charCodeAt(0))) : fetch(file));
+          const pieces = [];
+          await decodeAsItArrives(await body(), { rate: 44100, firstSeconds: 2, seconds: 30,
+                                                  onPiece: (piece) => pieces.push(piece), onBytes: () => {} });
+          const whole = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(await (await body()).arrayBuffer());
+          let gaps = 0;
+          let differing = -1;
+          pieces.forEach((piece, i) => {
+            if (piece.from !== (i ? pieces[i - 1].to : 0)) gaps++;
+            for (let c = 0; c < whole.numberOfChannels && differing < 0; c++) {
+              const part = piece.buffer.getChannelData(c);
+              const all = whole.getChannelData(c);
+              for (let k = 0; k < part.length; k++) {
+                if (part[k] !== all[piece.from + k]) {
+                  differing = piece.from + k;
+                  break;
+                }
+              }
+            }
+          });
+          return { count: pieces.length, gaps, differing, end: pieces[pieces.length - 1].to, length: whole.length };
+        }, url, bytes);
+        assert.ok(pieces(result.count), `${result.count} pieces`);
+        assert.equal(result.gaps, 0, 'each piece starts where the one before ends');
+        assert.equal(result.end, result.length, 'the last piece ends with the track');
+        assert.equal(result.differing, -1, `first differing sample at ${result.differing}`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
   test('says what it loads from the first paint, and the show starts while the music still arrives', async () => {
     const page = await chromium.browser.newPage();
     const errors = [];

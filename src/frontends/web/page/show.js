@@ -15,7 +15,7 @@
 //
 // The start: the page says what it fetches and decodes from its first paint
 // (the progress line). The stand-in (standin.ogg) is fetched as a stream and
-// decoded in pieces of whole Ogg pages (music_pieces below), so the show can
+// decoded in pieces of whole Ogg pages (music_pieces.js), so the show can
 // start once its first seconds are decoded; the rest follows while it
 // plays. A piece's samples are the very samples of the whole file decoded
 // at once, so the show's spectrum is render's all the same.
@@ -37,6 +37,7 @@
 //
 // window.vexmorine is the page's handle for tests and measurements.
 import createShowModule from './vexmorine.js';
+import { decodeAsItArrives } from './music_pieces.js';
 
 const analysisRate = 44100;
 const analysisWindow = 1024;
@@ -111,7 +112,7 @@ let music = null;
 let knob = 0;       // the level knob, set once the show's module is there
 let musicOffset = 0;   // show time at which the music was last started
 let musicStarted = 0;  // the AudioContext's time then
-let playing = null;    // the sources of the music now scheduled
+let musicRun = null;   // the music's sources now scheduled, and where they started
 let segmentShown = 0;  // the segment that drew the last frame
 let image = null;
 let starved = false;   // playing, but the music is not decoded that far yet
@@ -183,192 +184,23 @@ function fitCanvas() {
   screen.style.height = `${Math.floor((width * screen.height) / screen.width)}px`;
 }
 
-// ---- Music in pieces -------------------------------------------------------
-
-// An Ogg Vorbis file as it arrives, cut into pieces of whole pages that the
-// browser decodes on their own: each piece is the three header packets and
-// a run of audio pages. A Vorbis decoder drops what the first packet it is
-// given gives, and every later packet's samples depend on that packet and
-// the one before only; so a piece that starts one page before the samples
-// it is wanted for gives those samples exactly. Where a piece's samples lie
-// in the track: its last page's granule position is the track sample its
-// last packet ends at, and no piece but the last is trimmed at its end.
-class OggPieces {
-  constructor(expectedLength) {
-    this.bytes = new Uint8Array(Math.max(expectedLength, 1 << 16));
-    this.length = 0;
-    this.pages = [];        // { at, end, granule, continued }
-    this.headerEnd = -1;    // the byte after the header packets
-    this.firstAudio = -1;   // the first audio page
-    this.headerPackets = 0;
-    this.nextPage = -1;     // the first page of the next piece
-    this.decodedTo = 0;     // the track sample the pieces planned so far reach
-  }
-
-  append(chunk) {
-    if (this.length + chunk.length > this.bytes.length) {
-      const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + chunk.length));
-      grown.set(this.bytes.subarray(0, this.length));
-      this.bytes = grown;
-    }
-    this.bytes.set(chunk, this.length);
-    this.length += chunk.length;
-    this.readPages();
-  }
-
-  readPages() {
-    const bytes = this.bytes;
-    const view = new DataView(bytes.buffer);
-    let at = this.pages.length ? this.pages[this.pages.length - 1].end : 0;
-    while (this.length - at >= 27) {
-      if (view.getUint32(at, false) !== 0x4f676753) throw new Error('not an Ogg file');  // "OggS"
-      const segments = bytes[at + 26];
-      if (this.length - at < 27 + segments) return;
-      let body = 0;
-      for (let i = 0; i < segments; i++) body += bytes[at + 27 + i];
-      const end = at + 27 + segments + body;
-      if (end > this.length) return;
-      const page = { at, end, granule: Number(view.getBigInt64(at + 6, true)), continued: (bytes[at + 5] & 1) !== 0 };
-      this.pages.push(page);
-      if (this.headerEnd < 0) this.readHeaderPage(page, segments);
-      at = end;
-    }
-  }
-
-  // Counts the header packets; the audio must start on a page of its own.
-  readHeaderPage(page, segments) {
-    const bytes = this.bytes;
-    const body = page.at + 27 + segments;
-    if (this.pages.length === 1) {
-      const vorbis = [1, 0x76, 0x6f, 0x72, 0x62, 0x69, 0x73];  // "\x01vorbis"
-      if (vorbis.some((byte, i) => bytes[body + i] !== byte)) throw new Error('not Vorbis');
-    }
-    for (let i = 0; i < segments; i++) {
-      if (bytes[page.at + 27 + i] === 255) continue;
-      this.headerPackets++;
-      if (this.headerPackets === 3) {
-        if (i !== segments - 1) throw new Error('audio shares a page with the headers');
-        this.headerEnd = page.end;
-        this.firstAudio = this.pages.length;
-        this.nextPage = this.firstAudio;
-      }
-    }
-  }
-
-  // The next piece to decode, once its pages are here: at least `seconds`
-  // of track, or the rest of the file at its end. null: not yet.
-  nextPiece(seconds, atEnd) {
-    if (this.nextPage < 0 || this.nextPage >= this.pages.length) return null;
-    const pages = this.pages;
-    let last = -1;
-    for (let p = this.nextPage; p < pages.length; p++) {
-      const isLast = p === pages.length - 1;
-      // A piece ends with a packet: where a page's granule is known and the
-      // next page does not carry on its last packet.
-      const endsPacket = pages[p].granule >= 0 && (isLast ? atEnd : !pages[p + 1].continued);
-      if (!endsPacket) continue;
-      if (isLast || pages[p].granule - this.decodedTo >= seconds * analysisRate) {
-        last = p;
-        break;
-      }
-    }
-    if (last < 0) return null;
-    // The page before the piece's first brings the samples that the
-    // decoder drops; it must start with a packet of its own.
-    let first = this.nextPage;
-    if (first > this.firstAudio) {
-      first--;
-      while (first > this.firstAudio && pages[first].continued) first--;
-    }
-    const head = this.bytes.subarray(0, this.headerEnd);
-    const audio = this.bytes.subarray(pages[first].at, pages[last].end);
-    const bytes = new Uint8Array(head.length + audio.length);
-    bytes.set(head);
-    bytes.set(audio, head.length);
-    const piece = { bytes, from: this.decodedTo, to: pages[last].granule, final: atEnd && last === pages.length - 1 };
-    this.decodedTo = piece.to;
-    this.nextPage = last + 1;
-    return piece;
-  }
-}
-
-// Decodes one planned piece into a buffer of exactly its samples [from, to).
-async function decodePiece(decoder, piece) {
-  const decoded = await decoder.decodeAudioData(piece.bytes.buffer);
-  const skip = piece.from - (piece.to - decoded.length);
-  if (skip < 0 || skip > decoded.length) throw new Error('a piece does not cover its samples');
-  const length = piece.to - piece.from;
-  const buffer = new AudioBuffer({ length: Math.max(length, 1), numberOfChannels: decoded.numberOfChannels,
-                                   sampleRate: analysisRate });
-  for (let c = 0; c < decoded.numberOfChannels; c++) {
-    buffer.copyToChannel(decoded.getChannelData(c).subarray(skip, skip + length), c);
-  }
-  return { from: piece.from, to: piece.to, buffer, final: piece.final };
-}
-
-// Fetches and decodes the stand-in: in pieces where it is an Ogg Vorbis file
-// (each handed to `onPiece` as it is decoded), else whole. Resolves when the
-// whole track is decoded.
-async function loadStandIn(response, onPiece) {
-  if (!response.ok) throw new Error(`standin.ogg: ${response.status}`);
-  const total = Number(response.headers.get('Content-Length')) || 0;
-  const decoder = new OfflineAudioContext(2, 1, analysisRate);
-  const ogg = new OggPieces(total);
-  const chunks = [];
-  let received = 0;
-  let pieced = true;
-  let decoding = Promise.resolve();
-  const plan = (atEnd) => {
-    let piece;
-    while (pieced && (piece = ogg.nextPiece(ogg.decodedTo === 0 ? firstPieceSeconds : pieceSeconds, atEnd))) {
-      const planned = piece;
-      decoding = decoding.then(() => decodePiece(decoder, planned)).then(onPiece);
-    }
-  };
-  const reader = response.body.getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    received += value.length;
-    musicProgress.fetched = received;
-    musicProgress.total = total;
-    updateMusicProgress();
-    if (pieced) {
-      try {
-        ogg.append(value);
-        plan(false);
-      } catch {
-        pieced = false;
-      }
-    }
-    if (!pieced) chunks.push(value);
-  }
-  if (pieced) {
-    try {
-      plan(true);
-      await decoding;
-      return;
-    } catch {
-      pieced = false;
-    }
-  }
-  // Whole: not an Ogg Vorbis file, or one this way cannot cut.
-  const whole = pieced ? ogg.bytes.subarray(0, ogg.length) : (() => {
-    const joined = new Uint8Array(ogg.length + chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-    joined.set(ogg.bytes.subarray(0, ogg.length));
-    let at = ogg.length;
-    for (const chunk of chunks) {
-      joined.set(chunk, at);
-      at += chunk.length;
-    }
-    return joined;
-  })();
-  await decoding.catch(() => {});
-  const buffer = await decoder.decodeAudioData(whole.slice().buffer);
-  onPiece({ from: 0, to: buffer.length, buffer, final: true, restart: true });
-}
-
 const musicProgress = { fetched: 0, total: 0 };
+
+// Fetches and decodes the stand-in, each piece to the show as it comes.
+async function loadStandIn(response) {
+  if (!response.ok) throw new Error(`standin.ogg: ${response.status}`);
+  await decodeAsItArrives(response, {
+    rate: analysisRate,
+    firstSeconds: firstPieceSeconds,
+    seconds: pieceSeconds,
+    onPiece: takePiece,
+    onBytes: (fetched, total) => {
+      musicProgress.fetched = fetched;
+      musicProgress.total = total;
+      updateMusicProgress();
+    },
+  });
+}
 
 function updateMusicProgress() {
   if (!music || music.complete || progressLine.hidden) return;
@@ -399,8 +231,8 @@ function takePiece(piece) {
     if (piece.restart || (piece.final && music.length < keptLength())) handMusicToShow();
     else writePiece(piece);
   }
-  if (playing && !piece.restart) scheduleMusic();
-  else if (playing) startMusicAt(showTime());
+  if (musicRun && !piece.restart) scheduleMusic();
+  else if (musicRun) startMusicAt(showTime());
   decodeWaiters = decodeWaiters.filter((waiter) => {
     if (!music.complete && waiter.position > music.decoded) return true;
     waiter.resolve();
@@ -498,11 +330,11 @@ async function decodeMusic(name, bytes) {
 const audio = new AudioContext({ sampleRate: analysisRate });
 
 function stopSources() {
-  for (const source of playing?.sources ?? []) {
+  for (const source of musicRun?.sources ?? []) {
     source.stop();
     source.disconnect();
   }
-  playing = null;
+  musicRun = null;
 }
 
 // Plays the track from show time `seconds`: one looping source for a whole
@@ -512,20 +344,20 @@ function startMusicAt(seconds) {
   musicOffset = seconds;
   musicStarted = audio.currentTime;
   if (!music || !Number.isFinite(seconds)) return;
-  playing = { position: seconds * analysisRate, started: audio.currentTime, sources: [], scheduled: new Set() };
+  musicRun = { position: seconds * analysisRate, started: audio.currentTime, sources: [], scheduled: new Set() };
   scheduleMusic();
 }
 
 function scheduleMusic() {
   const length = music.length;
   if (music.complete && music.pieces.length === 1) {
-    if (playing.sources.length) return;
+    if (musicRun.sources.length) return;
     const source = audio.createBufferSource();
     source.buffer = music.pieces[0].buffer;
     source.loop = true;
     source.connect(audio.destination);
-    source.start(0, (playing.position % length) / analysisRate);
-    playing.sources.push(source);
+    source.start(0, (musicRun.position % length) / analysisRate);
+    musicRun.sources.push(source);
     return;
   }
   const showEnd = wasm._show_length() * analysisRate;
@@ -534,15 +366,15 @@ function scheduleMusic() {
       const key = `${pass}:${index}`;
       const from = pass * (length ?? 0) + piece.from;
       const to = pass * (length ?? 0) + piece.to;
-      if (playing.scheduled.has(key) || to <= playing.position || from >= showEnd) return;
-      playing.scheduled.add(key);
+      if (musicRun.scheduled.has(key) || to <= musicRun.position || from >= showEnd) return;
+      musicRun.scheduled.add(key);
       const source = audio.createBufferSource();
       source.buffer = piece.buffer;
       source.connect(audio.destination);
-      const when = playing.started + (from - playing.position) / analysisRate;
+      const when = musicRun.started + (from - musicRun.position) / analysisRate;
       const late = Math.max(0, audio.currentTime - when);
       source.start(when + late, late);
-      playing.sources.push(source);
+      musicRun.sources.push(source);
     });
   }
 }
@@ -604,7 +436,7 @@ function tick(timestamp) {
     audio.resume();
   }
   if (!drawFrame(time)) {
-    end('ended', 'The end. Tap to play the show again.');
+    end('ended', 'The end.');
     return;
   }
   if (timings.firstFrame === undefined) {
@@ -821,7 +653,7 @@ async function onKey(event) {
   if (event.key === 'Escape' || event.key === 'q') {
     if (running) {
       await audio.resume();
-      end('stopped', 'Stopped. Tap to play the show again.');
+      end('stopped', 'Stopped.');
     }
   } else if (event.key === ' ') {
     event.preventDefault();
@@ -866,7 +698,9 @@ async function toggleFullScreen() {
 function listen() {
   window.addEventListener('keydown', onKey);
   window.addEventListener('resize', fitCanvas);
-  window.addEventListener('hashchange', () => goToMoment(location.hash));
+  window.addEventListener('hashchange', () => {
+    if (wasm) goToMoment(location.hash);
+  });
   document.addEventListener('fullscreenchange', fitCanvas);
   startButton.addEventListener('click', () => play(0));
   screen.addEventListener('click', () => {
@@ -975,7 +809,7 @@ function levelCatchUpCost(seconds, runs) {
 // The stand-in is read as it arrives, from the start, whatever else is still
 // loading: its pieces wait for the show's module.
 music = { name: 'the stand-in', pieces: [], decoded: 0, length: undefined, complete: false, startGainDb: undefined };
-const standInLoading = musicResponse.then((response) => loadStandIn(response, takePiece));
+const standInLoading = musicResponse.then(loadStandIn);
 standInLoading.catch(() => {});
 
 let markPlayable;
