@@ -15,7 +15,8 @@
 //     its start to 465 s (a jump far ahead);
 //   - frames per second from requestAnimationFrame over the whole heaviest
 //     segment, with the stand-in playing;
-//   - screenshots at the given show times, into SHOTS (when set).
+//   - screenshots at the given show times, and of the page on a phone, a
+//     tablet and a desktop, into SHOTS (when set).
 //
 //   node tests/frontends/web/measure_page.mjs [build/web]      (SHOTS=folder to save screenshots)
 import { readFileSync, mkdirSync } from 'node:fs';
@@ -106,6 +107,25 @@ try {
       const file = join(shots, `web_${time}s.png`);
       await page.screenshot({ path: file });
       console.log(`screenshot at ${(await page.evaluate(() => window.vexmorine.showTime())).toFixed(2)} s: ${file}`);
+    }
+    // The page on a phone, a tablet and a desktop, opened on a link to 70 s:
+    // the moment's picture under its play button.
+    const sizes = {
+      phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      tablet: { width: 768, height: 1024, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+      desktop: { width: 1366, height: 768 },
+    };
+    for (const [name, viewport] of Object.entries(sizes)) {
+      const sized = await chromium.browser.newPage();
+      await sized.setViewport(viewport);
+      await sized.goto(`${server.url}#t=70`, { waitUntil: 'load' });
+      await sized.waitForFunction(() => window.vexmorine?.moment()?.drawn, { timeout: 60000, polling: 50 });
+      const box = await sized.$eval('#screen', (canvas) => canvas.getBoundingClientRect().toJSON());
+      const file = join(shots, `web_${name}.png`);
+      await sized.screenshot({ path: file });
+      console.log(`screenshot ${viewport.width} x ${viewport.height}: the picture ${box.width} x ${box.height} at ` +
+                  `${box.left}, ${box.top}: ${file}`);
+      await sized.close();
     }
   }
 } finally {
