@@ -588,6 +588,7 @@ async function goToMoment(fragment) {
   if (moment?.time !== time || (state !== 'waiting' && state !== 'loading')) return;
   drawMoment(time);
   moment.drawn = true;
+  updateMusicProgress();
   startButton.textContent = `Play from ${clock(time)}`;
   if (state === 'waiting') startButton.hidden = false;
 }
