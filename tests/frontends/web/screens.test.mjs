@@ -273,6 +273,29 @@ describe('links to a moment', () => {
     });
   }
 
+  test('a new fragment on an open page: playing, the show jumps there; stopped, its picture waits for a tap',
+       async () => {
+    const { page, errors } = await openShow(chromium.browser, server.url, { until: 'playable' });
+    try {
+      await page.click('#start');
+      await until(page, () => window.vexmorine.state() === 'playing');
+      await page.evaluate(() => (location.hash = '#s=3'));
+      await until(page, () => window.vexmorine.showTime() >= window.vexmorine.segmentStart(2) &&
+                              window.vexmorine.segment() === 2);
+      await page.keyboard.press('Escape');
+      await until(page, () => window.vexmorine.state() === 'stopped');
+      await page.evaluate(() => (location.hash = '#t=0:20'));
+      await until(page, () => window.vexmorine.moment()?.drawn === true && !document.getElementById('start').hidden);
+      assert.equal(await page.$eval('#start', (button) => button.textContent), 'Play from 0:20');
+      assert.equal(await page.evaluate(() => window.vexmorine.state()), 'waiting');
+      await page.click('#start');
+      await until(page, () => window.vexmorine.timings.firstFrameTime >= 20);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('while paused the address names the moment shown, and a jump moves it', async () => {
     const { page, errors } = await openShow(chromium.browser, server.url, { until: 'playable' });
     try {

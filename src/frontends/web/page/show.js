@@ -47,7 +47,8 @@ const firstPieceSeconds = 2;
 const pieceSeconds = 30;
 // A moment's picture is drawn as render draws it, at 30 frames a second: the
 // frames of the last seconds before it bring the afterglow and the beat
-// level to where render's are.
+// level to where render's are (2 s gave render's very pixels at 20 and 70 s
+// of the stand-in, 1 s did not; 3 s leaves a margin).
 const momentFps = 30;
 const momentLeadSeconds = 3;
 // A swipe moves at least this many CSS pixels; a tap at most the tap's.
@@ -581,11 +582,13 @@ async function goToMoment(fragment) {
     seek(time);
     return;
   }
+  // Stopped or over: the page waits for a tap again, to play from the moment.
+  if (state !== 'loading') state = 'waiting';
   moment = { time, drawn: false };
   startButton.hidden = true;
   updateMusicProgress();
   await decodedUpTo(time);
-  if (moment?.time !== time || (state !== 'waiting' && state !== 'loading')) return;
+  if (moment?.time !== time || state === 'playing' || state === 'paused') return;
   drawMoment(time);
   moment.drawn = true;
   updateMusicProgress();
