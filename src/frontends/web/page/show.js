@@ -328,7 +328,15 @@ async function decodeMusic(name, bytes) {
            complete: true, startGainDb: scanStartGain(buffer) };
 }
 
-const audio = new AudioContext({ sampleRate: analysisRate });
+// The speakers' context, made at the first start: browsers let a page's
+// sound start only after a gesture, and made at the load it would only take
+// its share of the start's work.
+let audio = null;
+
+function speakers() {
+  audio ??= new AudioContext({ sampleRate: analysisRate });
+  return audio;
+}
 
 function stopSources() {
   for (const source of musicRun?.sources ?? []) {
@@ -343,9 +351,10 @@ function stopSources() {
 function startMusicAt(seconds) {
   stopSources();
   musicOffset = seconds;
-  musicStarted = audio.currentTime;
+  musicStarted = audio ? audio.currentTime : 0;
   if (!music || !Number.isFinite(seconds)) return;
-  musicRun = { position: seconds * analysisRate, started: audio.currentTime, sources: [], scheduled: new Set() };
+  musicStarted = speakers().currentTime;
+  musicRun = { position: seconds * analysisRate, started: musicStarted, sources: [], scheduled: new Set() };
   scheduleMusic();
 }
 
@@ -388,6 +397,7 @@ function stopMusic() {
 // speakers (behind currentTime by the output latency) where the browser
 // tells it.
 function showTime() {
+  if (!audio) return musicOffset;
   const heard = audio.getOutputTimestamp ? audio.getOutputTimestamp().contextTime : undefined;
   const now = heard > 0 ? heard : audio.currentTime;
   return musicOffset + Math.max(0, now - musicStarted);
@@ -457,7 +467,7 @@ async function play(segment = 0) {
   if (state === 'loading' || (state === 'waiting' && moment && !moment.drawn)) return;
   timings.tap = performance.now();
   timings.firstFrame = undefined;
-  await audio.resume();
+  await speakers().resume();
   hideHint();
   if (moment?.drawn && state === 'waiting') {
     // The frame after the picture is drawn by the segment that holds the
@@ -895,7 +905,7 @@ window.vexmorine = {
   seek,
   takeMusicFile,
   state: () => state,
-  audioState: () => audio.state,
+  audioState: () => (audio ? audio.state : 'suspended'),
   showTime,
   segment: () => segmentShown,
   segmentStart: (segment) => wasm._show_segment_start(segment),
