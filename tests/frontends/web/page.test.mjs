@@ -230,8 +230,8 @@ describe('the show with the stand-in', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('keys: Space pauses and resumes, Right and Left jump a segment, Up and Down step the level, Esc and q stop',
-       async () => {
+  test('keys: Space pauses and resumes, Right and Left jump a segment, Up and Down step the level, Esc and q stop; ' +
+       'a click on the picture pauses and resumes', async () => {
     const look = () => page.evaluate(() => ({
       state: window.vexmorine.state(),
       audio: window.vexmorine.audioState(),
@@ -273,6 +273,12 @@ describe('the show with the stand-in', () => {
     await page.keyboard.press('ArrowUp');
     assert.equal(await knob(), top, 'the knob stops at its top');
     assert.equal((await look()).state, 'playing');
+
+    // A click on the picture pauses and resumes too.
+    await page.click('#screen');
+    await until(() => window.vexmorine.state() === 'paused' && window.vexmorine.audioState() === 'suspended');
+    await page.click('#screen');
+    await until(() => window.vexmorine.state() === 'playing');
 
     await page.keyboard.press('Escape');
     await until(() => window.vexmorine.state() === 'stopped');

@@ -8,8 +8,8 @@
 // from where the music was started), so pausing the context holds both.
 // Keys, as in the terminal: Esc and q stop, Space pauses and resumes, Right
 // and Left jump to the start of the next and the previous segment, the music
-// following, Up and Down step the level knob. On a touch screen: a tap
-// pauses and resumes, a swipe left or right moves a segment on or back, a
+// following, Up and Down step the level knob; a click on the picture pauses
+// and resumes. On a touch screen: a tap pauses and resumes, a swipe left or right moves a segment on or back, a
 // swipe up or down steps the level. The page title is the show's frame-rate
 // title.
 //
@@ -717,8 +717,10 @@ function listen() {
   });
   document.addEventListener('fullscreenchange', fitCanvas);
   startButton.addEventListener('click', () => play(0));
+  // A click on the picture, as a tap: starts, pauses, resumes.
   screen.addEventListener('click', () => {
-    if (state === 'waiting' || state === 'stopped' || state === 'ended') play(0);
+    if (state === 'playing' || state === 'paused') togglePause();
+    else play(0);
   });
   screen.addEventListener('touchstart', onTouchStart, { passive: true });
   screen.addEventListener('touchend', onTouchEnd);
