@@ -176,13 +176,15 @@ function fitCanvas() {
   const roomWidth = full ? window.innerWidth : document.documentElement.clientWidth;
   const roomHeight = window.innerHeight - below;
   const fit = Math.max(320, Math.min(roomWidth, (roomHeight * screen.width) / screen.height));
-  let width = fit;
+  // CSS pixels may be fractions of a whole multiple (device pixel ratios
+  // such as 1.5); the fill is cut to whole CSS pixels so as not to overflow.
+  let width = Math.floor(fit);
   if (fit >= screen.width) {
     const scale = Math.floor((fit * ratio) / screen.width);
     width = Math.max(screen.width, (screen.width * scale) / ratio);
   }
-  screen.style.width = `${Math.floor(width)}px`;
-  screen.style.height = `${Math.floor((width * screen.height) / screen.width)}px`;
+  screen.style.width = `${width}px`;
+  screen.style.height = `${(width * screen.height) / screen.width}px`;
 }
 
 const musicProgress = { fetched: 0, total: 0 };
