@@ -5,7 +5,8 @@
 //     the controls under it, and a screenshot at a phone's size that shows
 //     the picture;
 //   - the progress from the first paint, before any music; the show starts
-//     and draws its first frame while the music is still arriving;
+//     and draws its first frame while the music is still arriving, and
+//     waits where it catches up with the decoding;
 //   - #t=SECONDS, #t=M:SS and #s=N show the picture that `vexmorine render
 //     --music --fps 30 --png --at` gives for that moment, byte for byte, and
 //     the show plays on from there; while paused, the address follows;
@@ -233,6 +234,40 @@ describe('the start', () => {
       assert.equal(await page.evaluate(() => window.vexmorine.musicComplete()), false,
                    'the first frame before the music is whole');
       assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('a show that catches up with the decoding', () => {
+  test('waits for the music, as a video does, and goes on once it is there', async () => {
+    const page = await chromium.browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    try {
+      const session = await page.createCDPSession();
+      await session.send('Network.enable');
+      const speed = (bytesPerSecond) => session.send('Network.emulateNetworkConditions',
+                                                     { offline: false, latency: 20, downloadThroughput: bytesPerSecond,
+                                                       uploadThroughput: bytesPerSecond });
+      await speed(300000);
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: generous });
+      await page.evaluate(() => window.vexmorine.playable);
+      await page.click('#start');
+      await until(page, () => window.vexmorine.state() === 'playing');
+      // Far past what has arrived: the show waits, its time held.
+      await page.evaluate(() => window.vexmorine.seek(400));
+      await until(page, () => window.vexmorine.audioState() === 'suspended' && window.vexmorine.musicDecoded() < 400);
+      assert.equal(await page.evaluate(() => window.vexmorine.state()), 'playing');
+      assert.ok(Math.abs((await page.evaluate(() => window.vexmorine.showTime())) - 400) < 0.5);
+      assert.match(await page.$eval('#progress-text', (node) => node.textContent), /Music: fetched/);
+      // The rest arrives: the show goes on from where it waited.
+      await speed(-1);
+      await until(page, () => window.vexmorine.audioState() === 'running' && window.vexmorine.showTime() > 400.2);
+      assert.ok(await page.evaluate(() => window.vexmorine.musicDecoded()) >= 400);
       assert.deepEqual(errors, []);
     } finally {
       await page.close();
