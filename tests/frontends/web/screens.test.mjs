@@ -162,19 +162,25 @@ describe('the picture on any screen', () => {
 
 describe('the start', () => {
   // The music decoded as it arrives gives the samples of the whole file
-  // decoded at once: the stand-in (Ogg Vorbis, in pieces) and a WAV (whole).
+  // decoded at once: the stand-in (Ogg Vorbis, in pieces), its first MB (cut
+  // inside a page) and a WAV (whole).
   const files = [
     { name: 'the stand-in, in pieces', url: 'standin.ogg', pieces: (count) => count > 10 },
+    { name: 'the stand-in cut inside a page, in pieces', url: 'standin.ogg', cut: 1000000, pieces: (count) => count > 2 },
     { name: 'a WAV, whole', wav: true, pieces: (count) => count === 1 },
   ];
-  for (const { name, url, wav, pieces } of files) {
+  for (const { name, url, cut, wav, pieces } of files) {
     test(`music decoded as it arrives: ${name}, every sample as decoded at once`, async () => {
       const { page, errors } = await openShow(chromium.browser, server.url, { until: 'playable' });
       try {
         const bytes = wav ? Buffer.from(stereoWav()).toString('base64') : null;
-        const result = await page.evaluate(async (file, data) => {
+        const result = await page.evaluate(async (file, length, data) => {
           const { decodeAsItArrives } = await import('./music_pieces.js');
-          const body = () => (data ? new Response(Uint8Array.from(atob(data), (c) => c.charCodeAt(0))) : fetch(file));
+          const body = async () => {
+            if (data) return new Response(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+            const response = await fetch(file);
+            return length ? new Response((await response.arrayBuffer()).slice(0, length)) : response;
+          };
           const pieces = [];
           await decodeAsItArrives(await body(), { rate: 44100, firstSeconds: 2, seconds: 30,
                                                   onPiece: (piece) => pieces.push(piece), onBytes: () => {} });
@@ -195,7 +201,7 @@ describe('the start', () => {
             }
           });
           return { count: pieces.length, gaps, differing, end: pieces[pieces.length - 1].to, length: whole.length };
-        }, url, bytes);
+        }, url, cut, bytes);
         assert.ok(pieces(result.count), `${result.count} pieces`);
         assert.equal(result.gaps, 0, 'each piece starts where the one before ends');
         assert.equal(result.end, result.length, 'the last piece ends with the track');

@@ -26,6 +26,8 @@ export class OggPieces {
     this.headerPackets = 0;
     this.nextPage = -1;     // the first page of the next piece
     this.plannedTo = 0;     // the track sample the pieces planned so far reach
+    this.serial = undefined;  // the stream's serial number
+    this.planned = false;   // the last piece is planned
   }
 
   append(chunk) {
@@ -52,6 +54,11 @@ export class OggPieces {
       const end = at + 27 + segments + body;
       if (end > this.length) return;
       const page = { at, end, granule: Number(view.getBigInt64(at + 6, true)), continued: (bytes[at + 5] & 1) !== 0 };
+      // One stream only: a second one (chained, or beside the first) would
+      // not decode as the headers of the first say.
+      const serial = view.getUint32(at + 14, true);
+      this.serial ??= serial;
+      if (serial !== this.serial) throw new Error('more than one Ogg stream');
       this.pages.push(page);
       if (this.headerEnd < 0) this.readHeaderPage(page, segments);
       at = end;
@@ -111,6 +118,7 @@ export class OggPieces {
     const piece = { bytes, from: this.plannedTo, to: pages[last].granule, final: atEnd && last === pages.length - 1 };
     this.plannedTo = piece.to;
     this.nextPage = last + 1;
+    this.planned = piece.final;
     return piece;
   }
 }
@@ -171,6 +179,8 @@ export async function decodeAsItArrives(response, { rate, firstSeconds, seconds,
   if (pieced) {
     try {
       plan(true);
+      // Pages no piece could end on (a file cut short): decoded whole.
+      if (!ogg.planned) throw new Error('the file ends inside a packet');
       await decoding;
       return;
     } catch {
