@@ -115,7 +115,8 @@ export class OggPieces {
     const bytes = new Uint8Array(head.length + audio.length);
     bytes.set(head);
     bytes.set(audio, head.length);
-    const piece = { bytes, from: this.plannedTo, to: pages[last].granule, final: atEnd && last === pages.length - 1 };
+    const piece = { bytes, from: this.plannedTo, to: pages[last].granule, final: atEnd && last === pages.length - 1,
+                    byteEnd: pages[last].end };
     this.plannedTo = piece.to;
     this.nextPage = last + 1;
     this.planned = piece.final;
@@ -134,14 +135,15 @@ async function decodePiece(decoder, piece, rate) {
   for (let c = 0; c < decoded.numberOfChannels; c++) {
     buffer.copyToChannel(decoded.getChannelData(c).subarray(skip, skip + length), c);
   }
-  return { from: piece.from, to: piece.to, buffer, final: piece.final };
+  return { from: piece.from, to: piece.to, buffer, final: piece.final, byteEnd: piece.byteEnd };
 }
 
 // Reads a music file as it arrives (`response`, a fetch's) and decodes it at
 // `rate`: in pieces where it is an Ogg Vorbis file, the first of at least
 // `firstSeconds`, the next of at least `seconds`, each handed to `onPiece`
-// as { from, to, buffer, final } (buffer: an AudioBuffer of the track's
-// samples [from, to)) as soon as it is decoded; else whole, as one piece
+// as { from, to, buffer, final, byteEnd } (buffer: an AudioBuffer of the
+// track's samples [from, to); byteEnd: the file's bytes decoded so far) as
+// soon as it is decoded; else whole, as one piece
 // with `restart` set (it replaces any piece given before). `onBytes` hears
 // the bytes received and the file's length (0 when the server does not say).
 // Resolves once the whole track has been handed over.
@@ -197,5 +199,5 @@ export async function decodeAsItArrives(response, { rate, firstSeconds, seconds,
   }
   await decoding.catch(() => {});
   const buffer = await decoder.decodeAudioData(whole.buffer);
-  onPiece({ from: 0, to: buffer.length, buffer, final: true, restart: true });
+  onPiece({ from: 0, to: buffer.length, buffer, final: true, restart: true, byteEnd: whole.length });
 }

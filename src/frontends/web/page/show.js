@@ -187,7 +187,8 @@ function fitCanvas() {
   screen.style.height = `${(width * screen.height) / screen.width}px`;
 }
 
-const musicProgress = { fetched: 0, total: 0 };
+// Bytes of the stand-in fetched and decoded, of its total (0: unknown).
+const musicProgress = { fetched: 0, decoded: 0, total: 0 };
 
 // Fetches and decodes the stand-in, each piece to the show as it comes.
 async function loadStandIn(response) {
@@ -207,20 +208,22 @@ async function loadStandIn(response) {
 
 function updateMusicProgress() {
   if (!music || music.complete || progressLine.hidden) return;
-  const decoded = music ? music.decoded / analysisRate : 0;
+  const decoded = music.decoded / analysisRate;
   const fetched = musicProgress.total
     ? `${megabytes(musicProgress.fetched)} of ${megabytes(musicProgress.total)} MB`
     : `${megabytes(musicProgress.fetched)} MB`;
   const waitingFor = moment && !moment.drawn ? `, to ${clock(moment.time)} for the moment linked` : '';
-  const fraction = musicProgress.total ? musicProgress.fetched / musicProgress.total : undefined;
-  showProgress(`Music: fetched ${fetched}, decoded ${clock(decoded)}${waitingFor}…`,
-               music?.complete ? 1 : fraction);
+  // The bar: half for the bytes fetched, half for the bytes decoded.
+  const total = musicProgress.total;
+  const fraction = total ? (musicProgress.fetched + musicProgress.decoded) / (2 * total) : undefined;
+  showProgress(`Music: fetched ${fetched}, decoded ${clock(decoded)}${waitingFor}…`, fraction);
 }
 
 // The stand-in's pieces arrive: each goes to the show and to the speakers.
 function takePiece(piece) {
   if (!music || music.name !== 'the stand-in') return;
   timings.firstPiece ??= performance.now();
+  musicProgress.decoded = piece.byteEnd ?? 0;
   if (piece.restart) music.pieces = [];
   music.pieces.push(piece);
   music.decoded = piece.to;
