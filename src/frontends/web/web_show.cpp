@@ -152,7 +152,9 @@ Spectrum& WebShow::spectrum() { return parts_->platform.spectrum; }
 
 float* WebShow::set_music(std::int64_t track_length, std::int64_t kept) {
   track_length_ = std::max<std::int64_t>(track_length, 0);
-  music_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(kept, 0, track_length_)), 0.0f);
+  // The old copy's memory goes back before the new one is taken.
+  music_ = decltype(music_)();
+  music_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(kept, 0, track_length_)));
   set_level(parts_->level_start.gain_db, parts_->level_start.knob);
   return music_.data();
 }

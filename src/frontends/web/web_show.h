@@ -69,7 +69,9 @@ class WebShow {
   // as the player mixes what it sends to the device, to be written at the
   // address returned; the track lasts `track_length` samples (at least
   // `kept`), and the samples past `kept` are never heard within the show.
-  // No music (track_length 0): silence. The level starts again.
+  // No music (track_length 0): silence. The level starts again. The samples
+  // start unwritten, not zero: the page may write them a piece at a time,
+  // and must have written every sample before the position it analyses.
   float* set_music(std::int64_t track_length, std::int64_t kept);
   // Where the automatic level starts (the track's start gain in dB, as
   // level_start_for gives it) and the knob; the level starts again.
@@ -105,7 +107,17 @@ class WebShow {
   struct Parts;
   std::unique_ptr<Parts> parts_;
   std::vector<float> window_;
-  std::vector<float> music_;
+  // Elements that start uninitialised: zeroing a track's copy (83 MB for
+  // the show's length) would touch every page of it before the first piece
+  // is written.
+  template <typename T>
+  struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    void construct(U* element) noexcept {
+      ::new (static_cast<void*>(element)) U;
+    }
+  };
+  std::vector<float, UninitialisedAllocator<float>> music_;
   std::int64_t track_length_ = 0;
   std::vector<std::uint8_t> rgba_;
 };
