@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/config_file.h"
 #include "app/render_options.h"
+#include "audio/music_sequence.h"
 #include "console/console_picture.h"
 #include "show/timeline.h"
 #include "terminal_codec/frame_pacer.h"
@@ -43,9 +44,13 @@ std::string live_introduction() {
       fill("Keys during the show: Space pauses and resumes the picture and the music; Right and Left jump to the "
            "start of the next and the previous of the {} segments (with --fit, the next and the previous cut), the "
            "music with them; Up and Down step the "
-           "level (as --level); q or Esc ends the show. A line beside the picture answers each key for about 2~s "
-           "where the terminal has a row or column to spare.",
-           {segment_count}));
+           "level (as --level); n and p go to the next and the previous track (p goes back to the start of the "
+           "track first after {}~s of it), the picture going on; 9 and 0 turn the volume down and up, m mutes "
+           "it; i shows the time, the segment, the level and the track (artist and title from its tags, else "
+           "its file name); ? or h shows the keys; q or Esc ends the show. A line beside the picture answers "
+           "each key for about 2~s where the terminal has a row or column to spare, and names each track as it "
+           "starts.",
+           {segment_count, previous_restarts_after}));
   return introduction += '\n';
 }
 

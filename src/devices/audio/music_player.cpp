@@ -61,6 +61,21 @@ struct MusicPlayer::State {
   int knob_applied = 0;
   // Buffers handed to the device (or the silent sink) so far.
   std::atomic<std::uint64_t> buffers_filled{0};
+  // The gain of the volume and the mute, applied to what the device is
+  // handed after the analysis has taken it: set by the owner.
+  std::atomic<float> volume_gain{1.0f};
+  int volume_percent = 100;  // the owner's
+  bool muted = false;        // the owner's
+
+  // The track playing, as the audio thread last saw the stream start one:
+  // the count of starts, and its name under name_mutex.
+  std::uint64_t starts_seen = 0;  // the audio thread's
+  std::atomic<std::uint64_t> track_starts{0};
+  std::mutex name_mutex;
+  PlayingTrack playing_track;
+  // One round of the list in seconds once the mover knows every length;
+  // negative until then.
+  std::atomic<double> list_seconds{-1.0};
 
   // Where the music is, for heard_seconds(): written by the audio thread at
   // each buffer and by the mover at a jump, read by the owner, all under
@@ -105,8 +120,14 @@ struct MusicPlayer::State {
   std::thread mover;
   std::mutex mover_mutex;
   std::condition_variable mover_wake;
-  bool mover_running = false;        // under mover_mutex
-  std::optional<double> seek_asked;  // under mover_mutex: the latest jump not taken up yet
+  // A jump: to `seconds` into the list, or when `track_step` is not 0, to
+  // the start of the track that many tracks on from the one at `seconds`.
+  struct Jump {
+    double seconds = 0;
+    int track_step = 0;
+  };
+  bool mover_running = false;      // under mover_mutex
+  std::optional<Jump> seek_asked;  // under mover_mutex: the latest jump not taken up yet
   // Jumps asked so far: written under mover_mutex, read anywhere.
   std::atomic<std::uint64_t> seeks_asked{0};
   // Set when the player stops: the mover's opening or decoding ends at once.
@@ -136,7 +157,13 @@ struct MusicPlayer::State {
   // Mover: makes the jump to `seconds` asked as jump number `asked`, unless
   // a later one came meanwhile; false when the lengths known so far do not
   // settle where it goes yet.
-  bool move_music(double seconds, std::uint64_t asked);
+  // `announce`: the track is told as one that starts (track_starts).
+  bool move_music(double seconds, std::uint64_t asked, bool announce);
+  // The gain of volume_percent and muted, for the audio thread.
+  void apply_volume() {
+    const float share = static_cast<float>(volume_percent) / 100.0f;
+    volume_gain.store(muted ? 0.0f : share * share * share, std::memory_order_relaxed);
+  }
 };
 
 void MusicPlayer::State::run_mover() {
@@ -146,19 +173,29 @@ void MusicPlayer::State::run_mover() {
       mover_wake.wait(lock);
       continue;
     }
-    const std::optional<double> seconds = seek_asked;
+    const std::optional<Jump> jump = seek_asked;
     const std::uint64_t asked = seeks_asked;
     lock.unlock();
     // A jump first, then the lengths, the next one each time round: a jump
     // past the lengths known waits for the next.
-    const bool moved = seconds && move_music(*seconds, asked);
+    std::optional<double> target;
+    if (jump) {
+      target = jump->track_step == 0 ? std::optional(jump->seconds)
+                                     : track_start(lengths, tracks.size(), jump->seconds, jump->track_step);
+    }
+    const bool moved = target && move_music(*target, asked, jump->track_step != 0);
     if (!moved && lengths.size() < tracks.size()) {
       lengths.push_back(track_length_seconds(tracks[lengths.size()], &stopping));
+      if (lengths.size() == tracks.size() && !stopping.load()) {
+        double round = 0;
+        for (const double length : lengths) round += length;
+        list_seconds.store(round);
+      }
     }
     lock.lock();
     // A jump that cannot be made (a list without length) is dropped: the
     // music plays on, counted from where it was.
-    if (seconds && asked == seeks_asked && (moved || lengths.size() == tracks.size())) {
+    if (jump && asked == seeks_asked && (moved || lengths.size() == tracks.size())) {
       if (!moved) {
         const std::lock_guard heard_lock(heard_mutex);
         heard_jump = asked;
@@ -179,7 +216,7 @@ void MusicPlayer::State::stop_mover() {
   mover.join();
 }
 
-bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked) {
+bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked, bool announce) {
   const std::optional<ListPlace> place = place_in_list(lengths, tracks.size(), seconds);
   if (!place) return false;
   MusicStream opened;
@@ -191,6 +228,8 @@ bool MusicPlayer::State::move_music(double seconds, std::uint64_t asked) {
   }
   const std::lock_guard stream_lock(stream_mutex);
   stream.take_place(*place, std::move(opened));
+  // A track skipped to is announced even when it is the one that played.
+  if (announce) starts_seen = ~stream.track_starts();
   stream_ended = false;
   silence_sent = 0;
   start_heard_count(seconds, asked);
@@ -208,6 +247,14 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     stream_ended = true;
     std::fill(stereo + 2 * decoded, stereo + 2 * frames, 0.0f);
   }
+  if (const std::uint64_t starts = stream.track_starts(); starts != starts_seen && decoded > 0) {
+    starts_seen = starts;
+    {
+      const std::lock_guard name_lock(name_mutex);
+      playing_track = {stream.current_track() + 1, stream.tracks().size(), stream.current_name()};
+    }
+    track_starts.fetch_add(1, std::memory_order_release);
+  }
   {
     const std::lock_guard heard_lock(heard_mutex);
     heard_frames += static_cast<std::uint64_t>(heard_buffer);
@@ -222,6 +269,10 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     level.add(piece, piece_gains);
     tap.write(piece, piece_gains);
     if (stream_ended) silence_sent += count - std::clamp(decoded - offset, 0, count);
+  }
+  // The device hears the volume; the picture heard the music as it is.
+  if (const float gain = volume_gain.load(std::memory_order_relaxed); gain != 1.0f) {
+    for (int i = 0; i < 2 * frames; ++i) stereo[i] *= gain;
   }
   buffers_filled.fetch_add(1, std::memory_order_release);
 }
@@ -269,6 +320,12 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   if (start_seconds > 0) s.stream.seek(start_seconds);
   s.seeks_asked = 0;
   s.start_heard_count(std::max(0.0, start_seconds), 0);
+  s.starts_seen = 0;
+  s.list_seconds.store(-1.0);
+  {
+    const std::lock_guard name_lock(s.name_mutex);
+    s.playing_track = {};
+  }
   s.tracks = tracks;
   s.lengths.clear();
   s.seek_asked.reset();
@@ -373,11 +430,47 @@ bool MusicPlayer::seek(double seconds) {
   if (!s.playing) return false;
   {
     const std::lock_guard lock(s.mover_mutex);
-    s.seek_asked = seconds;
+    s.seek_asked = State::Jump{seconds, 0};
     s.seeks_asked.fetch_add(1);
   }
   s.mover_wake.notify_one();
   return true;
+}
+
+bool MusicPlayer::skip_tracks(int step) {
+  State& s = *state_;
+  const std::optional<double> heard = heard_seconds();
+  if (!heard || step == 0) return false;
+  {
+    const std::lock_guard lock(s.mover_mutex);
+    s.seek_asked = State::Jump{*heard, step};
+    s.seeks_asked.fetch_add(1);
+  }
+  s.mover_wake.notify_one();
+  return true;
+}
+
+std::optional<double> MusicPlayer::list_seconds() const {
+  const double seconds = state_->list_seconds.load();
+  if (!state_->playing || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::uint64_t MusicPlayer::track_starts() const { return state_->track_starts.load(std::memory_order_acquire); }
+
+MusicPlayer::PlayingTrack MusicPlayer::playing_track() const {
+  const std::lock_guard name_lock(state_->name_mutex);
+  return state_->playing_track;
+}
+
+void MusicPlayer::set_volume(int percent) {
+  state_->volume_percent = std::clamp(percent, 0, 100);
+  state_->apply_volume();
+}
+
+void MusicPlayer::set_muted(bool muted) {
+  state_->muted = muted;
+  state_->apply_volume();
 }
 
 std::optional<double> MusicPlayer::heard_seconds() const {

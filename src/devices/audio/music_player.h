@@ -4,6 +4,7 @@
 // start_music, read_spectrum and stop_music are the show's three operations.
 // Nothing here prints; failures are returned as text.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,40 @@ class MusicPlayer : public DeviceNotes {
   // cannot be made (a list without length) is dropped. False when not
   // playing.
   bool seek(double seconds);
+
+  // Moves the music to the start of the track `step` tracks on from the
+  // one heard now (track_start, music_sequence.h: -1 the previous, or the
+  // start of this one when it has played for more than
+  // previous_restarts_after; +1 the next, the first again after the last),
+  // as seek() moves it, once the mover knows the lengths that settle it.
+  // False when not playing or when where the music is heard is not known
+  // (held, or a jump under way).
+  bool skip_tracks(int step);
+
+  // The length of one round of the list in seconds, once the mover has
+  // learned every track's; nullopt until then and when not playing.
+  std::optional<double> list_seconds() const;
+
+  // How many times a track has started playing since start_music (the
+  // first, each next one, each skip): a change says that a new one plays.
+  // The start is counted when its first samples go to the device.
+  std::uint64_t track_starts() const;
+  // The track playing: its number in the list from 1 (0 for none), how
+  // many the list has, and its name (track_name, music_sequence.h).
+  struct PlayingTrack {
+    std::size_t number = 0;
+    std::size_t count = 0;
+    std::string name;
+  };
+  PlayingTrack playing_track() const;
+
+  // The volume of what is sent to the device, from 0 to 100 percent
+  // (default 100), and the mute that silences it without losing it. The
+  // picture follows the music as it is, at any volume. The percent is
+  // heard as a cubic law (gain = (percent / 100)^3), so that equal steps
+  // sound like equal steps. Kept across start_music(); safe at any time.
+  void set_volume(int percent);
+  void set_muted(bool muted);
 
   // Where the music being heard now is: the seconds into the list played
   // over and over (as seek() takes them, not wrapped at the list's end)

@@ -34,10 +34,42 @@ std::optional<ListPlace> place_in_list(const std::vector<double>& lengths, std::
   return place_in_list(lengths, track_count, std::fmod(position, total));
 }
 
+std::optional<double> track_start(const std::vector<double>& lengths, std::size_t track_count, double seconds,
+                                  int step) {
+  const std::optional<ListPlace> place = place_in_list(lengths, track_count, seconds);
+  if (!place) return std::nullopt;
+  double start = std::max(0.0, seconds) - place->seconds;
+  std::size_t track = place->track;
+  if (step < 0 && place->seconds > previous_restarts_after) ++step;
+  for (; step > 0; --step) {
+    if (track >= lengths.size()) return std::nullopt;
+    start += lengths[track];
+    track = (track + 1) % track_count;
+  }
+  for (; step < 0 && start > 0; ++step) {
+    track = (track + track_count - 1) % track_count;
+    if (track >= lengths.size()) return std::nullopt;
+    start -= lengths[track];
+    // A track without length is no step back.
+    if (!(lengths[track] > 0)) --step;
+  }
+  return std::max(0.0, start);
+}
+
+std::string track_name(const std::optional<std::string>& artist, const std::optional<std::string>& title,
+                       const std::string& path) {
+  const bool has_artist = artist && !artist->empty();
+  if (title && !title->empty()) return has_artist ? *artist + " - " + *title : *title;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& reason) {
   close();
   tracks_ = tracks;
   noted_.assign(tracks_.size(), false);
+  names_.clear();
+  for (const std::string& track : tracks_) names_.push_back(track_name(std::nullopt, std::nullopt, track));
   kept_.assign(tracks_.size(), {});
   // Reserved here: the audio thread reads the list and should not allocate.
   opening_.reserve(2 * static_cast<std::size_t>(analysis_window));
@@ -58,6 +90,7 @@ void MusicSequence::close() {
   from_memory_ = false;
   kept_.clear();
   tracks_.clear();
+  names_.clear();
   lengths_.clear();
   current_ = 0;
   silent_tracks_ = 0;
@@ -85,9 +118,17 @@ bool MusicSequence::start_track(std::size_t index, std::string& failure) {
   from_memory_ = !kept_[index].empty();
   if (from_memory_) {
     stream_.close();
+    count_start(index, stream_);
     return true;
   }
-  return stream_.open(tracks_[index], failure);
+  if (!stream_.open(tracks_[index], failure)) return false;
+  count_start(index, stream_);
+  return true;
+}
+
+void MusicSequence::count_start(std::size_t index, const MusicStream& opened) {
+  ++track_starts_;
+  if (opened.is_open()) names_[index] = track_name(opened.tag("artist"), opened.tag("title"), tracks_[index]);
 }
 
 int MusicSequence::read_track(float* stereo, int frames) {
@@ -135,6 +176,9 @@ bool MusicSequence::seek(double seconds) {
 void MusicSequence::take_place(const ListPlace& place, MusicStream&& opened) {
   silent_tracks_ = 0;
   ended_ = false;
+  if (place.track != current_ && (opened.is_open() || !kept_[place.track].empty())) {
+    count_start(place.track, opened);
+  }
   current_ = place.track;
   // Read from elsewhere than its start, a track is not kept.
   from_start_ = false;

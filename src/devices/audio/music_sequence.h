@@ -50,6 +50,27 @@ struct ListPlace {
 // A negative time is the list's start.
 std::optional<ListPlace> place_in_list(const std::vector<double>& lengths, std::size_t track_count, double seconds);
 
+// How far into a track "previous" goes back to that track's own start
+// rather than to the track before it, as music players do.
+inline constexpr double previous_restarts_after = 3.0;
+
+// Where the track `step` tracks on from the one playing at `seconds` into a
+// list played over and over starts, in seconds into the list (not wrapped),
+// from the lengths of its first tracks as place_in_list takes them. Forward
+// (step > 0), the last track is followed by the first of the next round;
+// back (step < 0), a track played for more than previous_restarts_after
+// counts its own start as the first step, and nothing goes before the
+// list's start. nullopt while the lengths known do not settle it. A track
+// without length (one that does not open) is passed over with no time of
+// its own.
+std::optional<double> track_start(const std::vector<double>& lengths, std::size_t track_count, double seconds,
+                                  int step);
+
+// How a track is named to the listener: "artist - title" from its tags,
+// the title alone, else the file's name without its folders.
+std::string track_name(const std::optional<std::string>& artist, const std::optional<std::string>& title,
+                       const std::string& path);
+
 class MusicSequence {
  public:
   // Opens the first track that plays. False with the reason of the first
@@ -78,6 +99,16 @@ class MusicSequence {
 
   const std::vector<std::string>& tracks() const { return tracks_; }
 
+  // The track being read (from 0), and how many times a track has started
+  // so far: the first, each next one, and each place taken in another
+  // track.
+  std::size_t current_track() const { return current_; }
+  std::uint64_t track_starts() const { return track_starts_; }
+  // The current track's name (track_name), from the tags read when it
+  // opened.
+  // "" when closed.
+  std::string current_name() const { return current_ < names_.size() ? names_[current_] : std::string(); }
+
   // Notes on the tracks skipped so far, one line each.
   const std::vector<std::string>& notes() const { return notes_; }
 
@@ -88,6 +119,9 @@ class MusicSequence {
   // Starts track `index` from its beginning: from memory when it is kept
   // there, else from its file. False with `failure`.
   bool start_track(std::size_t index, std::string& failure);
+  // Track `index` has started from `opened` (its name read from its tags
+  // when it is open).
+  void count_start(std::size_t index, const MusicStream& opened);
   // Up to `frames` frames of the current track; fewer at its end, where a
   // short track read from its start is kept.
   int read_track(float* stereo, int frames);
@@ -95,6 +129,8 @@ class MusicSequence {
   std::vector<std::string> tracks_;
   std::vector<double> lengths_;  // seconds per track, learned in order by seek
   std::vector<bool> noted_;
+  std::vector<std::string> names_;  // per track: its file name until its tags are read
+  std::uint64_t track_starts_ = 0;
   std::vector<std::string> notes_;
   std::size_t current_ = 0;
   // Tracks opened in a row that gave no frame: a whole round ends the stream.

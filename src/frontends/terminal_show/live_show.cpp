@@ -166,8 +166,12 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
 
   PlayerSpectrum played(player);
+  // Music the user gave plays to its end: longer than the show, the show
+  // starts again until the music ends (fitted, the show spans the music).
+  const bool plays_through =
+      listening == nullptr && !options.music_paths.empty() && start->playing && fitter == nullptr;
   TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
-                            listening, options);
+                            listening, options, plays_through);
   // --fit: the tracks found so far reach the show before each frame.
   std::optional<FittingPlatform> fitting;
   if (fitter != nullptr) {
@@ -176,11 +180,11 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
     fitting.emplace(platform, show, *fitter);
   }
   ShowPlatform& drawn_on = fitting ? static_cast<ShowPlatform&>(*fitting) : platform;
-  // With --loop (and listening) the show starts again from its first frame,
-  // the music going on where it is.
+  // With --loop (and listening, and music that goes on) the show starts
+  // again from its first frame, the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
     outcome.end = show.run(drawn_on);
-    if (!(options.loop || listening != nullptr) || outcome.end != ShowEnd::finished) break;
+    if (!(options.loop || listening != nullptr || platform.music_goes_on()) || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the
   // show's Esc ends the program without stopping it.

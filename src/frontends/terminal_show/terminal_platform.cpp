@@ -9,6 +9,7 @@
 #include "audio/music_player.h"
 #include "show/timeline.h"
 #include "terminal/terminal.h"
+#include "terminal_show/show_notes.h"
 
 namespace vexmorine {
 namespace {
@@ -38,7 +39,11 @@ float ShowSteering::show_time(float start, std::uint32_t now, std::optional<doub
     pending_start_.reset();
   }
   float time = show_time_from_clock(clock(now) + offset_, start);
-  if (heard && !paused()) {
+  if (heard && !paused() && follow_anew_) {
+    // The music moved by itself: it goes with the picture as it is now.
+    music_ahead_ = *heard - time;
+    follow_anew_ = false;
+  } else if (heard && !paused()) {
     const double behind = *heard - music_ahead_ - time;  // how far the picture is behind the music
     if (std::abs(behind) >= smallest_clock_correction && std::abs(behind) < clock_correction_given_up) {
       const double step = std::clamp(behind / 2, -largest_clock_correction, largest_clock_correction);
@@ -66,8 +71,9 @@ void ShowSteering::jump_to(int segment, std::uint32_t now) { jump_to_time(segmen
 void ShowSteering::jump_to_time(double start, std::uint32_t now) {
   move_show_clock(start, now);
   last_show_time_ = static_cast<float>(start);
-  // The music is asked to the same show time.
-  music_ahead_ = 0;
+  // The music is asked to the same show time (music_seconds_at), which
+  // replaces a move of the music not yet heard.
+  follow_anew_ = false;
 }
 
 void ShowSteering::move_show_clock(double seconds, std::uint32_t now) {
@@ -85,6 +91,14 @@ KeyUse ShowSteering::use_key(int key) {
     case 'q':
     case escape_key: return KeyUse::end_show;
     case ' ':
+    case 'n':
+    case 'p':
+    case '9':
+    case '0':
+    case 'm':
+    case 'i':
+    case '?':
+    case 'h':
     case arrow_right_key:
     case arrow_left_key:
     case arrow_up_key:
@@ -100,13 +114,22 @@ bool ShowSteering::note_due(std::uint32_t now) {
 }
 
 TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum,
-                                   AudioCapture* listening, const LiveShowOptions& options)
+                                   AudioCapture* listening, const LiveShowOptions& options, bool music_plays_through)
     : terminal_(terminal),
       player_(player),
       spectrum_(spectrum),
       listening_(listening),
-      steering_(options.level, options.start) {
+      steering_(options.level, options.start),
+      music_plays_through_(music_plays_through) {
   if (options.max_fps > 0) pacer_.emplace(options.max_fps);
+}
+
+bool TerminalPlatform::music_goes_on() const {
+  if (!music_plays_through_) return false;
+  const std::optional<double> list = player_.list_seconds();
+  if (!list) return true;
+  const double reached = heard_.value_or(steering_.music_seconds_at(steering_.last_show_time()));
+  return *list > show_length && reached < *list;
 }
 
 // With --max-fps, each frame waits for its turn before it reads the clock,
@@ -118,7 +141,8 @@ float TerminalPlatform::read_show_time(float start) {
     }
   }
   if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
-  return steering_.show_time(start, read_clock_milliseconds(), player_.heard_seconds());
+  heard_ = player_.heard_seconds();
+  return steering_.show_time(start, read_clock_milliseconds(), heard_);
 }
 
 PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) {
@@ -131,7 +155,12 @@ PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const s
     terminal_.suspend();
     set_paused(was_paused);
   }
-  if (steering_.note_due(read_clock_milliseconds())) terminal_.show_note("");
+  watch_notes(read_clock_milliseconds());
+  // Music longer than the show ends it where the music ends.
+  if (music_plays_through_ && heard_ && !music_goes_on()) {
+    const std::optional<double> list = player_.list_seconds();
+    if (list && *list > show_length) return PresentResult::escape;
+  }
   return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
 }
 
@@ -153,6 +182,14 @@ int TerminalPlatform::read_key() {
       case arrow_left_key: jump(-1); break;
       case arrow_up_key: step_level(+1); break;
       case arrow_down_key: step_level(-1); break;
+      case 'n': skip_tracks(+1); break;
+      case 'p': skip_tracks(-1); break;
+      case '9': step_volume(-volume_step); break;
+      case '0': step_volume(+volume_step); break;
+      case 'm': toggle_mute(); break;
+      case 'i': show_info(); break;
+      case '?':
+      case 'h': show_notes(key_help_lines, key_help_milliseconds); break;
       default: break;
     }
   }
@@ -180,7 +217,7 @@ void TerminalPlatform::jump(int step) {
     return;
   }
   const double start = segment_start(*segment);
-  player_.seek(start);
+  player_.seek(steering_.music_seconds_at(start));
   steering_.jump_to(*segment, read_clock_milliseconds());
   char note[48];
   std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", *segment + 1, segment_count, start);
@@ -211,9 +248,81 @@ void TerminalPlatform::step_level(int step) {
   show_note(note);
 }
 
-void TerminalPlatform::show_note(const char* text) {
+// The picture goes on; it follows the music from the track's start once
+// the player has moved it there.
+void TerminalPlatform::skip_tracks(int step) {
+  if (listening_ != nullptr) {
+    show_note("listening: the tracks are the player's");
+    return;
+  }
+  if (!player_.skip_tracks(step)) {
+    show_note(player_.heard_seconds() || steering_.paused() ? "no track to go to" : "no music plays");
+    return;
+  }
+  steering_.follow_music_anew();
+  track_asked_ = true;
+  show_note(step > 0 ? "next track" : "previous track");
+}
+
+void TerminalPlatform::step_volume(int step) {
+  if (listening_ != nullptr) {
+    show_note("listening: the volume is the player's");
+    return;
+  }
+  volume_ = std::clamp(volume_ + step, 0, 100);
+  muted_ = false;
+  player_.set_volume(volume_);
+  player_.set_muted(false);
+  show_note(volume_line(volume_, muted_));
+}
+
+void TerminalPlatform::toggle_mute() {
+  if (listening_ != nullptr) {
+    show_note("listening: the volume is the player's");
+    return;
+  }
+  muted_ = !muted_;
+  player_.set_muted(muted_);
+  show_note(volume_line(volume_, muted_));
+}
+
+void TerminalPlatform::show_info() {
+  const double time = steering_.last_show_time();
+  const std::string playing =
+      listening_ != nullptr ? "listening to " + listening_->source_shown() : player_.playing_track().name;
+  show_note(info_line(time, segment_at(time), steering_.knob(), playing));
+}
+
+void TerminalPlatform::show_notes(std::span<const std::string_view> lines, std::uint32_t milliseconds) {
+  if (lines.empty()) return;
+  terminal_.show_note(lines.front());
+  steering_.note_shown(read_clock_milliseconds(), milliseconds);
+  notes_to_come_ = lines.subspan(1);
+  notes_milliseconds_ = milliseconds;
+}
+
+void TerminalPlatform::show_note(std::string_view text) {
   terminal_.show_note(text);
   steering_.note_shown(read_clock_milliseconds());
+  notes_to_come_ = {};
+}
+
+void TerminalPlatform::watch_notes(std::uint32_t now) {
+  // A track that starts waits for the note of a key to go.
+  const std::uint64_t starts = player_.track_starts();
+  if (starts != track_starts_shown_ && (track_asked_ || !steering_.note_up())) {
+    track_starts_shown_ = starts;
+    track_asked_ = false;
+    const MusicPlayer::PlayingTrack track = player_.playing_track();
+    show_note(track_line(track.number, track.count, track.name));
+    return;
+  }
+  if (!steering_.note_due(now)) return;
+  if (notes_to_come_.empty()) {
+    terminal_.show_note("");
+    return;
+  }
+  show_notes(notes_to_come_, notes_milliseconds_);
 }
 
 }  // namespace vexmorine

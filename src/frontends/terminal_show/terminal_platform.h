@@ -25,14 +25,25 @@
 // Right and Left jump to the start of the next and the previous segment
 // (show/timeline.h), the music moved there too, the show clock following it
 // once it plays from there; Up and Down step the level knob of the
-// music and of the source listened to. Each is answered for 2 s by a note
-// beside the picture (Terminal::show_note).
+// music and of the source listened to; n and p move the music to the next
+// and the previous track (MusicPlayer::skip_tracks), the picture going on
+// where it is and following the music from there; 9 and 0 step the volume
+// down and up by volume_step percent, m mutes and unmutes it (a volume key
+// unmutes too); i shows the show time, the segment, the level and what
+// plays (info_line, show_notes.h); ? and h show the keys, a line at a time.
+// Each is answered for 2 s by a note beside the picture
+// (Terminal::show_note); so is a track that starts, with its name, once
+// the note of a key is gone (at once after n and p). While
+// listening, the track and volume keys answer that they are the player's.
 //
 // The decisions are ShowSteering's, a pure value fed with readings of the
 // millisecond clock; TerminalPlatform reads the clock and the keyboard and
 // applies them to the terminal and the music.
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "process/clock.h"
@@ -67,7 +78,7 @@ inline constexpr double clock_correction_given_up = 2.0;
 
 // What becomes of a key read during a frame.
 enum class KeyUse {
-  steer,     // Space or an arrow: the show acts on it
+  steer,     // Space, an arrow or another key of the show's: the show acts on it
   drop,      // one more than steering_keys_per_frame in the frame: ignored
   end_show,  // q or Esc, whatever came before it
   to_show,   // any other key (or none, -1), for the Show
@@ -117,6 +128,16 @@ class ShowSteering {
 
   // The knob `step` steps on, within lowest_level_knob..highest_level_knob.
   int step_knob(int step);
+  int knob() const { return knob_; }
+
+  // Where in the music (its seconds into the list, as show_time's `heard`)
+  // the show time `seconds` of this run lies: the music that a jump of the
+  // picture to `seconds` goes with.
+  double music_seconds_at(double seconds) const { return music_ahead_ + seconds; }
+
+  // The music was moved without the picture (another track): the picture
+  // goes on where it is, and follows the music from where it is heard next.
+  void follow_music_anew() { follow_anew_ = true; }
 
   // What becomes of `key` (a key of key_reader.h, or -1), counted among the
   // keys of the frame whose show_time() was read last.
@@ -124,8 +145,11 @@ class ShowSteering {
 
   // A note was shown at `now`; note_due says once, note_milliseconds later,
   // that it is time to take it away.
-  void note_shown(std::uint32_t now) { note_until_ = now + note_milliseconds; }
+  void note_shown(std::uint32_t now, std::uint32_t milliseconds = note_milliseconds) {
+    note_until_ = now + milliseconds;
+  }
   bool note_due(std::uint32_t now);
+  bool note_up() const { return note_until_.has_value(); }
 
  private:
   void move_show_clock(double seconds, std::uint32_t now);
@@ -143,15 +167,23 @@ class ShowSteering {
   double music_ahead_ = 0;
   std::optional<std::uint32_t> note_until_;
   int keys_steered_ = 0;  // in the frame under way
+  bool follow_anew_ = false;
 };
 
 class TerminalPlatform final : public ShowPlatform {
  public:
   // The spectrum comes from `spectrum`: the player, or a source listened to
   // (`listening`), whose loss ends the show once the picture has faded.
-  // Reads options.level, options.max_fps and options.start.
+  // Reads options.level, options.max_fps and options.start. With
+  // `music_plays_through`, music longer than the show ends the show where
+  // it ends (music_goes_on).
   TerminalPlatform(Terminal& terminal, MusicPlayer& player, SpectrumSource& spectrum, AudioCapture* listening,
-                   const LiveShowOptions& options);
+                   const LiveShowOptions& options, bool music_plays_through = false);
+
+  // Whether the music, longer than the show, has more to play than the
+  // show time reached: then the show starts again, the music going on.
+  // True while the list's length is not known yet.
+  bool music_goes_on() const;
 
   std::uint32_t read_clock() override { return steering_.clock(read_clock_milliseconds()); }
   float read_show_time(float start) override;
@@ -172,7 +204,16 @@ class TerminalPlatform final : public ShowPlatform {
   void jump(int step);
   void jump_fitted(int step);
   void step_level(int step);
-  void show_note(const char* text);
+  void skip_tracks(int step);
+  void step_volume(int step);
+  void toggle_mute();
+  void show_info();
+  // Shows `lines` one after the other, each for `milliseconds`.
+  void show_notes(std::span<const std::string_view> lines, std::uint32_t milliseconds);
+  void show_note(std::string_view text);
+  // Once a frame: the name of a track that started; the next line of a
+  // series of notes.
+  void watch_notes(std::uint32_t now);
 
   Terminal& terminal_;
   MusicPlayer& player_;
@@ -181,6 +222,15 @@ class TerminalPlatform final : public ShowPlatform {
   ShowSteering steering_;
   std::optional<FramePacer> pacer_;
   const std::vector<FittedTrack>* fitted_ = nullptr;
+  bool music_plays_through_ = false;
+  std::optional<double> heard_;  // the music heard at the latest frame
+  std::uint64_t track_starts_shown_ = 0;
+  bool track_asked_ = false;  // n or p: the next track that starts is shown at once
+  int volume_ = 100;
+  bool muted_ = false;
+  // The notes still to come after the one shown, and for how long each.
+  std::span<const std::string_view> notes_to_come_;
+  std::uint32_t notes_milliseconds_ = note_milliseconds;
 };
 
 }  // namespace vexmorine

@@ -221,6 +221,46 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"no_length", {0, 0}, 2, 3, std::nullopt}),
     [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
 
+struct TrackStartCase {
+  const char* name;
+  std::vector<double> lengths;  // the lengths known, in order
+  std::size_t tracks;
+  double seconds;  // where the music is heard
+  int step;        // +1 next, -1 previous
+  std::optional<double> expected;
+};
+
+void PrintTo(const TrackStartCase& start_case, std::ostream* out) { *out << start_case.name; }
+
+class TrackStart : public ::testing::TestWithParam<TrackStartCase> {};
+
+TEST_P(TrackStart, IsTheStartOfTheTrackSteppedTo) {
+  const TrackStartCase& c = GetParam();
+  const std::optional<double> start = track_start(c.lengths, c.tracks, c.seconds, c.step);
+  ASSERT_EQ(start.has_value(), c.expected.has_value());
+  if (start) {
+    EXPECT_NEAR(*start, *c.expected, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackStart,
+    ::testing::Values(TrackStartCase{"next", {40, 12}, 2, 3, +1, 40},
+                      TrackStartCase{"next_twice", {40, 12, 7}, 3, 3, +2, 52},
+                      TrackStartCase{"next_after_the_last_is_the_next_round", {40, 12}, 2, 45, +1, 52},
+                      TrackStartCase{"next_in_a_later_round", {40, 12}, 2, 105, +1, 144},
+                      TrackStartCase{"previous_early_in_a_track", {40, 12}, 2, 41.5, -1, 0},
+                      TrackStartCase{"previous_late_in_a_track_is_its_start", {40, 12}, 2, 45, -1, 40},
+                      TrackStartCase{"previous_late_twice", {40, 12}, 2, 45, -2, 0},
+                      TrackStartCase{"previous_in_the_first_track", {40, 12}, 2, 1, -1, 0},
+                      TrackStartCase{"previous_across_rounds", {40, 12}, 2, 53, -1, 40},
+                      TrackStartCase{"passes_tracks_without_length", {10, 0, 5}, 3, 2, +1, 10},
+                      TrackStartCase{"back_over_tracks_without_length", {10, 0, 5}, 3, 11, -1, 0},
+                      TrackStartCase{"next_past_the_lengths_known", {10}, 3, 2, +1, 10},
+                      TrackStartCase{"twice_past_the_lengths_known", {10}, 3, 2, +2, std::nullopt},
+                      TrackStartCase{"where_the_lengths_do_not_reach", {10}, 3, 12, +1, std::nullopt}),
+    [](const ::testing::TestParamInfo<TrackStartCase>& param_info) { return std::string(param_info.param.name); });
+
 // Silence, then noise: a variable bit rate far from the first frames' own.
 float quiet_then_loud(int, long frame) {
   if (frame < 3 * 44100) return 0.0f;

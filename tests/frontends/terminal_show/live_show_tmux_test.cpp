@@ -415,6 +415,8 @@ TEST_F(LiveShowTest, RunsUntilEscAndGivesTheTerminalBack) {
   ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   EXPECT_EQ(pane("#{alternate_on}"), "1");
   EXPECT_EQ(pane("#{cursor_flag}"), "0");
+  // The track's name goes after about 2 s.
+  EXPECT_TRUE(wait_for([&] { return note_row().find_first_not_of(' ') == std::string::npos; })) << note_row();
   expect_only_picture(80, 52);
 
   // Arrows, a function key and an Alt combination start with ESC too, but
@@ -507,6 +509,68 @@ TEST_P(LiveShowJumpTest, NamesTheSegmentJumpedTo) {
   ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
+
+// The keys of a music player: each step sends keys and waits for the line
+// under the picture to show a text ("" keys: no key; "" text: the line
+// emptied, the note before it gone).
+struct KeyStep {
+  const char* keys;
+  const char* note;
+};
+
+struct PlayerKeys {
+  const char* name;
+  std::vector<KeyStep> steps;
+};
+
+class LiveShowPlayerKeysTest : public LiveShowTest, public ::testing::WithParamInterface<PlayerKeys> {};
+
+// A list of two tracks, the steady tones (40 s) then the beating chord
+// (12 s), both tagged "vexmorine composer - Stand-in soundtrack".
+TEST_P(LiveShowPlayerKeysTest, AnswerOnTheLineUnderThePicture) {
+  const std::string list = music() + " " + quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + list + " --colors 16 --level 5"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  for (const KeyStep& step : GetParam().steps) {
+    if (*step.keys != '\0') send_keys(step.keys);
+    if (*step.note == '\0') {
+      EXPECT_TRUE(wait_for([&] { return note_row().find_first_not_of(' ') == std::string::npos; })) << note_row();
+    } else {
+      EXPECT_TRUE(wait_for([&] { return note_shows(step.note); })) << step.keys << ": " << note_row();
+    }
+  }
+  EXPECT_FALSE(show_ended());
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LiveShowPlayerKeysTest,
+    ::testing::Values(PlayerKeys{"tracks",
+                                 {{"", "track 1 of 2: vexmorine composer - Stand-in soundtrack"},
+                                  {"", ""},
+                                  // In the first track, the previous one is its own start.
+                                  {"p", "track 1 of 2: vexmorine composer"},
+                                  {"n", "track 2 of 2: vexmorine composer"},
+                                  // After the last, the first again.
+                                  {"n", "track 1 of 2: vexmorine composer"}}},
+                      PlayerKeys{"volume",
+                                 {{"9", "volume 95%"},
+                                  {"9", "volume 90%"},
+                                  {"0", "volume 95%"},
+                                  {"m", "muted (volume 95%)"},
+                                  {"m", "volume 95%"},
+                                  {"m", "muted (volume 95%)"},
+                                  // A volume key unmutes.
+                                  {"0", "volume 100%"}}},
+                      PlayerKeys{"information",
+                                 {{"", ""}, {"i", "  segment 1 of 17  level 5  vexmorine composer - Stand-in"}}},
+                      PlayerKeys{"help",
+                                 {{"?", "Space pause  Left/Right segment  Up/Down level  q quit"},
+                                  {"", "n/p track  9/0 volume  m mute  i info  ?/h these keys"},
+                                  {"h", "Space pause"}}}),
+    [](const ::testing::TestParamInfo<PlayerKeys>& param_info) { return std::string(param_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
                          ::testing::Values(JumpKeys{"right_from_the_start", "0", "Right", "segment 2 of 17, 9.2 s"},
