@@ -11,6 +11,7 @@
 #include "console/console_picture.h"
 #include "show/timeline.h"
 #include "terminal_codec/frame_pacer.h"
+#include "terminal_show/terminal_platform.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {
@@ -83,11 +84,14 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
       {.name = "--listen",
        .form = ValueForm::optional_one,
        .value_name = "[SOURCE]",
-       .help = "follow whatever the computer plays instead of playing music: the show listens to SOURCE, by "
-               "default the monitor of the default output of the sound server (PulseAudio, or PipeWire through its "
-               "PulseAudio server), else its default capture device. Nothing is played; the show repeats until "
-               "Esc; silence is black. Without a sound server or a source it is an error before the show; a source "
-               "lost during the show fades to black and ends it (exit status 1)",
+       .help =
+           fill("follow whatever the computer plays instead of playing music: the show listens to SOURCE, by "
+                "default the monitor of the default output of the sound server (PulseAudio, or PipeWire through its "
+                "PulseAudio server), else its default capture device. Nothing is played; the show repeats until "
+                "Esc; silence is black, and after {}~s of it the show rests, drawing at most {} frames a second "
+                "until a sound comes. Without a sound server or a source it is an error before the show; a source "
+                "lost during the show fades to black and ends it (exit status 1)",
+                {rest_after_milliseconds / 1000.0, resting_frames_per_second}),
        .apply = [](const LiveOption&, const char* source, LiveRequest& request) {
          request.options.listen = source;
          return std::string();
@@ -193,8 +197,8 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
                    .value_name = "N",
                    .range = {1, FramePacer::largest_rate, true},
                    .help = fill("at most N frames a second ({} to {}), to spare the processor and the terminal "
-                                "(default: as many as the machine draws)",
-                                {1, FramePacer::largest_rate}),
+                                "(default: as many as the machine draws; {} with --listen)",
+                                {1, FramePacer::largest_rate, listening_frames_per_second}),
                    .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
                      return read_whole_number(option.name, option.range, value, request.options.max_fps);
                    }});

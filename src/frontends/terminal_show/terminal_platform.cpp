@@ -121,7 +121,34 @@ TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, Spec
       listening_(listening),
       steering_(options.level, options.start),
       music_plays_through_(music_plays_through) {
-  if (options.max_fps > 0) pacer_.emplace(options.max_fps);
+  if (options.max_fps > 0) {
+    pacer_.emplace(options.max_fps);
+  } else if (listening_ != nullptr) {
+    pacer_.emplace(listening_frames_per_second);
+  }
+}
+
+bool spectrum_is_silent(const Spectrum& spectrum) {
+  return std::all_of(spectrum.begin(), spectrum.end(), [](float bin) { return bin == 0.0f; });
+}
+
+const Spectrum& TerminalPlatform::read_spectrum() {
+  const Spectrum& spectrum = spectrum_.read_spectrum();
+  if (listening_ != nullptr) rest_watch_.hear(read_clock_milliseconds(), spectrum_is_silent(spectrum));
+  return spectrum;
+}
+
+void TerminalPlatform::rest() {
+  const std::int64_t due = frame_started_ + 1'000'000'000 / resting_frames_per_second;
+  for (;;) {
+    const std::int64_t now = read_monotonic_nanoseconds();
+    if (now >= due || terminal_.caught_signal() != 0 || terminal_.stop_requested()) return;
+    sleep_until(std::min(due, now + std::int64_t{rest_look_milliseconds} * 1'000'000));
+    if (!spectrum_is_silent(spectrum_.read_spectrum())) {
+      rest_watch_.hear(read_clock_milliseconds(), false);
+      return;
+    }
+  }
 }
 
 bool TerminalPlatform::music_goes_on() const {
@@ -140,6 +167,8 @@ float TerminalPlatform::read_show_time(float start) {
     while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
     }
   }
+  if (listening_ != nullptr && rest_watch_.resting(read_clock_milliseconds())) rest();
+  frame_started_ = read_monotonic_nanoseconds();
   if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
   heard_ = player_.heard_seconds();
   return steering_.show_time(start, read_clock_milliseconds(), heard_);

@@ -10,6 +10,13 @@
 //                   jumps and following the music heard; a run's first frame
 //                   is at 0, the first run's at --start
 //   read_spectrum   the player's, or the source's listened to
+//
+// Listening, the show paces itself to at most listening_frames_per_second
+// unless --max-fps says otherwise, and rests on silence: once the spectrum
+// has been zero for rest_after_milliseconds, at most
+// resting_frames_per_second are drawn, and the sound is looked for every
+// rest_look_milliseconds, so that the first frame after it comes back is
+// drawn at once.
 //   present_cells   the picture on the terminal (false there: output_closed);
 //                   escape once a source listened to has faded out after it
 //                   went away; a stop (Ctrl-Z) holds the show as a pause does
@@ -170,6 +177,31 @@ class ShowSteering {
   bool follow_anew_ = false;
 };
 
+inline constexpr int listening_frames_per_second = 60;
+inline constexpr std::uint32_t rest_after_milliseconds = 2000;
+inline constexpr int resting_frames_per_second = 4;
+inline constexpr std::uint32_t rest_look_milliseconds = 25;
+
+// Whether a show that listens may rest: fed with each spectrum read and
+// the millisecond clock (modulo 2^32) when it was read.
+class RestWatch {
+ public:
+  void hear(std::uint32_t now, bool silent) {
+    if (!silent) {
+      silent_since_.reset();
+    } else if (!silent_since_) {
+      silent_since_ = now;
+    }
+  }
+  bool resting(std::uint32_t now) const { return silent_since_ && now - *silent_since_ >= rest_after_milliseconds; }
+
+ private:
+  std::optional<std::uint32_t> silent_since_;
+};
+
+// Whether every bin of `spectrum` is zero: the source listened to is silent.
+bool spectrum_is_silent(const Spectrum& spectrum);
+
 class TerminalPlatform final : public ShowPlatform {
  public:
   // The spectrum comes from `spectrum`: the player, or a source listened to
@@ -187,7 +219,7 @@ class TerminalPlatform final : public ShowPlatform {
 
   std::uint32_t read_clock() override { return steering_.clock(read_clock_milliseconds()); }
   float read_show_time(float start) override;
-  const Spectrum& read_spectrum() override { return spectrum_.read_spectrum(); }
+  const Spectrum& read_spectrum() override;
   PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override;
   int read_key() override;
   void set_title(const char* title) override;
@@ -201,6 +233,9 @@ class TerminalPlatform final : public ShowPlatform {
   void fit_to(const std::vector<FittedTrack>* tracks) { fitted_ = tracks; }
 
  private:
+  // Listening on silence: waits until the next resting frame is due or
+  // the sound comes back.
+  void rest();
   void jump(int step);
   void jump_fitted(int step);
   void step_level(int step);
@@ -222,6 +257,8 @@ class TerminalPlatform final : public ShowPlatform {
   ShowSteering steering_;
   std::optional<FramePacer> pacer_;
   const std::vector<FittedTrack>* fitted_ = nullptr;
+  RestWatch rest_watch_;
+  std::int64_t frame_started_ = 0;  // monotonic nanoseconds
   bool music_plays_through_ = false;
   std::optional<double> heard_;  // the music heard at the latest frame
   std::uint64_t track_starts_shown_ = 0;

@@ -975,6 +975,41 @@ INSTANTIATE_TEST_SUITE_P(
                           "the sound server stopped answering while listening to \"Monitor of Null Output\""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Listening rests on silence: the frame rate in the title (the show's own
+// count of its frames) falls to 4 or fewer a second once nothing has been
+// heard for 2 s, and goes back up, to about the 60 a second of listening,
+// as soon as a sound plays.
+TEST_F(LiveShowTest, ListenRestsOnSilenceAndWakesWithTheSound) {
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment.clear();
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  const auto frame_rate = [&] { return title_shows_frame_rate() ? std::stoi(pane("#{pane_title}").substr(17)) : -1; };
+  ASSERT_TRUE(wait_for([&] { return frame_rate() >= 0 && frame_rate() <= 4; })) << pane("#{pane_title}");
+  std::vector<float> tune(static_cast<std::size_t>(44100 * 60));
+  for (std::size_t i = 0; i < tune.size(); ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    for (int bin : {4, 5, 6})
+      tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
+  }
+  ASSERT_TRUE(server.play(tune)) << server.failure();
+  int rate = -1;
+  EXPECT_TRUE(wait_for([&] { return (rate = frame_rate()) > 4; })) << pane("#{pane_title}");
+  // Counted over a quarter of a second, the pace of 60 may read a little
+  // more, as frames that came late catch up; far from an unpaced show's.
+  EXPECT_LE(rate, 80);
+  server.stop_playing();
+  EXPECT_TRUE(wait_for([&] { return frame_rate() >= 0 && frame_rate() <= 4; })) << pane("#{pane_title}");
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // No sound server: said before the terminal is touched, exit status 1.
 TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
   Launch launch;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/auto_level.h"
@@ -253,6 +254,43 @@ TEST(ShowSteering, ANewRunGoesOnWithTheMusic) {
     time = steering.show_time(next_run, at_seconds(wall), wall - 0.040);
   }
   EXPECT_NEAR(time, 0.016 * 30 - 0.040, 0.003);
+}
+
+// Listening, the show rests once the spectrum has been silent for 2 s, and
+// wakes with the first sound.
+struct RestCase {
+  const char* name;
+  std::vector<std::pair<std::uint32_t, bool>> heard;  // (clock, silent) in order
+  std::uint32_t now;
+  bool resting;
+};
+
+void PrintTo(const RestCase& rest_case, std::ostream* out) { *out << rest_case.name; }
+
+class RestWatchCase : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(RestWatchCase, RestsAfterTwoSecondsOfSilence) {
+  RestWatch watch;
+  for (const auto& [now, silent] : GetParam().heard) watch.hear(now, silent);
+  EXPECT_EQ(watch.resting(GetParam().now), GetParam().resting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestWatchCase,
+    ::testing::Values(RestCase{"nothing_heard", {}, 5000, false},
+                      RestCase{"sound", {{100, false}, {5000, false}}, 5000, false},
+                      RestCase{"silence_just_begun", {{100, true}, {2000, true}}, 2099, false},
+                      RestCase{"two_seconds_of_silence", {{100, true}, {2000, true}}, 2100, true},
+                      RestCase{"sound_comes_back", {{100, true}, {3000, true}, {3010, false}}, 3020, false},
+                      RestCase{"silence_again_counts_anew", {{100, true}, {3010, false}, {3020, true}}, 5000, false},
+                      RestCase{"across_the_clock_wrap", {{0xFFFFFF00u, true}}, 0x00000800u, true}),
+    [](const ::testing::TestParamInfo<RestCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(SpectrumIsSilent, OnlyWhenEveryBinIsZero) {
+  Spectrum spectrum{};
+  EXPECT_TRUE(spectrum_is_silent(spectrum));
+  spectrum[spectrum_bins - 1] = 1e-9f;
+  EXPECT_FALSE(spectrum_is_silent(spectrum));
 }
 
 }  // namespace
