@@ -126,10 +126,11 @@ AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::library_busy() { return threads_left_in_library.load() > 0; }
 
-AudioDevice::OpenResult AudioDevice::open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline) {
+AudioDevice::OpenResult AudioDevice::open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline,
+                                          std::string* error) {
   auto shared = std::make_shared<Shared>();
   shared->fill = std::move(fill);
-  return open_device(std::move(shared), nullptr, buffer_frames, nullptr, deadline);
+  return open_device(std::move(shared), nullptr, buffer_frames, error, deadline);
 }
 
 AudioDevice::OpenResult AudioDevice::open_capture(const std::string& source, Take take, int buffer_frames,

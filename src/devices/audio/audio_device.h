@@ -62,8 +62,10 @@ class AudioDevice {
 
   // Opens the default device and starts it. While the library is busy on a
   // thread given up on (library_busy()), gives no_answer at once: the
-  // library's state is process-wide and not safe to enter meanwhile.
-  OpenResult open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline = audio_open_deadline);
+  // library's state is process-wide and not safe to enter meanwhile. On
+  // no_device, `error` (when given) holds the audio library's reason.
+  OpenResult open(Fill fill, int buffer_frames, std::chrono::milliseconds deadline = audio_open_deadline,
+                  std::string* error = nullptr);
 
   // Opens the capture source called `source` ("" for the default capture
   // device) and starts it. no_device when it cannot be opened; `error` then

@@ -23,6 +23,7 @@
 #include "analysis/spectrum_analyser.h"
 #include "audio/audio_device.h"
 #include "audio/music_sequence.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 namespace {
@@ -349,6 +350,7 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     reason = std::string("no thread to move the music: ") + error.what();
     return false;
   }
+  std::string device_error;
   const AudioDevice::OpenResult opened = s.device.open(
       [&s](float* stereo, int frames) {
         if (s.device_abandoned.load()) {
@@ -358,7 +360,7 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
         s.device_took_at.store(steady_nanoseconds());
         s.fill(stereo, frames);
       },
-      buffer_frames);
+      buffer_frames, audio_open_deadline, &device_error);
   if (opened == AudioDevice::OpenResult::playing) {
     s.playing = true;
     return true;
@@ -366,6 +368,8 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   if (opened == AudioDevice::OpenResult::no_answer) {
     add_device_note("the audio device did not answer within " + seconds_text(audio_open_deadline) +
                     ": the music played silently.");
+  } else {
+    add_device_note("no sound device (" + visible_text(device_error) + "): the music played silently.");
   }
 
   if (!s.start_sink(reason)) {

@@ -22,8 +22,8 @@ namespace vexmorine {
 inline constexpr std::chrono::milliseconds device_silence_limit{2000};
 
 // What the listener should be told about the audio device since the player
-// was made (DeviceNotes: device_notes(), device_left_open()): no device
-// answered and the music played silently; the sound server went away or
+// was made (DeviceNotes: device_notes(), device_left_open()): there was no
+// sound device, or none answered, and the music played silently; the sound server went away or
 // stopped answering during the show, and the music went on silently; the
 // device did not close in time.
 class MusicPlayer : public DeviceNotes {

@@ -1010,6 +1010,24 @@ TEST_F(LiveShowTest, ListenRestsOnSilenceAndWakesWithTheSound) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// Without a sound device the music plays silently, in time, and a line after
+// the show says so.
+TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
+  Launch launch;
+  launch.environment =
+      "export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:" + quoted((*directory_ / "no-server").string()) + "\n";
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  ASSERT_TRUE(wait_for([&] { return picture_moves(); }));
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+  const std::string text = screen();
+  EXPECT_NE(text.find("vexmorine: no sound device ("), std::string::npos) << text;
+  EXPECT_NE(text.find("played silently."), std::string::npos) << text;
+}
+
 // No sound server: said before the terminal is touched, exit status 1.
 TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
   Launch launch;
