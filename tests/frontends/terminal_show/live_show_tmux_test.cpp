@@ -1010,6 +1010,33 @@ TEST_F(LiveShowTest, ListenRestsOnSilenceAndWakesWithTheSound) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// Music longer than the show plays to its end: the show starts again, and
+// ends with the music; shorter music ends with the show. Both start 5 s
+// before the show's end.
+TEST_F(LiveShowTest, MusicLongerThanTheShowPlaysToItsEnd) {
+  // Twelve times the 40 s of the tones: 480 s, 9 s more than the show.
+  std::string list;
+  for (int i = 0; i < 12; ++i) list.append(" ").append(music());
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music" + list + " --colors 16 --start 466"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  // i shows the segment: the show's first again once the run has ended.
+  EXPECT_TRUE(wait_for([&] {
+    send_keys("i");
+    return note_shows("  segment 1 of 17  ");
+  })) << note_row();
+  EXPECT_FALSE(show_ended());
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+TEST_F(LiveShowTest, MusicShorterThanTheShowEndsWithIt) {
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16 --start 466"));
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
 // Without a sound device the music plays silently, in time, and a line after
 // the show says so.
 TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
