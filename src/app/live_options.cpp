@@ -25,8 +25,9 @@ constexpr int help_column = 23;
 
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
-    "usage: vexmorine [--music PATH... [--fit] | --listen [SOURCE]] [--loop] [--level N]\n"
-    "                 [--start SECONDS|M:SS|s:N] [--config FILE | --no-config]\n"
+    "usage: vexmorine [--music PATH... [--fit] [--shuffle] | --listen [SOURCE]]\n"
+    "                 [--loop] [--level N] [--start SECONDS|M:SS|s:N]\n"
+    "                 [--config FILE | --no-config]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
 
@@ -82,6 +83,15 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
          request.options.music_paths.emplace_back(path);
          return std::string();
        }});
+  table.push_back({.name = "--shuffle",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "play the tracks of --music in an order drawn anew for each run of the program, and "
+                           "in a new order each time the list plays again",
+                   .apply = [](const LiveOption&, const char*, LiveRequest& request) {
+                     request.options.shuffle = true;
+                     return std::string();
+                   }});
   table.push_back(
       {.name = "--listen",
        .form = ValueForm::optional_one,

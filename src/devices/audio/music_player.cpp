@@ -135,6 +135,7 @@ struct MusicPlayer::State {
   std::atomic<bool> stopping{false};
   // The mover's own: the list, and the lengths of its first tracks.
   std::vector<std::string> tracks;
+  std::size_t round_tracks = 0;  // the tracks of a round (set before the mover starts)
   std::vector<double> lengths;
 
   // Audio thread: the next `frames` stereo frames for the device.
@@ -186,8 +187,13 @@ void MusicPlayer::State::run_mover() {
     }
     const bool moved = target && move_music(*target, asked, jump->track_step != 0);
     if (!moved && lengths.size() < tracks.size()) {
-      lengths.push_back(track_length_seconds(tracks[lengths.size()], &stopping));
-      if (lengths.size() == tracks.size() && !stopping.load()) {
+      // A track met before (the rounds of a shuffle) is not read again.
+      const std::string& next = tracks[lengths.size()];
+      const auto first_round_end = tracks.begin() + static_cast<std::ptrdiff_t>(std::min(lengths.size(), round_tracks));
+      const auto earlier = std::find(tracks.begin(), first_round_end, next);
+      lengths.push_back(earlier != first_round_end ? lengths[static_cast<std::size_t>(earlier - tracks.begin())]
+                                                   : track_length_seconds(next, &stopping));
+      if (lengths.size() == round_tracks && !stopping.load()) {
         double round = 0;
         for (const double length : lengths) round += length;
         list_seconds.store(round);
@@ -252,7 +258,7 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     starts_seen = starts;
     {
       const std::lock_guard name_lock(name_mutex);
-      playing_track = {stream.current_track() + 1, stream.tracks().size(), stream.current_name()};
+      playing_track = {stream.current_track() % round_tracks + 1, round_tracks, stream.current_name()};
     }
     track_starts.fetch_add(1, std::memory_order_release);
   }
@@ -312,7 +318,8 @@ bool MusicPlayer::start_music(const std::string& path, std::string& reason) {
 
 std::vector<std::string> MusicPlayer::skipped_tracks() const { return state_->skipped; }
 
-bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds) {
+bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds,
+                              std::size_t round_tracks) {
   stop_music();
   State& s = *state_;
   s.skipped.clear();
@@ -328,6 +335,7 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
     s.playing_track = {};
   }
   s.tracks = tracks;
+  s.round_tracks = round_tracks > 0 && round_tracks < tracks.size() ? round_tracks : tracks.size();
   s.lengths.clear();
   s.seek_asked.reset();
   s.stream_ended = false;

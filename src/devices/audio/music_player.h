@@ -47,8 +47,12 @@ class MusicPlayer : public DeviceNotes {
   // The same for a list of tracks played back to back and over again
   // (music_sequence.h), from `start_seconds` into the list
   // (MusicSequence::seek; from its beginning when it cannot seek there):
-  // false when none of them plays.
-  bool start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds = 0);
+  // false when none of them plays. A list made of rounds of the same
+  // tracks (shuffle_rounds) gives the tracks of a round as `round_tracks`:
+  // tracks are then numbered within their round, and list_seconds() is a
+  // round's length; 0 for a list of one round.
+  bool start_music(const std::vector<std::string>& tracks, std::string& reason, double start_seconds = 0,
+                   std::size_t round_tracks = 0);
 
   // Notes on the tracks skipped while playing, one line each; read after
   // stop_music().
@@ -104,7 +108,8 @@ class MusicPlayer : public DeviceNotes {
   bool skip_tracks(int step);
 
   // The length of one round of the list in seconds, once the mover has
-  // learned every track's; nullopt until then and when not playing.
+  // learned every track's of the round; nullopt until then and when not
+  // playing.
   std::optional<double> list_seconds() const;
 
   // How many times a track has started playing since start_music (the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 
 namespace vexmorine {
 
@@ -62,6 +64,23 @@ std::string track_name(const std::optional<std::string>& artist, const std::opti
   if (title && !title->empty()) return has_artist ? *artist + " - " + *title : *title;
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> shuffle_rounds(const std::vector<std::string>& tracks, std::uint64_t seed, int rounds) {
+  std::mt19937_64 random(seed);
+  std::vector<std::size_t> order(tracks.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::string> played;
+  for (int round = 0; round < rounds; ++round) {
+    // Fisher-Yates, with the generator's own numbers: the same on every
+    // library.
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random() % i]);
+    if (!played.empty() && order.size() > 1 && tracks[order.front()] == played.back()) {
+      std::swap(order.front(), order[1 + random() % (order.size() - 1)]);
+    }
+    for (const std::size_t index : order) played.push_back(tracks[index]);
+  }
+  return played;
 }
 
 bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& reason) {

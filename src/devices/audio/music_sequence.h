@@ -66,6 +66,15 @@ inline constexpr double previous_restarts_after = 3.0;
 std::optional<double> track_start(const std::vector<double>& lengths, std::size_t track_count, double seconds,
                                   int step);
 
+// --shuffle: `rounds` rounds of `tracks`, each in its own order drawn from
+// `seed` (the same seed, the same orders), one after the other; a round
+// never begins with the track the round before it ended with, when the
+// list has more than one. Played over and over, the rounds come again in
+// the same orders after the last.
+inline constexpr int shuffled_rounds = 16;
+std::vector<std::string> shuffle_rounds(const std::vector<std::string>& tracks, std::uint64_t seed,
+                                        int rounds = shuffled_rounds);
+
 // How a track is named to the listener: "artist - title" from its tags,
 // the title alone, else the file's name without its folders.
 std::string track_name(const std::optional<std::string>& artist, const std::optional<std::string>& title,

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "audio/music_choice.h"
 #include "audio/music_list.h"
 #include "audio/music_player.h"
+#include "audio/music_sequence.h"
 #include "display/colour_table.h"
 #include "process/process_signals.h"
 #include "process/program_location.h"
@@ -58,19 +60,19 @@ struct MusicStart {
   bool playing = false;
 };
 
-std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, LevelStart level,
-                                              double start_seconds, std::future<void>& started) {
+std::shared_ptr<MusicStart> start_music_aside(const std::vector<std::string>& tracks, std::size_t round_tracks,
+                                              LevelStart level, double start_seconds, std::future<void>& started) {
   auto start = std::make_shared<MusicStart>();
   std::promise<void> done;
   started = done.get_future();
   // The start's thread, and the audio library's threads it creates, leave
   // the signals to the main thread.
   BlockShowSignals signals_elsewhere;
-  std::thread([start, tracks, level, start_seconds, done = std::move(done)]() mutable {
+  std::thread([start, tracks, round_tracks, level, start_seconds, done = std::move(done)]() mutable {
     try {
       // The level is known from the first frame on.
       start->player.set_level(level);
-      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason, start_seconds);
+      start->playing = !tracks.empty() && start->player.start_music(tracks, start->reason, start_seconds, round_tracks);
       // The main thread keeps the last reference: the player ends there.
       start.reset();
       done.set_value();
@@ -131,8 +133,10 @@ void close_audio(Terminal& terminal, MusicPlayer& player, AudioCapture* listenin
   }
 }
 
-Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, const TrackLevel& level,
-                        const TerminalSetup& setup, AudioCapture* listening, TrackFitter* fitter) {
+// `round_tracks`: the tracks of a round of a shuffled list (0: not shuffled).
+Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music, std::size_t round_tracks,
+                        const TrackLevel& level, const TerminalSetup& setup, AudioCapture* listening,
+                        TrackFitter* fitter) {
   Terminal terminal(setup);
   Outcome outcome;
   // A terminal too small for the picture is told so before the music and
@@ -150,7 +154,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   std::future<void> started;
   // Listening, nothing plays: the player stays silent.
   const std::shared_ptr<MusicStart> start =
-      start_music_aside(listening != nullptr ? std::vector<std::string>{} : music.tracks,
+      start_music_aside(listening != nullptr ? std::vector<std::string>{} : music.tracks, round_tracks,
                         level_start_for(level, options.level, options.balance), options.start, started);
   if (!wait_for_music(terminal, started)) {
     terminal.restore();
@@ -306,8 +310,21 @@ int run_live_show(const LiveShowOptions& options) {
       return finish(1, listening->device_left_open());
     }
   }
-  const MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
-                                      : choose_music(given.tracks, program_path(), names_a_file);
+  // --shuffle: a new order every run; the line before the show names the
+  // first track of it. Fitted, the list keeps that one order.
+  std::vector<std::string> shuffled;
+  if (options.shuffle && given.tracks.size() > 1) {
+    shuffled = shuffle_rounds(given.tracks, std::random_device{}(), options.fit ? 1 : shuffled_rounds);
+    given.tracks.assign(shuffled.begin(), shuffled.begin() + static_cast<std::ptrdiff_t>(given.tracks.size()));
+  }
+  MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
+                                : choose_music(given.tracks, program_path(), names_a_file);
+  std::size_t round_tracks = 0;
+  if (!shuffled.empty() && !listening) {
+    round_tracks = music.tracks.size();
+    music.tracks = std::move(shuffled);
+    music.note += " Shuffled.";
+  }
   // --fit: the first track's cuts are found while the line that names the
   // music shows, beside the level scan; the others' while the show plays.
   std::future<std::unique_ptr<TrackFitter>> fitting =
@@ -321,7 +338,7 @@ int run_live_show(const LiveShowOptions& options) {
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, track_level, setup, listening.get(), fitter.get());
+    outcome = run_on_terminal(options, music, round_tracks, track_level, setup, listening.get(), fitter.get());
   } catch (const std::exception& error) {
     failure = error.what();
   }

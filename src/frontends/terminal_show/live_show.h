@@ -28,7 +28,11 @@ struct LiveShowOptions {
   int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
   bool fit = false;    // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
-  double start = 0;    // --start: the show time (0 to below 471 s) where the first run and the music begin
+  // --shuffle: a list plays in an order drawn at the start, and in a new
+  // order each time it plays again (audio/music_sequence.h: shuffle_rounds);
+  // with --fit, in one order
+  bool shuffle = false;
+  double start = 0;  // --start: the show time (0 to below 471 s) where the first run and the music begin
   // --listen [SOURCE]: follow a sound source (audio/audio_capture.h) instead
   // of playing music; "" for the default source. The show then repeats.
   std::optional<std::string> listen;

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "analysis/spectrum_analyser.h"
@@ -260,6 +263,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackStartCase{"twice_past_the_lengths_known", {10}, 3, 2, +2, std::nullopt},
                       TrackStartCase{"where_the_lengths_do_not_reach", {10}, 3, 12, +1, std::nullopt}),
     [](const ::testing::TestParamInfo<TrackStartCase>& param_info) { return std::string(param_info.param.name); });
+
+// --shuffle: every round holds each track once, in an order of its own,
+// the same for the same seed, and never begins with the track just heard.
+TEST(ShuffleRounds, EachRoundIsTheListInANewOrder) {
+  const std::vector<std::string> tracks = {"a", "b", "c", "d", "e", "f"};
+  for (const std::uint64_t seed : {0ull, 1ull, 0xDEADBEEFull}) {
+    const std::vector<std::string> played = shuffle_rounds(tracks, seed);
+    ASSERT_EQ(played.size(), tracks.size() * shuffled_rounds);
+    EXPECT_EQ(played, shuffle_rounds(tracks, seed));
+    std::set<std::vector<std::string>> orders;
+    for (std::size_t round = 0; round < shuffled_rounds; ++round) {
+      const auto begin = played.begin() + static_cast<std::ptrdiff_t>(round * tracks.size());
+      std::vector<std::string> order(begin, begin + static_cast<std::ptrdiff_t>(tracks.size()));
+      orders.insert(order);
+      std::sort(order.begin(), order.end());
+      EXPECT_EQ(order, tracks) << "seed " << seed << ", round " << round;
+      if (round > 0) {
+        EXPECT_NE(*begin, *(begin - 1)) << "seed " << seed << ", round " << round;
+      }
+    }
+    // 720 orders: sixteen draws give far more than a few of them.
+    EXPECT_GT(orders.size(), 8u) << "seed " << seed;
+  }
+  EXPECT_NE(shuffle_rounds(tracks, 1), shuffle_rounds(tracks, 2));
+  EXPECT_EQ(shuffle_rounds({"only"}, 7, 3), (std::vector<std::string>{"only", "only", "only"}));
+}
 
 // Silence, then noise: a variable bit rate far from the first frames' own.
 float quiet_then_loud(int, long frame) {
