@@ -17,6 +17,7 @@ packages=(
   build-essential cmake pkg-config dpkg-dev
   libvorbis-dev libsdl2-dev libpulse-dev libfftw3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libpng-dev zlib1g-dev
+  libsystemd-dev
   console-setup-linux
 )
 # Running every test (a private PulseAudio server among them), the
@@ -33,7 +34,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
       ccache tmux clang-format clang libclang-rt-14-dev
-      pulseaudio pulseaudio-utils
+      pulseaudio pulseaudio-utils dbus-daemon dbus-bin
       lintian man-db
       chromium "${web_packages[@]}"
     )

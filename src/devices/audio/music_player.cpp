@@ -136,6 +136,8 @@ struct MusicPlayer::State {
   // The mover's own: the list, and the lengths of its first tracks.
   std::vector<std::string> tracks;
   std::size_t round_tracks = 0;  // the tracks of a round (set before the mover starts)
+  // Taken by the mover to add to `lengths`, and by the owner to read them.
+  mutable std::mutex lengths_mutex;
   std::vector<double> lengths;
 
   // Audio thread: the next `frames` stereo frames for the device.
@@ -191,11 +193,15 @@ void MusicPlayer::State::run_mover() {
       const std::string& next = tracks[lengths.size()];
       const auto first_round_end = tracks.begin() + static_cast<std::ptrdiff_t>(std::min(lengths.size(), round_tracks));
       const auto earlier = std::find(tracks.begin(), first_round_end, next);
-      lengths.push_back(earlier != first_round_end ? lengths[static_cast<std::size_t>(earlier - tracks.begin())]
-                                                   : track_length_seconds(next, &stopping));
+      const double length = earlier != first_round_end ? lengths[static_cast<std::size_t>(earlier - tracks.begin())]
+                                                       : track_length_seconds(next, &stopping);
+      {
+        const std::lock_guard lengths_lock(lengths_mutex);
+        lengths.push_back(length);
+      }
       if (lengths.size() == round_tracks && !stopping.load()) {
         double round = 0;
-        for (const double length : lengths) round += length;
+        for (const double known : lengths) round += known;
         list_seconds.store(round);
       }
     }
@@ -258,7 +264,8 @@ void MusicPlayer::State::fill(float* stereo, int frames) {
     starts_seen = starts;
     {
       const std::lock_guard name_lock(name_mutex);
-      playing_track = {stream.current_track() % round_tracks + 1, round_tracks, stream.current_name()};
+      playing_track = {stream.current_track() % round_tracks + 1, round_tracks, stream.current_name(),
+                       stream.current_artist(), stream.current_title()};
     }
     track_starts.fetch_add(1, std::memory_order_release);
   }
@@ -336,7 +343,10 @@ bool MusicPlayer::start_music(const std::vector<std::string>& tracks, std::strin
   }
   s.tracks = tracks;
   s.round_tracks = round_tracks > 0 && round_tracks < tracks.size() ? round_tracks : tracks.size();
-  s.lengths.clear();
+  {
+    const std::lock_guard lengths_lock(s.lengths_mutex);
+    s.lengths.clear();
+  }
   s.seek_asked.reset();
   s.stream_ended = false;
   s.silence_sent = 0;
@@ -466,6 +476,16 @@ std::optional<double> MusicPlayer::list_seconds() const {
   const double seconds = state_->list_seconds.load();
   if (!state_->playing || seconds < 0) return std::nullopt;
   return seconds;
+}
+
+std::optional<MusicPlayer::TrackPlace> MusicPlayer::track_place() const {
+  const std::optional<double> heard = heard_seconds();
+  if (!heard) return std::nullopt;
+  const State& s = *state_;
+  const std::lock_guard lengths_lock(s.lengths_mutex);
+  const std::optional<ListPlace> place = place_in_list(s.lengths, s.tracks.size(), *heard);
+  if (!place) return std::nullopt;
+  return TrackPlace{place->seconds, s.lengths[place->track]};
 }
 
 std::uint64_t MusicPlayer::track_starts() const { return state_->track_starts.load(std::memory_order_acquire); }

@@ -118,12 +118,23 @@ class MusicPlayer : public DeviceNotes {
   std::uint64_t track_starts() const;
   // The track playing: its number in the list from 1 (0 for none), how
   // many the list has, and its name (track_name, music_sequence.h).
+  // Its artist and title tags are given too ("" when it has none).
   struct PlayingTrack {
     std::size_t number = 0;
     std::size_t count = 0;
     std::string name;
+    std::string artist, title;
   };
   PlayingTrack playing_track() const;
+
+  // Where in its track the music heard is, and the track's length, in
+  // seconds, once the mover knows the lengths that settle it; nullopt
+  // otherwise, as heard_seconds() is.
+  struct TrackPlace {
+    double seconds = 0;
+    double length = 0;
+  };
+  std::optional<TrackPlace> track_place() const;
 
   // The volume of what is sent to the device, from 0 to 100 percent
   // (default 100), and the mute that silences it without losing it. The

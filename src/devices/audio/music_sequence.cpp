@@ -89,6 +89,8 @@ bool MusicSequence::open(const std::vector<std::string>& tracks, std::string& re
   noted_.assign(tracks_.size(), false);
   names_.clear();
   for (const std::string& track : tracks_) names_.push_back(track_name(std::nullopt, std::nullopt, track));
+  artists_.assign(tracks_.size(), std::string());
+  titles_.assign(tracks_.size(), std::string());
   kept_.assign(tracks_.size(), {});
   // Reserved here: the audio thread reads the list and should not allocate.
   opening_.reserve(2 * static_cast<std::size_t>(analysis_window));
@@ -147,7 +149,11 @@ bool MusicSequence::start_track(std::size_t index, std::string& failure) {
 
 void MusicSequence::count_start(std::size_t index, const MusicStream& opened) {
   ++track_starts_;
-  if (opened.is_open()) names_[index] = track_name(opened.tag("artist"), opened.tag("title"), tracks_[index]);
+  if (!opened.is_open()) return;
+  const std::optional<std::string> artist = opened.tag("artist"), title = opened.tag("title");
+  names_[index] = track_name(artist, title, tracks_[index]);
+  artists_[index] = artist.value_or("");
+  titles_[index] = title.value_or("");
 }
 
 int MusicSequence::read_track(float* stereo, int frames) {

@@ -113,10 +113,12 @@ class MusicSequence {
   // track.
   std::size_t current_track() const { return current_; }
   std::uint64_t track_starts() const { return track_starts_; }
-  // The current track's name (track_name), from the tags read when it
-  // opened.
+  // The current track's name (track_name), and its artist and title tags
+  // ("" when it has none), read when it opened.
   // "" when closed.
   std::string current_name() const { return current_ < names_.size() ? names_[current_] : std::string(); }
+  std::string current_artist() const { return current_ < artists_.size() ? artists_[current_] : std::string(); }
+  std::string current_title() const { return current_ < titles_.size() ? titles_[current_] : std::string(); }
 
   // Notes on the tracks skipped so far, one line each.
   const std::vector<std::string>& notes() const { return notes_; }
@@ -138,7 +140,8 @@ class MusicSequence {
   std::vector<std::string> tracks_;
   std::vector<double> lengths_;  // seconds per track, learned in order by seek
   std::vector<bool> noted_;
-  std::vector<std::string> names_;  // per track: its file name until its tags are read
+  std::vector<std::string> names_;             // per track: its file name until its tags are read
+  std::vector<std::string> artists_, titles_;  // per track: its tags, once read
   std::uint64_t track_starts_ = 0;
   std::vector<std::string> notes_;
   std::size_t current_ = 0;

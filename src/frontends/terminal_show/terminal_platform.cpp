@@ -121,6 +121,9 @@ TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, Spec
       listening_(listening),
       steering_(options.level, options.start),
       music_plays_through_(music_plays_through) {
+  // Without a session bus nothing changes, and nothing is said.
+  on_bus_ = media_keys_.start();
+  if (on_bus_) tell_desktop();
   if (options.max_fps > 0) {
     pacer_.emplace(options.max_fps);
   } else if (listening_ != nullptr) {
@@ -144,6 +147,7 @@ void TerminalPlatform::rest() {
     const std::int64_t now = read_monotonic_nanoseconds();
     if (now >= due || terminal_.caught_signal() != 0 || terminal_.stop_requested()) return;
     sleep_until(std::min(due, now + std::int64_t{rest_look_milliseconds} * 1'000'000));
+    if (on_bus_ && media_keys_.answer()) return;
     if (!spectrum_is_silent(spectrum_.read_spectrum())) {
       rest_watch_.hear(read_clock_milliseconds(), false);
       return;
@@ -194,6 +198,7 @@ PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const s
 }
 
 int TerminalPlatform::read_key() {
+  if (answer_desktop()) return escape_key;
   for (;;) {
     const int key = terminal_.read_key();
     switch (steering_.use_key(key)) {
@@ -225,6 +230,58 @@ int TerminalPlatform::read_key() {
 }
 
 void TerminalPlatform::set_title(const char* title) { terminal_.set_title(title); }
+
+bool TerminalPlatform::answer_desktop() {
+  if (!on_bus_) return false;
+  const std::uint32_t now = read_clock_milliseconds();
+  if (now - bus_looked_at_ < bus_look_milliseconds) return false;
+  bus_looked_at_ = now;
+  media_keys_.answer();
+  MediaCommand command{};
+  while (media_keys_.next_command(command)) {
+    switch (command) {
+      case MediaCommand::play_pause:
+      case MediaCommand::play:
+      case MediaCommand::pause: {
+        const bool paused = command == MediaCommand::play_pause ? !steering_.paused() : command == MediaCommand::pause;
+        if (paused != steering_.paused()) {
+          set_paused(paused);
+          show_note(paused ? "paused" : "playing");
+        }
+        break;
+      }
+      // The show has no stopped state: Stop ends it, as q does.
+      case MediaCommand::stop: return true;
+      case MediaCommand::next: skip_tracks(+1); break;
+      case MediaCommand::previous: skip_tracks(-1); break;
+    }
+  }
+  tell_desktop();
+  return false;
+}
+
+// Strings are made only when another track starts.
+void TerminalPlatform::tell_desktop() {
+  const std::optional<MusicPlayer::TrackPlace> place = player_.track_place();
+  if (place) media_keys_.set_position(std::llround(place->seconds * 1e6));
+  if (const std::uint64_t starts = player_.track_starts(); starts != track_told_) {
+    track_told_ = starts;
+    told_ = MediaState{};
+    told_.track = starts;
+    if (listening_ != nullptr) {
+      told_.title = "listening to " + listening_->source_shown();
+    } else {
+      const MusicPlayer::PlayingTrack track = player_.playing_track();
+      told_.title = track.title.empty() ? track.name : track.title;
+      told_.artist = track.artist;
+    }
+  }
+  // The track's length, once the player knows it.
+  if (told_.length_microseconds == 0 && place) told_.length_microseconds = std::llround(place->length * 1e6);
+  told_.playing = !steering_.paused();
+  told_.can_go_next = listening_ == nullptr && player_.track_starts() > 0;
+  media_keys_.set_state(told_);
+}
 
 void TerminalPlatform::set_paused(bool paused) {
   steering_.set_paused(paused, read_clock_milliseconds());

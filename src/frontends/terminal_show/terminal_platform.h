@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mpris/media_keys.h"
 #include "process/clock.h"
 #include "show/fitted_timeline.h"
 #include "show/show_platform.h"
@@ -181,6 +182,7 @@ inline constexpr int listening_frames_per_second = 60;
 inline constexpr std::uint32_t rest_after_milliseconds = 2000;
 inline constexpr int resting_frames_per_second = 4;
 inline constexpr std::uint32_t rest_look_milliseconds = 25;
+inline constexpr std::uint32_t bus_look_milliseconds = 10;
 
 // Whether a show that listens may rest: fed with each spectrum read and
 // the millisecond clock (modulo 2^32) when it was read.
@@ -234,8 +236,13 @@ class TerminalPlatform final : public ShowPlatform {
 
  private:
   // Listening on silence: waits until the next resting frame is due or
-  // the sound comes back.
+  // the sound comes back (or the desktop asks something).
   void rest();
+  // The desktop's media keys (media_keys.h), looked at every
+  // bus_look_milliseconds at most: what they asked done, and what the show
+  // is told; true when they asked the show to end.
+  bool answer_desktop();
+  void tell_desktop();
   void jump(int step);
   void jump_fitted(int step);
   void step_level(int step);
@@ -258,6 +265,11 @@ class TerminalPlatform final : public ShowPlatform {
   std::optional<FramePacer> pacer_;
   const std::vector<FittedTrack>* fitted_ = nullptr;
   RestWatch rest_watch_;
+  MediaKeys media_keys_;
+  bool on_bus_ = false;
+  std::uint32_t bus_looked_at_ = 0;
+  std::uint64_t track_told_ = ~std::uint64_t{0};
+  MediaState told_;
   std::int64_t frame_started_ = 0;  // monotonic nanoseconds
   bool music_plays_through_ = false;
   std::optional<double> heard_;  // the music heard at the latest frame

@@ -1055,6 +1055,101 @@ TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
   EXPECT_NE(text.find("played silently."), std::string::npos) << text;
 }
 
+// A private session bus: a dbus-daemon of its own, ended with the test.
+class SessionBus {
+ public:
+  SessionBus() {
+    if (std::string_view(DBUS_DAEMON_PROGRAM).empty()) return;
+    const std::string started =
+        run(std::string(DBUS_DAEMON_PROGRAM) + " --session --fork --print-address=1 --print-pid=1 2>/dev/null");
+    const std::vector<std::string> lines = lines_of(started);
+    if (lines.size() < 2) return;
+    address_ = lines[0];
+    pid_ = static_cast<pid_t>(std::stoi(lines[1]));
+  }
+  ~SessionBus() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+
+  bool available() const { return pid_ > 0; }
+  const std::string& address() const { return address_; }
+
+  // dbus-send to the show's player object; its reply, or "" on an error.
+  std::string send(const std::string& method, const std::string& arguments = "") const {
+    return run("env DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) + " " + DBUS_SEND_PROGRAM +
+               " --session --print-reply --reply-timeout=10000 --dest=org.mpris.MediaPlayer2.vexmorine"
+               " /org/mpris/MediaPlayer2 " +
+               method + " " + arguments + " 2>/dev/null");
+  }
+  std::string property(const std::string& name) const {
+    return send("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player string:" + name);
+  }
+  std::string call(const std::string& name) const { return send("org.mpris.MediaPlayer2.Player." + name); }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// On a session bus the show is a media player: the desktop's keys pause it,
+// go to the next track and stop it, and it tells what plays.
+TEST_F(LiveShowTest, MediaKeysOnTheSessionBusSteerTheShow) {
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  Launch launch;
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  const std::string list = music() + " " + quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + list + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Playing\"") != std::string::npos; }))
+      << bus.property("PlaybackStatus");
+  // The first track, its tags and its length (40 s), once known.
+  std::string metadata;
+  EXPECT_TRUE(wait_for([&] {
+    metadata = bus.property("Metadata");
+    return metadata.find("int64 40000000") != std::string::npos;
+  })) << metadata;
+  EXPECT_NE(metadata.find("/org/vexmorine/track/1"), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("string \"Stand-in soundtrack\""), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("string \"vexmorine composer\""), std::string::npos) << metadata;
+  EXPECT_NE(bus.property("Position").find("int64 "), std::string::npos);
+
+  bus.call("PlayPause");
+  EXPECT_TRUE(wait_for([&] { return note_shows("paused"); })) << note_row();
+  EXPECT_NE(bus.property("PlaybackStatus").find("\"Paused\""), std::string::npos);
+  bus.call("PlayPause");
+  EXPECT_TRUE(wait_for([&] { return note_shows("playing"); })) << note_row();
+  EXPECT_NE(bus.property("PlaybackStatus").find("\"Playing\""), std::string::npos);
+
+  bus.call("Next");
+  EXPECT_TRUE(wait_for([&] { return note_shows("track 2 of 2"); })) << note_row();
+  EXPECT_TRUE(wait_for([&] {
+    metadata = bus.property("Metadata");
+    return metadata.find("/org/vexmorine/track/2") != std::string::npos &&
+           metadata.find("int64 12000000") != std::string::npos;
+  })) << metadata;
+
+  // The show has no stopped state: Stop ends it, as q does.
+  bus.call("Stop");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+}
+
+// Without a session bus nothing changes, and nothing is said.
+TEST_F(LiveShowTest, WithoutASessionBusNothingIsSaid) {
+  Launch launch;
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=unix:path=" + quoted((*directory_ / "no-bus").string()) + "\n";
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_restored();
+  EXPECT_EQ(screen().find("vexmorine:"), std::string::npos) << screen();
+}
+
 // No sound server: said before the terminal is touched, exit status 1.
 TEST_F(LiveShowTest, ListenWithoutAServerIsAnErrorBeforeTheShow) {
   Launch launch;
