@@ -166,11 +166,7 @@ bool TerminalPlatform::music_goes_on() const {
 // With --max-fps, each frame waits for its turn before it reads the clock,
 // so the picture shows the moment it is drawn for.
 float TerminalPlatform::read_show_time(float start) {
-  if (pacer_) {
-    const std::int64_t frame_start = pacer_->next_start(read_monotonic_nanoseconds());
-    while (!sleep_until(frame_start) && terminal_.caught_signal() == 0) {
-    }
-  }
+  if (pacer_) wait_for_frame(pacer_->next_start(read_monotonic_nanoseconds()));
   if (listening_ != nullptr && rest_watch_.resting(read_clock_milliseconds())) rest();
   frame_started_ = read_monotonic_nanoseconds();
   if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
@@ -197,8 +193,20 @@ PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const s
   return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
 }
 
+// The desktop is answered meanwhile, so that a media key acts within about
+// bus_look_milliseconds even at a low frame rate.
+void TerminalPlatform::wait_for_frame(std::int64_t frame_start) {
+  for (;;) {
+    const std::int64_t now = read_monotonic_nanoseconds();
+    if (now >= frame_start || terminal_.caught_signal() != 0) return;
+    sleep_until(on_bus_ ? std::min(frame_start, now + std::int64_t{bus_look_milliseconds} * 1'000'000) : frame_start);
+    answer_desktop();
+  }
+}
+
 int TerminalPlatform::read_key() {
-  if (answer_desktop()) return escape_key;
+  answer_desktop();
+  if (desktop_ended_) return escape_key;
   for (;;) {
     const int key = terminal_.read_key();
     switch (steering_.use_key(key)) {
@@ -231,12 +239,13 @@ int TerminalPlatform::read_key() {
 
 void TerminalPlatform::set_title(const char* title) { terminal_.set_title(title); }
 
-bool TerminalPlatform::answer_desktop() {
-  if (!on_bus_) return false;
-  const std::uint32_t now = read_clock_milliseconds();
-  if (now - bus_looked_at_ < bus_look_milliseconds) return false;
-  bus_looked_at_ = now;
-  media_keys_.answer();
+void TerminalPlatform::answer_desktop() {
+  if (!on_bus_) return;
+  if (const std::uint32_t now = read_clock_milliseconds(); now - bus_looked_at_ >= bus_look_milliseconds) {
+    bus_looked_at_ = now;
+    media_keys_.answer();
+    tell_desktop();
+  }
   MediaCommand command{};
   while (media_keys_.next_command(command)) {
     switch (command) {
@@ -251,13 +260,11 @@ bool TerminalPlatform::answer_desktop() {
         break;
       }
       // The show has no stopped state: Stop ends it, as q does.
-      case MediaCommand::stop: return true;
+      case MediaCommand::stop: desktop_ended_ = true; break;
       case MediaCommand::next: skip_tracks(+1); break;
       case MediaCommand::previous: skip_tracks(-1); break;
     }
   }
-  tell_desktop();
-  return false;
 }
 
 // Strings are made only when another track starts.

@@ -239,10 +239,12 @@ class TerminalPlatform final : public ShowPlatform {
   // the sound comes back (or the desktop asks something).
   void rest();
   // The desktop's media keys (media_keys.h), looked at every
-  // bus_look_milliseconds at most: what they asked done, and what the show
-  // is told; true when they asked the show to end.
-  bool answer_desktop();
+  // bus_look_milliseconds at most: what they asked done (Stop:
+  // desktop_ended_), and what the show is told.
+  void answer_desktop();
   void tell_desktop();
+  // --max-fps: waits for the frame's turn.
+  void wait_for_frame(std::int64_t frame_start);
   void jump(int step);
   void jump_fitted(int step);
   void step_level(int step);
@@ -267,6 +269,7 @@ class TerminalPlatform final : public ShowPlatform {
   RestWatch rest_watch_;
   MediaKeys media_keys_;
   bool on_bus_ = false;
+  bool desktop_ended_ = false;
   std::uint32_t bus_looked_at_ = 0;
   std::uint64_t track_told_ = ~std::uint64_t{0};
   MediaState told_;
