@@ -49,7 +49,8 @@ std::string live_introduction() {
            "level (as --level); n and p go to the next and the previous track (p goes back to the start of the "
            "track first after {}~s of it), the picture going on; 9 and 0 turn the volume down and up, m mutes "
            "it; i shows the time, the segment, the level and the track (artist and title from its tags, else "
-           "its file name); ? or h shows the keys; q or Esc ends the show. A line beside the picture answers "
+           "its file name; listening, what another media player on the desktop says it plays); ? or h shows "
+           "the keys; q or Esc ends the show. A line beside the picture answers "
            "each key for about 2~s where the terminal has a row or column to spare, and names each track as it "
            "starts.",
            {segment_count, previous_restarts_after}));

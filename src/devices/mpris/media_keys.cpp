@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string_view>
 
@@ -129,6 +130,95 @@ struct MediaKeys::Bus {
   }
 
   std::string asked_name = own_name;
+
+  // look_for_players: the round of questions under way, and whether a
+  // player that plays was found in the one before.
+  std::uint64_t round = 0;
+  bool found_in_round = false;
+  std::string* playing_elsewhere = nullptr;
+
+  struct Question {
+    Bus* bus;
+    std::uint64_t round;
+    std::string name;
+  };
+  void ask(const std::string& name, const char* property, sd_bus_message_handler_t answered) {
+    auto* question = new Question{this, round, name};
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_call_method_async(bus, &slot, name.c_str(), object_path, "org.freedesktop.DBus.Properties", "Get",
+                                 answered, question, "ss", player_interface, property) < 0) {
+      delete question;
+      return;
+    }
+    // The slot lives until the answer: then it frees the question.
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_set_destroy_callback(slot, [](void* userdata) { delete static_cast<Question*>(userdata); });
+  }
+
+  static int names_answered(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& self = *static_cast<Bus*>(userdata);
+    if (sd_bus_message_is_method_error(message, nullptr)) return 0;
+    char** names = nullptr;
+    if (sd_bus_message_read_strv(message, &names) < 0 || names == nullptr) return 0;
+    for (char** name = names; *name != nullptr; ++name) {
+      const std::string_view text = *name;
+      if (text.starts_with(std::string(own_name).substr(0, std::string_view(own_name).rfind('.') + 1)) &&
+          text != self.asked_name) {
+        self.ask(*name, "PlaybackStatus", status_answered);
+      }
+      free(*name);
+    }
+    free(names);
+    return 0;
+  }
+
+  static int status_answered(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    const auto& question = *static_cast<Question*>(userdata);
+    const char* status = nullptr;
+    if (question.round != question.bus->round || sd_bus_message_is_method_error(message, nullptr) ||
+        sd_bus_message_read(message, "v", "s", &status) < 0 || std::string_view(status) != "Playing") {
+      return 0;
+    }
+    question.bus->found_in_round = true;
+    question.bus->ask(question.name, "Metadata", metadata_answered);
+    return 0;
+  }
+
+  static int metadata_answered(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    const auto& question = *static_cast<Question*>(userdata);
+    if (question.round != question.bus->round || sd_bus_message_is_method_error(message, nullptr)) return 0;
+    std::string title, artist;
+    if (sd_bus_message_enter_container(message, 'v', "a{sv}") < 0 ||
+        sd_bus_message_enter_container(message, 'a', "{sv}") < 0) {
+      return 0;
+    }
+    while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      if (sd_bus_message_read(message, "s", &key) < 0) return 0;
+      const std::string_view name = key;
+      if (name == "xesam:title") {
+        const char* value = nullptr;
+        if (sd_bus_message_read(message, "v", "s", &value) < 0) return 0;
+        title = value;
+      } else if (name == "xesam:artist") {
+        char** artists = nullptr;
+        if (sd_bus_message_enter_container(message, 'v', "as") < 0 || sd_bus_message_read_strv(message, &artists) < 0 ||
+            sd_bus_message_exit_container(message) < 0) {
+          return 0;
+        }
+        for (char** one = artists; artists != nullptr && *one != nullptr; ++one) {
+          if (artist.empty()) artist = *one;
+          free(*one);
+        }
+        free(artists);
+      } else if (sd_bus_message_skip(message, "v") < 0) {
+        return 0;
+      }
+      if (sd_bus_message_exit_container(message) < 0) return 0;
+    }
+    if (!title.empty()) *question.bus->playing_elsewhere = artist.empty() ? title : artist + " - " + title;
+    return 0;
+  }
 };
 
 namespace {
@@ -209,6 +299,18 @@ bool MediaKeys::next_command(MediaCommand& command) {
   command = bus_->commands.front();
   bus_->commands.pop_front();
   return true;
+}
+
+void MediaKeys::look_for_players() {
+  if (!bus_) return;
+  Bus& bus = *bus_;
+  // Nothing played during the round before: nothing plays elsewhere.
+  if (bus.round > 0 && !bus.found_in_round) playing_elsewhere_.clear();
+  ++bus.round;
+  bus.found_in_round = false;
+  bus.playing_elsewhere = &playing_elsewhere_;
+  sd_bus_call_method_async(bus.bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "ListNames", Bus::names_answered, &bus, "");
 }
 
 void MediaKeys::set_state(const MediaState& state) {

@@ -59,6 +59,13 @@ class MediaKeys {
   void set_state(const MediaState& state);
   void set_position(std::int64_t microseconds) { position_ = microseconds; }
 
+  // Listening: asks the bus, without waiting, which other media player is
+  // playing, and its track; playing_elsewhere() then gives "Artist - Title"
+  // (or the title alone) from its Metadata, "" when none plays. Call every
+  // second or two: each call starts a new round of questions.
+  void look_for_players();
+  const std::string& playing_elsewhere() const { return playing_elsewhere_; }
+
   // The name taken on the bus, once start() succeeded.
   const std::string& bus_name() const { return bus_name_; }
 
@@ -68,6 +75,7 @@ class MediaKeys {
  private:
   std::unique_ptr<Bus> bus_;
   std::string bus_name_;
+  std::string playing_elsewhere_;
   std::int64_t position_ = 0;
 };
 

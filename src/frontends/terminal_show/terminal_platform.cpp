@@ -243,6 +243,10 @@ void TerminalPlatform::answer_desktop() {
   if (!on_bus_) return;
   if (const std::uint32_t now = read_clock_milliseconds(); now - bus_looked_at_ >= bus_look_milliseconds) {
     bus_looked_at_ = now;
+    if (listening_ != nullptr && (!players_looked_at_ || now - *players_looked_at_ >= players_look_milliseconds)) {
+      players_looked_at_ = now;
+      media_keys_.look_for_players();
+    }
     media_keys_.answer();
     tell_desktop();
   }
@@ -381,8 +385,11 @@ void TerminalPlatform::toggle_mute() {
 
 void TerminalPlatform::show_info() {
   const double time = steering_.last_show_time();
-  const std::string playing =
-      listening_ != nullptr ? "listening to " + listening_->source_shown() : player_.playing_track().name;
+  // Listening, the track another player on the desktop plays, when one
+  // does.
+  const std::string playing = listening_ == nullptr                      ? player_.playing_track().name
+                              : !media_keys_.playing_elsewhere().empty() ? media_keys_.playing_elsewhere()
+                                                                         : "listening to " + listening_->source_shown();
   show_note(info_line(time, segment_at(time), steering_.knob(), playing));
 }
 

@@ -183,6 +183,8 @@ inline constexpr std::uint32_t rest_after_milliseconds = 2000;
 inline constexpr int resting_frames_per_second = 4;
 inline constexpr std::uint32_t rest_look_milliseconds = 25;
 inline constexpr std::uint32_t bus_look_milliseconds = 10;
+// Listening, how often the bus is asked which other player plays what.
+inline constexpr std::uint32_t players_look_milliseconds = 2000;
 
 // Whether a show that listens may rest: fed with each spectrum read and
 // the millisecond clock (modulo 2^32) when it was read.
@@ -271,6 +273,7 @@ class TerminalPlatform final : public ShowPlatform {
   bool on_bus_ = false;
   bool desktop_ended_ = false;
   std::uint32_t bus_looked_at_ = 0;
+  std::optional<std::uint32_t> players_looked_at_;
   std::uint64_t track_told_ = ~std::uint64_t{0};
   MediaState told_;
   std::int64_t frame_started_ = 0;  // monotonic nanoseconds

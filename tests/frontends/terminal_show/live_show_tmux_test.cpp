@@ -1137,6 +1137,39 @@ TEST_F(LiveShowTest, MediaKeysOnTheSessionBusSteerTheShow) {
   expect_terminal_restored();
 }
 
+// Listening, i names the track another media player on the desktop plays,
+// as that player tells it on the bus (here a second show playing music),
+// and the source again once that player has gone.
+TEST_F(LiveShowTest, ListeningNamesTheTrackAnotherPlayerPlays) {
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment = "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  for (const auto& [name, value] : server.client_environment()) {
+    launch.environment += "export " + name + "=" + quoted(value) + "\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(start_show(200, 52, "--listen --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  std::ofstream(run_directory_ / "other.sh")
+      << "export DBUS_SESSION_BUS_ADDRESS=" << quoted(bus.address()) << " SDL_AUDIODRIVER=dummy LANG=C.UTF-8\n"
+      << "exec " << quoted(vexmorine_binary) << " --music " << music() << " --colors 16 --max-fps 20\n";
+  run(tmux("new-session -d -s other -x 80 -y 52 " + quoted("sh " + script("other.sh"))));
+  EXPECT_TRUE(wait_for([&] {
+    send_keys("i");
+    return note_shows("vexmorine composer - Stand-in");
+  })) << note_row();
+  run(tmux("send-keys -t other Escape"));
+  EXPECT_TRUE(wait_for([&] {
+    send_keys("i");
+    return note_shows("listening to \"Monitor of Null");
+  })) << note_row();
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Without a session bus nothing changes, and nothing is said.
 TEST_F(LiveShowTest, WithoutASessionBusNothingIsSaid) {
   Launch launch;
