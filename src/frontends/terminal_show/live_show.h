@@ -6,10 +6,15 @@
 // music together and resumes them; Right and Left jump to the start of the
 // next and the previous segment (show/timeline.h), the music moved to that
 // show time in the list of tracks; Up and Down step the level knob
-// (analysis/auto_level.h) within 1..10; q ends the show as Esc does; any other
-// key is ignored. Each of them is answered for 2 s by a line beside the
-// picture, where the terminal has room for one (terminal_platform.h). The
-// terminal around the picture is cleared to the console's black.
+// (analysis/auto_level.h) within 1..10; n and p go to the next and the
+// previous track, 9 and 0 step the volume, m mutes, i and ? (or h) show
+// what plays and the keys; q ends the show as Esc does; any other key is
+// ignored. Each of them is answered for 2 s by a line beside the picture,
+// where the terminal has room for one (terminal_platform.h), and so is each
+// track that starts. On a session bus, the desktop's media keys steer the
+// show too (mpris/media_keys.h). Music the user gave that is longer than the
+// show plays to its end, the show starting again meanwhile. The terminal
+// around the picture is cleared to the console's black.
 #include <optional>
 #include <string>
 #include <vector>

@@ -21,8 +21,9 @@
 //                   escape once a source listened to has faded out after it
 //                   went away; a stop (Ctrl-Z) holds the show as a pause does
 //                   while the terminal is given back
-//   read_key        answers the keys that steer the show, and gives the first
-//                   other key waiting to the show, q as Esc (see below)
+//   read_key        answers the keys that steer the show and the desktop's
+//                   media keys, and gives the first other key waiting to the
+//                   show, q (and the desktop's Stop) as Esc (see below)
 //   set_title       the terminal's title
 //
 // Keys, all those waiting read each frame: q and Esc end the show whatever
