@@ -100,6 +100,25 @@ struct Launch {
   bool under_a_script = false;
 };
 
+// The lines of a Launch's environment that point the show at `server`.
+std::string server_environment(const testing::PulseServer& server) {
+  std::string lines;
+  for (const auto& [name, value] : server.client_environment()) lines += "export " + name + "=" + quoted(value) + "\n";
+  return lines;
+}
+
+// `seconds` of the tones of the suite's music (bins 4, 5 and 6) at 44100 Hz,
+// for the sound server to play.
+std::vector<float> colour_tones(double seconds) {
+  std::vector<float> tune(static_cast<std::size_t>(44100 * seconds));
+  for (std::size_t i = 0; i < tune.size(); ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    for (int bin : {4, 5, 6})
+      tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
+  }
+  return tune;
+}
+
 // The tests' runs and files live in one temporary directory. The show
 // plays the steady tones (tests/support/test_music.cpp: tones on the
 // spectrum bins that colour the picture, 4, 5 and 6, under a slow swell, so
@@ -858,10 +877,7 @@ TEST_F(LiveShowTest, TermDuringAStartThatWaitsEndsTheShow) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
-  launch.environment.clear();
-  for (const auto& [name, value] : server.client_environment()) {
-    launch.environment += "export " + name + "=" + quoted(value) + "\n";
-  }
+  launch.environment = server_environment(server);
   ASSERT_TRUE(server.freeze());
   ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music(), launch));
   // The show has taken the terminal and connected to the server, which does
@@ -896,10 +912,7 @@ TEST_P(LiveShowFrozenServerTest, TheShowNeverWaitsForIt) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
-  launch.environment.clear();
-  for (const auto& [name, value] : server.client_environment()) {
-    launch.environment += "export " + name + "=" + quoted(value) + "\n";
-  }
+  launch.environment = server_environment(server);
   if (frozen_at_start) {
     ASSERT_TRUE(server.freeze());
   }
@@ -939,21 +952,13 @@ TEST_P(LiveShowListenTest, FollowsTheOutputAndEndsWhenTheServerFails) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
-  launch.environment.clear();
-  for (const auto& [name, value] : server.client_environment()) {
-    launch.environment += "export " + name + "=" + quoted(value) + "\n";
-  }
+  launch.environment = server_environment(server);
   ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen --colors 16", launch));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   EXPECT_FALSE(picture_shown()) << screen();
   // The tones of the suite's music, playing still when the server stops
   // however long the wait for the picture takes.
-  std::vector<float> tune(static_cast<std::size_t>(44100 * 60));
-  for (std::size_t i = 0; i < tune.size(); ++i) {
-    const double t = static_cast<double>(i) / 44100;
-    for (int bin : {4, 5, 6})
-      tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
-  }
+  const std::vector<float> tune = colour_tones(60);
   ASSERT_TRUE(server.play(tune)) << server.failure();
   ASSERT_TRUE(wait_for([&] { return picture_shown(); })) << screen();
   if (GetParam().hangs) {
@@ -983,20 +988,12 @@ TEST_F(LiveShowTest, ListenRestsOnSilenceAndWakesWithTheSound) {
   testing::PulseServer server;
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
-  launch.environment.clear();
-  for (const auto& [name, value] : server.client_environment()) {
-    launch.environment += "export " + name + "=" + quoted(value) + "\n";
-  }
+  launch.environment = server_environment(server);
   ASSERT_NO_FATAL_FAILURE(start_show(200, 50, "--listen --colors 16", launch));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   const auto frame_rate = [&] { return title_shows_frame_rate() ? std::stoi(pane("#{pane_title}").substr(17)) : -1; };
   ASSERT_TRUE(wait_for([&] { return frame_rate() >= 0 && frame_rate() <= 4; })) << pane("#{pane_title}");
-  std::vector<float> tune(static_cast<std::size_t>(44100 * 60));
-  for (std::size_t i = 0; i < tune.size(); ++i) {
-    const double t = static_cast<double>(i) / 44100;
-    for (int bin : {4, 5, 6})
-      tune[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * bin * 44100 / 1024.0 * t));
-  }
+  const std::vector<float> tune = colour_tones(60);
   ASSERT_TRUE(server.play(tune)) << server.failure();
   int rate = -1;
   EXPECT_TRUE(wait_for([&] { return (rate = frame_rate()) > 4; })) << pane("#{pane_title}");
@@ -1147,9 +1144,7 @@ TEST_F(LiveShowTest, ListeningNamesTheTrackAnotherPlayerPlays) {
   if (!server.available()) GTEST_SKIP() << server.failure();
   Launch launch;
   launch.environment = "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
-  for (const auto& [name, value] : server.client_environment()) {
-    launch.environment += "export " + name + "=" + quoted(value) + "\n";
-  }
+  launch.environment += server_environment(server);
   ASSERT_NO_FATAL_FAILURE(start_show(200, 52, "--listen --colors 16", launch));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   std::ofstream(run_directory_ / "other.sh")
