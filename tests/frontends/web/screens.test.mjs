@@ -223,7 +223,7 @@ describe('the start', () => {
       await session.send('Network.enable');
       await session.send('Network.emulateNetworkConditions',
                          { offline: false, latency: 20, downloadThroughput: 400000, uploadThroughput: 400000 });
-      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: generous });
       // The page as it is first shown: the progress line is in it.
       const first = await page.$eval('#progress', (line) => ({ shown: !line.hidden && line.offsetHeight > 0,
                                                                text: line.textContent }));
@@ -259,7 +259,7 @@ describe('a show that catches up with the decoding', () => {
                                                      { offline: false, latency: 20, downloadThroughput: bytesPerSecond,
                                                        uploadThroughput: bytesPerSecond });
       await speed(300000);
-      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: generous });
       await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: generous });
       await page.evaluate(() => window.vexmorine.playable);
       await page.click('#start');
