@@ -26,6 +26,7 @@
 #include "audio/audio_capture.h"
 #include "audio/music_analyser.h"
 #include "audio/music_list.h"
+#include "audio/music_sequence.h"
 #include "audio/track_form_scan.h"
 #include "capture/video_writer.h"
 #include "files/frame_folder.h"
@@ -133,9 +134,9 @@ bool script_exceeds_frame_limit(const std::string& path, double end) {
 class ShownProgress final : public FrameSink {
  public:
   ShownProgress(OutputSinks& outputs, RenderProgress& progress) : outputs_(outputs), progress_(progress) {}
-  bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
-    if (!outputs_.write_frame(show_time, chars, attrs)) return false;
-    progress_.update(outputs_.frames_seen(), show_time);
+  bool write_frame(const FrameTime& time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    if (!outputs_.write_frame(time, chars, attrs)) return false;
+    progress_.update(outputs_.frames_seen(), time.elapsed);
     return true;
   }
 
@@ -206,6 +207,7 @@ struct RenderFeed {
   ScriptFeed* script_feed = nullptr;
   MusicAnalyser analyser;
   std::vector<FittedTrack> fitted;  // --fit: the tracks the show is cut to
+  double music_end = 0;             // music longer than the show: where the render ends
   std::unique_ptr<FrameFeed> feed;
 };
 
@@ -283,8 +285,25 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
   if (options.fit) {
     std::vector<std::string> paths, notes;
     feed.fitted = fit_music(music.tracks, paths, notes);
+  } else if (!options.at && options.to.value_or(HUGE_VAL) > show_length) {
+    // Music longer than the show plays to its end, the show starting again
+    // as the live show does (fitted, the show already spans the music; a
+    // still lies within the show). The music past --to is not measured.
+    const double music_seconds = list_length_seconds(music.tracks, options.to.value_or(HUGE_VAL));
+    if (music_seconds > show_length) {
+      feed.music_end = std::min(music_seconds, options.to.value_or(HUGE_VAL));
+      const double frames = std::floor(feed.music_end * *options.fps) + 1;
+      if (frames > static_cast<double>(max_render_frames)) {
+        error = fill(
+            "{} frames at --fps {} to the end at {} s of music longer than the show; a render is limited "
+            "to {}: give a lower --fps, or --to",
+            {frames, *options.fps, std::round(feed.music_end * 10) / 10, static_cast<double>(max_render_frames)});
+        return false;
+      }
+    }
   }
-  feed.feed = std::make_unique<MusicFeed>(feed.analyser, *options.fps, options.at ? options.at : options.to);
+  feed.feed = std::make_unique<MusicFeed>(feed.analyser, *options.fps, options.at ? options.at : options.to,
+                                          show_length, feed.music_end);
   return true;
 }
 
@@ -303,17 +322,20 @@ OutputContext output_context_for(const RenderOptions& options, const RenderPlan&
 // at the frame limit.
 bool run_show(const RenderOptions& options, RenderFeed& render_feed, OutputSinks& outputs) {
   FrameFeed& feed = *render_feed.feed;
-  // Fitted, the show lasts as long as the music.
-  const double length =
-      render_feed.fitted.empty() ? show_length : render_feed.fitted.back().start + render_feed.fitted.back().length();
+  // Fitted, or with music longer than itself, the show lasts as long as the
+  // music.
+  double length = render_feed.music_end > 0 ? render_feed.music_end : show_length;
+  if (!render_feed.fitted.empty()) length = render_feed.fitted.back().start + render_feed.fitted.back().length();
   const double end = options.at ? *options.at : std::min(options.to.value_or(length), length);
   RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
   ShownProgress shown_progress(outputs, progress);
   HeadlessPlatform platform(feed, shown_progress);
   Show show;
   if (!render_feed.fitted.empty()) show.fit_to(&render_feed.fitted);
-  // Listening, the timeline repeats until the recording's end.
-  while (feed.has_next() && show.run(platform) == ShowEnd::finished && options.listen) {
+  // Listening, the timeline repeats until the recording's end; with music
+  // longer than the show, until the music's end.
+  const bool repeats = options.listen || render_feed.music_end > 0;
+  while (feed.has_next() && show.run(platform) == ShowEnd::finished && repeats) {
   }
   return platform.limit_reached();
 }

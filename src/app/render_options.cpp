@@ -93,8 +93,8 @@ void add_input_options(OptionTable<RenderReading>& table) {
        .help = "frames at k~/~N seconds (--fps N), with the spectrum of the music as heard at that moment. PATH: "
                "music files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, M4A...), folders (their audio "
                "files in natural name order, then their subfolders') and .m3u/.m3u8 playlists; they play back to back, "
-               "over again until the "
-               "end of the show",
+               "over again until the end of the show. Music longer than the show plays to its end: the show starts "
+               "again, and --from and --to count on from its first start",
        .apply = [](const RenderOption&, const char* path, RenderReading& reading) {
          reading.request.options.music.emplace_back(path);
          return std::string();
@@ -158,13 +158,15 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                                 "(1 to {}); earlier frames are still rendered",
                                 {segment_count}),
                    .apply = store_time<&RenderOptions::from, true>});
-  table.push_back({.name = "--to",
-                   .form = ValueForm::one,
-                   .value_name = "SECONDS|M:SS|s:N",
-                   .help = fill("with --music, the last moment written (default: the end of the show, {}~s), or "
-                                "s:N, the start of segment~N; with --listen, the length of the recording",
-                                {show_length}),
-                   .apply = store_time<&RenderOptions::to, true>});
+  table.push_back(
+      {.name = "--to",
+       .form = ValueForm::one,
+       .value_name = "SECONDS|M:SS|s:N",
+       .help = fill("with --music, the last moment written (default: the end of the show, {}~s, or of music "
+                    "longer than it), or "
+                    "s:N, the start of segment~N; with --listen, the length of the recording",
+                    {show_length}),
+       .apply = store_time<&RenderOptions::to, true>});
   table.push_back({.name = "--level",
                    .form = ValueForm::one,
                    .value_name = "N",

@@ -264,7 +264,10 @@ TEST(CaptureCommand, AsciicastTimesGoOnWhenTheShowStartsAgain) {
   ASSERT_TRUE(outputs.open(options, OutputContext{}, error)) << error;
   const std::uint8_t chars[screen_cells] = {};
   const std::uint16_t attrs[screen_cells] = {};
-  for (const float time : {470.5f, 470.75f, 471.0f, 0.0f, 0.25f}) ASSERT_TRUE(outputs.write_frame(time, chars, attrs));
+  for (const FrameTime time : {FrameTime{470.5f, 470.5}, FrameTime{470.75f, 470.75}, FrameTime{471.0f, 471.0},
+                               FrameTime{0.0f, 471.25}, FrameTime{0.25f, 471.5}}) {
+    ASSERT_TRUE(outputs.write_frame(time, chars, attrs));
+  }
   ASSERT_TRUE(outputs.complete(error)) << error;
   std::ifstream file(cast);
   std::string line;

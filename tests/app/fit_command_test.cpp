@@ -157,7 +157,7 @@ TEST(FitCommand, TheFittedRenderEndsWithTheMusic) {
 // The frames of a show, as --cells writes them.
 class CellBytes final : public FrameSink {
  public:
-  bool write_frame(float, const std::uint8_t* chars, const std::uint16_t* attrs) override {
+  bool write_frame(const FrameTime&, const std::uint8_t* chars, const std::uint16_t* attrs) override {
     bytes.insert(bytes.end(), chars, chars + 4000);
     for (int cell = 0; cell < 4000; ++cell) {
       bytes.push_back(static_cast<std::uint8_t>(attrs[cell] & 0xff));

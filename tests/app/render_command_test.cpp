@@ -426,6 +426,75 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   EXPECT_EQ(render({"--music", scratch("missing.ogg").string(), "--fps", "10", "--cells", window.string()}), 1);
 }
 
+// Music longer than the show plays to its end, the show starting again as
+// the live show does; shorter music ends with the show. The frames of a
+// later lap are the show from its start, with the music where it has come
+// to.
+TEST(RenderCommand, MusicLongerThanTheShowPlaysToItsEnd) {
+  // Twelve seconds of a chord, 30 or 40 times over: 360 or 480 s of music.
+  const std::string chord = VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg";
+  const auto music = [&chord](int copies) {
+    std::vector<std::string> arguments{"--music"};
+    arguments.insert(arguments.end(), static_cast<std::size_t>(copies), chord);
+    return arguments;
+  };
+  struct Case {
+    const char* name;
+    int copies;
+    std::vector<std::string> window;
+    std::size_t frames;  // at 0.5 frames a second
+  };
+  const Case cases[] = {
+      // 0 to 480 s: the music's end, past the show's.
+      {"longer", 40, {}, 241},
+      // 0 to 472 s: the first frame at or past the show's end ends it.
+      {"shorter", 30, {}, 237},
+      {"to", 40, {"--to", "100"}, 51},
+      // The second lap's first three frames: show times 0, 2 and 4 s.
+      {"from past the show's end", 40, {"--from", "474", "--to", "478"}, 3},
+  };
+  const fs::path cells = scratch("long.bin");
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = music(c.copies);
+    arguments.insert(arguments.end(), c.window.begin(), c.window.end());
+    arguments.insert(arguments.end(), {"--fps", "0.5", "--cells", cells.string()});
+    ASSERT_EQ(render(arguments), 0) << c.name;
+    EXPECT_EQ(read_bytes(cells).size(), c.frames * frame_bytes) << c.name;
+  }
+  const std::vector<unsigned char> second_lap = read_bytes(cells);
+
+  // The same frames as a script from show time 0, with the spectrum of the
+  // music at 474, 476 and 478 s.
+  MusicAnalyser analyser;
+  analyser.set_level(level_start_for(find_track_level(chord), default_level_knob));
+  std::string reason;
+  ASSERT_TRUE(analyser.open(std::vector<std::string>(40, chord), reason)) << reason;
+  const fs::path script = scratch("long.txt");
+  {
+    std::ofstream out(script);
+    for (int frame = 0; frame < 3; ++frame) {
+      const Spectrum& spectrum = analyser.spectrum_at(474.0 + 2 * frame);
+      char line[400];
+      int length = std::snprintf(line, sizeof line, "%d", 2 * frame);
+      for (int bin = 0; bin <= 10; ++bin) {
+        length += std::snprintf(line + length, sizeof line - length, " %.9g", spectrum[bin]);
+      }
+      out << line << "\n";
+    }
+  }
+  const fs::path from_script = scratch("long_script.bin");
+  ASSERT_EQ(render({"--script", script.string(), "--cells", from_script.string()}), 0);
+  EXPECT_TRUE(second_lap == read_bytes(from_script));
+
+  // 540 s at 1000 frames a second is past a render's frame limit: refused
+  // before any frame, not at the limit.
+  fs::remove(cells);
+  std::vector<std::string> too_many = music(45);
+  too_many.insert(too_many.end(), {"--fps", "1000", "--cells", cells.string()});
+  EXPECT_EQ(render(too_many), 1);
+  EXPECT_FALSE(fs::exists(cells));
+}
+
 // A folder of pictures is numbered from its first picture, whatever --from
 // left out, so that the usual pattern (frame_%06d.png, from 0) reads it all;
 // the render prints the command that does.

@@ -48,9 +48,10 @@ class JumpingFeed final : public FrameFeed {
  public:
   JumpingFeed(MusicAnalyser& analyser, std::vector<int> frames) : analyser_(analyser), frames_(std::move(frames)) {}
   bool has_next() override { return next_ < frames_.size(); }
-  void next(float& time, Spectrum& spectrum) override {
-    time = static_cast<float>(frames_[next_++] / fps);
-    spectrum = analyser_.spectrum_at(time);
+  void next(FrameTime& time, Spectrum& spectrum) override {
+    time.show = static_cast<float>(frames_[next_++] / fps);
+    time.elapsed = time.show;
+    spectrum = analyser_.spectrum_at(time.show);
   }
 
  private:
@@ -61,8 +62,8 @@ class JumpingFeed final : public FrameFeed {
 
 class KeepingSink final : public FrameSink {
  public:
-  bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
-    times.push_back(show_time);
+  bool write_frame(const FrameTime& time, const std::uint8_t* chars, const std::uint16_t* attrs) override {
+    times.push_back(time.show);
     frames.emplace_back(chars, chars + 4000);
     frames.back().insert(frames.back().end(), reinterpret_cast<const std::uint8_t*>(attrs),
                          reinterpret_cast<const std::uint8_t*>(attrs) + 8000);

@@ -23,6 +23,15 @@ double track_length_seconds(const std::string& path, const std::atomic<bool>* st
   return stop != nullptr && stop->load() ? 0.0 : seconds;
 }
 
+double list_length_seconds(const std::vector<std::string>& tracks, double enough) {
+  double seconds = 0.0;
+  for (const std::string& track : tracks) {
+    if (seconds > enough) break;
+    seconds += track_length_seconds(track);
+  }
+  return seconds;
+}
+
 std::optional<ListPlace> place_in_list(const std::vector<double>& lengths, std::size_t track_count, double seconds) {
   double position = std::max(0.0, seconds);
   const std::size_t known = std::min(lengths.size(), track_count);

@@ -18,6 +18,7 @@
 // samples.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ namespace vexmorine {
 // from the bit rate). 0 when the track does not open, or when `stop` is set
 // meanwhile.
 double track_length_seconds(const std::string& path, const std::atomic<bool>* stop = nullptr);
+
+// The length of `tracks` played once, each counted as track_length_seconds
+// counts it. The count stops with the track that takes it past `enough`:
+// what lies beyond is not read.
+double list_length_seconds(const std::vector<std::string>& tracks,
+                           double enough = std::numeric_limits<double>::infinity());
 
 // A moment of a list: a track, and the seconds into it.
 struct ListPlace {

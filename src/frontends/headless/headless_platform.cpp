@@ -23,28 +23,34 @@ bool ScriptFeed::has_next() {
   return have_pending_;
 }
 
-void ScriptFeed::next(float& time, Spectrum& spectrum) {
-  time = pending_.show_time;
+void ScriptFeed::next(FrameTime& time, Spectrum& spectrum) {
+  time = {pending_.show_time, pending_.show_time};
   spectrum = pending_.spectrum;
   have_pending_ = false;
 }
 
-MusicFeed::MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to) : analyser_(analyser), fps_(fps) {
-  if (to) {
-    // Compared as floats, as frame times are: --to 4.6 includes the frame at
-    // 4.6f. Beyond a day every frame lies before it.
-    to_ = static_cast<float>(std::min(*to, 86400.0));
-  }
+MusicFeed::MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to, double lap_seconds,
+                     double music_seconds)
+    : analyser_(analyser), fps_(fps), lap_seconds_(lap_seconds) {
+  // Compared as floats, as frame times are: --to 4.6 includes the frame at
+  // 4.6f. Beyond a day every frame lies before them.
+  if (to) to_ = static_cast<float>(std::min(*to, 86400.0));
+  if (lap_seconds > 0 && music_seconds > lap_seconds) music_end_ = static_cast<float>(std::min(music_seconds, 86400.0));
 }
 
 float MusicFeed::frame_time(std::uint64_t frame) const { return static_cast<float>(static_cast<double>(frame) / fps_); }
 
-bool MusicFeed::has_next() { return !to_ || frame_time(frame_) <= *to_; }
+bool MusicFeed::has_next() {
+  const float elapsed = frame_time(frame_);
+  return (!to_ || elapsed <= *to_) && (!music_end_ || elapsed <= *music_end_);
+}
 
-void MusicFeed::next(float& time, Spectrum& spectrum) {
-  time = frame_time(frame_);
-  spectrum = analyser_.spectrum_at(time);
+void MusicFeed::next(FrameTime& time, Spectrum& spectrum) {
+  const double seconds = static_cast<double>(frame_) / fps_;
+  time = {static_cast<float>(seconds - lap_start_), seconds};
+  spectrum = analyser_.spectrum_at(frame_time(frame_));
   ++frame_;
+  if (music_end_ && time.show >= lap_seconds_) lap_start_ = static_cast<double>(frame_) / fps_;
 }
 
 LiveFeed::LiveFeed(SpectrumSource& source, double fps, double to, double lap_seconds, std::function<bool()> stop)
@@ -58,15 +64,15 @@ bool LiveFeed::has_next() {
   return static_cast<float>(static_cast<double>(frame_) / fps_) <= to_ && !(stop_ && stop_());
 }
 
-void LiveFeed::next(float& time, Spectrum& spectrum) {
+void LiveFeed::next(FrameTime& time, Spectrum& spectrum) {
   const double seconds = static_cast<double>(frame_) / fps_;
   if (frame_ == 0) start_ = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(
       start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
-  time = static_cast<float>(seconds - lap_start_);
+  time = {static_cast<float>(seconds - lap_start_), seconds};
   spectrum = source_.read_spectrum();
   ++frame_;
-  if (time >= lap_seconds_) lap_start_ = static_cast<double>(frame_) / fps_;
+  if (time.show >= lap_seconds_) lap_start_ = static_cast<double>(frame_) / fps_;
 }
 
 std::uint32_t clock_reading(float show_time) {
@@ -77,12 +83,12 @@ std::uint32_t clock_reading(float show_time) {
   return static_cast<std::uint32_t>(std::fmod(milliseconds, 4294967296.0));
 }
 
-std::uint32_t HeadlessPlatform::read_clock() { return clock_reading(time_); }
+std::uint32_t HeadlessPlatform::read_clock() { return clock_reading(time_.show); }
 
 float HeadlessPlatform::read_show_time(float) {
   feed_.next(time_, spectrum_);
   ++frames_rendered_;
-  return time_;
+  return time_.show;
 }
 
 PresentResult HeadlessPlatform::present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) {

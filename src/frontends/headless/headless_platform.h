@@ -5,7 +5,7 @@
 //
 //   read_clock      the frame's show time in milliseconds, modulo 2^32 as the
 //                   live clock wraps (clock_reading)
-//   read_show_time  takes the feed's next frame: its time and its spectrum
+//   read_show_time  takes the feed's next frame: its times and its spectrum
 //   read_spectrum   that frame's spectrum
 //   present_cells   the cells to the sink; output_closed when the sink
 //                   failed, when the feed has no frame more, or after
@@ -30,14 +30,23 @@ class MusicAnalyser;
 // of --cells output.
 inline constexpr std::uint64_t max_render_frames = 500000;
 
+// When a frame is: in the show, and in the run.
+struct FrameTime {
+  // The show time; back to 0 when a repeating show begins a new lap.
+  float show = 0;
+  // Seconds from the run's start, going on across the laps: the show time
+  // of a show that does not repeat.
+  double elapsed = 0;
+};
+
 // Where the frames of a headless run come from.
 class FrameFeed {
  public:
   virtual ~FrameFeed() = default;
   // Whether another frame follows; may read ahead.
   virtual bool has_next() = 0;
-  // The next frame's show_time and spectrum; only after has_next() said true.
-  virtual void next(float& time, Spectrum& spectrum) = 0;
+  // The next frame's times and spectrum; only after has_next() said true.
+  virtual void next(FrameTime& time, Spectrum& spectrum) = 0;
 };
 
 // The frames of a script, read one line ahead of the frame being drawn.
@@ -45,7 +54,7 @@ class ScriptFeed final : public FrameFeed {
  public:
   explicit ScriptFeed(std::istream& script) : reader_(script) {}
   bool has_next() override;
-  void next(float& time, Spectrum& spectrum) override;
+  void next(FrameTime& time, Spectrum& spectrum) override;
   // The malformed line that ended the feed early, or "".
   const std::string& error() const { return error_; }
   // Ends the feed before the first frame later than `seconds` (render --at).
@@ -62,18 +71,28 @@ class ScriptFeed final : public FrameFeed {
 
 // Frames at k / fps seconds, with the spectrum heard at that moment, up to
 // and including the last frame at or before `to` (the whole show without it).
+//
+// Music longer than the show (`music_seconds` past `lap_seconds`) plays
+// through: the first frame at or past `lap_seconds` of show time ends a lap,
+// the next frame is at show time 0 again, and the feed ends with the last
+// frame at or before the music's end (or `to`, the earlier). Shorter music
+// changes nothing.
 class MusicFeed final : public FrameFeed {
  public:
-  MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to);
+  MusicFeed(MusicAnalyser& analyser, double fps, std::optional<double> to, double lap_seconds = 0,
+            double music_seconds = 0);
   bool has_next() override;
-  void next(float& time, Spectrum& spectrum) override;
-  // The show_time of frame k: k / fps rounded to a float.
+  void next(FrameTime& time, Spectrum& spectrum) override;
+  // The time from the start of frame k: k / fps rounded to a float.
   float frame_time(std::uint64_t frame) const;
 
  private:
   MusicAnalyser& analyser_;
   double fps_;
   std::optional<float> to_;
+  double lap_seconds_;
+  std::optional<float> music_end_;
+  double lap_start_ = 0;
   std::uint64_t frame_ = 0;
 };
 
@@ -88,7 +107,7 @@ class LiveFeed final : public FrameFeed {
  public:
   LiveFeed(SpectrumSource& source, double fps, double to, double lap_seconds, std::function<bool()> stop);
   bool has_next() override;
-  void next(float& time, Spectrum& spectrum) override;
+  void next(FrameTime& time, Spectrum& spectrum) override;
 
  private:
   SpectrumSource& source_;
@@ -106,7 +125,7 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   // False stops the run (an output failed).
-  virtual bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) = 0;
+  virtual bool write_frame(const FrameTime& time, const std::uint8_t* chars, const std::uint16_t* attrs) = 0;
 };
 
 class HeadlessPlatform final : public ShowPlatform {
@@ -128,7 +147,7 @@ class HeadlessPlatform final : public ShowPlatform {
   FrameFeed& feed_;
   FrameSink& sink_;
   std::uint64_t frame_limit_;
-  float time_ = 0;
+  FrameTime time_{};
   Spectrum spectrum_{};
   std::uint64_t frames_rendered_ = 0;
   bool limit_reached_ = false;

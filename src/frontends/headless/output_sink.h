@@ -28,8 +28,9 @@ class AudioSource;
 
 // What the outputs are given beside the options.
 struct OutputContext {
-  // Frames before this show time are drawn but not written; frame times are
-  // floats, so --from 4.6 includes 4.6f.
+  // Frames before this time from the run's start (FrameTime::elapsed) are
+  // drawn but not written; frame times are floats, so --from 4.6 includes
+  // 4.6f.
   float from = 0;
   // The inputs and the other outputs, which no frame of --png DIR may be.
   std::vector<std::string> other_files;

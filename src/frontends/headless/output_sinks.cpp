@@ -48,9 +48,11 @@ bool OutputSinks::open(const RenderOptions& options, const OutputContext& contex
   return true;
 }
 
-bool OutputSinks::write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) {
+bool OutputSinks::write_frame(const FrameTime& time, const std::uint8_t* chars, const std::uint16_t* attrs) {
   const std::uint64_t number = frames_seen_++;
-  if (show_time < from_) return true;
+  // --from counts from the run's start, across the laps of a repeating show.
+  if (static_cast<float>(time.elapsed) < from_) return true;
+  const float show_time = time.show;
   if (frames_written_ == 0) first_time_ = show_time;
   const RenderedFrame frame{show_time, number, frames_written_, first_time_, chars, attrs};
   for (const std::unique_ptr<OutputSink>& sink : sinks_) {

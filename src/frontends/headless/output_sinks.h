@@ -41,7 +41,7 @@ class OutputSinks final : public FrameSink {
   // Opens every output the options name (none is fine), once. False with
   // `error`; nothing is left behind then.
   bool open(const RenderOptions& options, const OutputContext& context, std::string& error);
-  bool write_frame(float show_time, const std::uint8_t* chars, const std::uint16_t* attrs) override;
+  bool write_frame(const FrameTime& time, const std::uint8_t* chars, const std::uint16_t* attrs) override;
   // Finishes every output, then puts each in place. False with `error`,
   // every output not yet in place then discarded.
   bool complete(std::string& error);

@@ -44,8 +44,8 @@ class RepeatingFeed final : public FrameFeed {
  public:
   explicit RepeatingFeed(int frames) : left_(frames) {}
   bool has_next() override { return left_ > 0; }
-  void next(float& time, Spectrum& spectrum) override {
-    time = 0;
+  void next(FrameTime& time, Spectrum& spectrum) override {
+    time = {};
     spectrum = {};
     --left_;
   }
@@ -56,7 +56,7 @@ class RepeatingFeed final : public FrameFeed {
 
 class CountingSink final : public FrameSink {
  public:
-  bool write_frame(float, const std::uint8_t*, const std::uint16_t*) override {
+  bool write_frame(const FrameTime&, const std::uint8_t*, const std::uint16_t*) override {
     ++frames;
     return true;
   }
@@ -85,8 +85,8 @@ TEST(HeadlessPlatform, StopsAtTheFrameLimit) {
 }
 
 // A live feed gives frames at k / fps up to --to, reading the source for
-// each; its timeline starts again after the frame at or past the lap, and it
-// ends early when told to stop.
+// each; its timeline starts again after the frame at or past the lap while
+// the time from the start goes on, and it ends early when told to stop.
 TEST(LiveFeed, RepeatsTheTimelineAndStopsWhenTold) {
   struct Case {
     const char* name;
@@ -103,9 +103,9 @@ TEST(LiveFeed, RepeatsTheTimelineAndStopsWhenTold) {
     source.spectrum[5] = 0.5f;
     int frames = 0;
     LiveFeed feed(source, 1000, c.to, 0.003, [&] { return c.stop_after >= 0 && frames >= c.stop_after; });
-    std::vector<float> times;
+    std::vector<FrameTime> times;
     while (feed.has_next()) {
-      float time = -1;
+      FrameTime time{-1, -1};
       Spectrum spectrum{};
       feed.next(time, spectrum);
       EXPECT_EQ(spectrum[5], 0.5f) << c.name;
@@ -113,7 +113,11 @@ TEST(LiveFeed, RepeatsTheTimelineAndStopsWhenTold) {
       ++frames;
     }
     ASSERT_EQ(times.size(), c.times.size()) << c.name;
-    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.times[i], 1e-6) << c.name << " " << i;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      EXPECT_NEAR(times[i].show, c.times[i], 1e-6) << c.name << " " << i;
+      // The time from the start goes on across the laps.
+      EXPECT_DOUBLE_EQ(times[i].elapsed, static_cast<double>(i) / 1000) << c.name << " " << i;
+    }
   }
 }
 
