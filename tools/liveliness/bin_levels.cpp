@@ -1,7 +1,7 @@
 // vexmorine_bin_levels: the balance between the bins the show reads, as
 // the picture shows a piece of music.
 //
-//   vexmorine_bin_levels [--balance designed|music] [--level N] MUSIC...
+//   vexmorine_bin_levels [--balance designed|music] [--level N] [--trace FROM TO] MUSIC...
 //
 // The music is the show's stream (the tracks back to back and over again,
 // 471 s), fed to the automatic level from the first track's level. For each
@@ -10,7 +10,9 @@
 // times the gain the level gave that bin, over every block the level did not
 // find silent. Prints per bin the mean of 20 log10 of that, its 10th and
 // 90th percentiles, and the share of blocks where the bin stood at the
-// clamp.
+// clamp. With --trace, it prints instead one line per block whose end lies
+// from FROM to TO seconds into the show: each bin at gain 1 and the gain the
+// level gave it, in dB, and the level C (or L).
 //
 // The designed levels (analysis/auto_level.h) are the means this prints for
 // the stand-in soundtrack with --balance music, the one gain the stand-in
@@ -19,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +38,8 @@ using vexmorine::level_bin_count;
 using vexmorine::level_block;
 
 int usage() {
-  std::fprintf(stderr, "usage: vexmorine_bin_levels [--balance designed|music] [--level N] MUSIC...\n");
+  std::fprintf(stderr,
+               "usage: vexmorine_bin_levels [--balance designed|music] [--level N] [--trace FROM TO] MUSIC...\n");
   return 2;
 }
 
@@ -45,18 +49,34 @@ double percentile(std::vector<double> values, double share) {
   return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
+double decibels(double value) { return 20.0 * std::log10(std::max(value, 1e-9)); }
+
+// One block of --trace: where it ends, in seconds.
+void print_trace(double seconds, const vexmorine::Spectrum& spectrum, const vexmorine::AutoLevel& level) {
+  std::printf("%8.3f C %6.1f | at gain 1:", seconds, level.level_db());
+  for (std::size_t k = 0; k < level_bin_count; ++k) std::printf(" %6.1f", decibels(spectrum[first_level_bin + k]));
+  std::printf(" | gain:");
+  for (const float gain : level.gains().bins) std::printf(" %5.1f", gain > 0.0f ? decibels(gain) : -99.0);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
   int knob = vexmorine::default_level_knob;
   std::vector<std::string> tracks;
+  double trace_from = -1.0;
+  double trace_to = -1.0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--balance" && i + 1 < argc) {
       if (!vexmorine::parse_level_balance(argv[++i], balance)) return usage();
     } else if (option == "--level" && i + 1 < argc) {
       if (!vexmorine::parse_level_knob(argv[++i], knob)) return usage();
+    } else if (option == "--trace" && i + 2 < argc) {
+      trace_from = std::strtod(argv[++i], nullptr);
+      trace_to = std::strtod(argv[++i], nullptr);
     } else if (option.starts_with("--")) {
       return usage();
     } else {
@@ -83,6 +103,8 @@ int main(int argc, char** argv) {
     const std::span<const float> block = std::span(stream).subspan(at, level_block);
     level.add(block);
     analyser.compute(block, spectrum);
+    const double seconds = static_cast<double>(at + level_block) / vexmorine::analysis_rate;
+    if (seconds >= trace_from && seconds <= trace_to) print_trace(seconds, spectrum, level);
     const vexmorine::LevelGains& gains = level.gains();
     if (gains.others == 0.0f) continue;  // silence
     for (std::size_t k = 0; k < loudness.size(); ++k) {
@@ -93,6 +115,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (trace_to >= 0.0) return 0;
   std::printf("| bin | mean, dB | 10th percentile | 90th percentile | at the clamp |\n|---|---|---|---|---|\n");
   for (std::size_t k = 0; k < shown_db.size(); ++k) {
     const std::vector<double>& values = shown_db[k];

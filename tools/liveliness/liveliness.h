@@ -74,6 +74,8 @@ class LivelinessTally {
   const std::array<SegmentLiveliness, segments>& per_segment() const { return segments_; }
   // The beat level after the last frame added.
   float beat_level() const { return beat_level_; }
+  // The segment (0 to segments - 1) that drew the last frame added.
+  int segment() const { return segment_; }
 
  private:
   std::array<SegmentLiveliness, segments> segments_{};

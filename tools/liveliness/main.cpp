@@ -1,6 +1,6 @@
 // vexmorine_liveliness: how lively a rendered show is, per segment.
 //
-//   vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance B]
+//   vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance B] [--list-black]
 //
 // FILE, N and B are those given to `vexmorine render --music FILE --fps N
 // [--level N] [--balance B] --cells FILE` (all frames, from the start); the spectrum is
@@ -9,11 +9,15 @@
 // of solid cells, the mean brightness (lit, solid and lum as
 // liveliness/liveliness.h defines them), the range of the beat level and the
 // mean tint factors; then the same three over all frames, and the black
-// frames (under 2 % lit) outside the music's own silences. Exit status 0 when
+// frames (under 2 % lit) outside the music's own silences. With
+// --list-black, then one line per black frame: its time, segment, what the
+// music holds there, and bins 3 to 10 at gain 1 (in dB) and as the show read
+// them. Exit status 0 when
 // every segment meets the targets (half of the cells lit and 15 % solid on
 // average, the beat level moving by 0.1), 1 when one does not, 2 on bad
 // arguments or files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +38,30 @@ namespace {
 
 using vexmorine::liveliness::screen_cells;
 
+// One row of the black frames' table.
+std::string black_frame_line(double time, int segment, double lit, vexmorine::liveliness::MusicMoment moment,
+                             const vexmorine::Spectrum& at_gain_one, const vexmorine::Spectrum& read) {
+  constexpr std::array<const char*, 3> moments{"silence", "rest of bins 4 to 6", "sound"};
+  char text[64];
+  std::snprintf(text, sizeof text, "| %.1f | %d | %.1f %% | %s |", time, segment, 100.0 * lit,
+                moments[static_cast<std::size_t>(moment)]);
+  std::string line = text;
+  for (int bin = vexmorine::first_level_bin; bin <= vexmorine::last_level_bin; ++bin) {
+    const double value = at_gain_one[static_cast<std::size_t>(bin)];
+    std::snprintf(text, sizeof text, " %.0f", value > 0.0 ? 20.0 * std::log10(value) : -999.0);
+    line += text;
+  }
+  line += " |";
+  for (int bin = vexmorine::first_level_bin; bin <= vexmorine::last_level_bin; ++bin) {
+    std::snprintf(text, sizeof text, " %.2f", double{read[static_cast<std::size_t>(bin)]});
+    line += text;
+  }
+  return line + " |";
+}
+
 int usage() {
-  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance designed|music]\n";
+  std::cerr << "usage: vexmorine_liveliness --music FILE --cells FILE --fps N [--level N] [--balance designed|music] "
+               "[--list-black]\n";
   return 2;
 }
 
@@ -47,8 +73,15 @@ int main(int argc, char** argv) {
   double fps = 0.0;
   int level = vexmorine::default_level_knob;
   vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool list_black = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view option = argv[i];
+    if (option == "--list-black") {
+      list_black = true;
+      --i;
+      continue;
+    }
+    if (i + 1 == argc) return usage();
     if (option == "--music") {
       music = argv[i + 1];
     } else if (option == "--cells") {
@@ -63,7 +96,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (argc % 2 == 0 || music.empty() || cells.empty() || !(fps > 0.0)) {
+  if (music.empty() || cells.empty() || !(fps > 0.0)) {
     return usage();
   }
 
@@ -86,6 +119,7 @@ int main(int argc, char** argv) {
   vexmorine::liveliness::FrameLook whole;  // sums over all frames
   vexmorine::liveliness::DarkWindowTally dark_windows(
       std::max(1, static_cast<int>(std::lround(vexmorine::liveliness::dark_window_seconds * fps))));
+  std::vector<std::string> black_lines;
   std::vector<std::uint8_t> frame(3 * screen_cells);
   std::vector<std::uint16_t> attributes(screen_cells);
   std::uint64_t index = 0;
@@ -104,7 +138,12 @@ int main(int argc, char** argv) {
     whole.lum += look.lum;
     const vexmorine::Spectrum& spectrum = analyser.spectrum_at(show_time);
     tally.add_frame(show_time, spectrum, look);
-    black.add_frame(look.lit, vexmorine::liveliness::music_moment(spectrum, unlevelled.spectrum_at(show_time)));
+    const vexmorine::Spectrum& at_gain_one = unlevelled.spectrum_at(show_time);
+    const vexmorine::liveliness::MusicMoment moment = vexmorine::liveliness::music_moment(spectrum, at_gain_one);
+    black.add_frame(look.lit, moment);
+    if (list_black && look.lit < vexmorine::liveliness::black_frame_lit) {
+      black_lines.push_back(black_frame_line(show_time, tally.segment() + 1, look.lit, moment, at_gain_one, spectrum));
+    }
     ++index;
   }
   if (index == 0) {
@@ -148,5 +187,11 @@ int main(int argc, char** argv) {
       "every segment.\n",
       all_met ? "All targets met" : "Targets missed", 100.0 * vexmorine::liveliness::lit_target,
       100.0 * vexmorine::liveliness::solid_target, vexmorine::liveliness::beat_range_target);
+  if (list_black) {
+    std::printf(
+        "\n| time, s | segment | lit | music | bins 3 to 10 at gain 1, dB | bins 3 to 10 as the show read them |\n"
+        "|---|---|---|---|---|---|\n");
+    for (const std::string& line : black_lines) std::printf("%s\n", line.c_str());
+  }
   return all_met ? 0 : 1;
 }
