@@ -103,6 +103,7 @@ void AutoLevel::restart(const LevelStart& start) {
   filled_ = 0;
   sound_blocks_ = 0;
   quiet_blocks_ = 0;
+  lift_db_ = 0.0;
   timing_ = start.timing;
   balance_ = start.balance;
   knob_db_ = knob_offset_db(start.knob);
@@ -175,6 +176,8 @@ void AutoLevel::finish_block() {
     // After a pause the music is found again as at the start.
     if (quiet_blocks_ == pause_blocks) sound_blocks_ = 0;
     quiet_blocks_ = 0;
+    // During the start the level finds the music's balance at once itself.
+    if (sound_blocks_ == start_blocks) follow_picture(spectrum);
     follow_bins(spectrum);
     if (sound_blocks_ < start_blocks) ++sound_blocks_;
   } else {
@@ -230,16 +233,34 @@ void AutoLevel::follow_bins(const Spectrum& spectrum) {
   }
 }
 
+void AutoLevel::follow_picture(const Spectrum& spectrum) {
+  // What bin `bin` of this block reads at the gain it was shown with.
+  const auto reading = [&](int bin) {
+    const double gain_db = bin_gain_db(static_cast<std::size_t>(bin - first_level_bin));
+    return std::min(spectrum[static_cast<std::size_t>(bin)] * std::pow(10.0, gain_db / 20.0), 1.0);
+  };
+  // The tint's colours (show/frame_cycle.h).
+  const double red = reading(6) * (1.0 - reading(7));
+  const double green = reading(5) * (1.0 - reading(9));
+  const double blue = reading(4) * (1.0 - reading(10));
+  // Lower knobs dim the bins that light the colours, and so the dark too.
+  const bool dark = std::max({red, green, blue}) < dark_tint * std::pow(10.0, knob_db_ / 20.0);
+  lift_db_ += ((dark ? highest_lift_db : 0.0) - lift_db_) * step_share(dark ? lift_seconds : unlift_seconds);
+}
+
+double AutoLevel::bin_gain_db(std::size_t k) const {
+  const bool lights = static_cast<int>(k) + first_level_bin <= last_lighting_bin;
+  const double offset_db = lights ? knob_db_ + lift_db_ : -lift_db_;
+  return std::clamp(offset_db - level_db_ - balance_db_[k], lowest_auto_gain_db, highest_auto_gain_db);
+}
+
 void AutoLevel::set_gains(double level_db) {
   if (balance_ == LevelBalance::music) {
     gains_.others = gain_factor(highest_level_target_db + knob_db_ - level_db);
     gains_.bins.fill(gains_.others);
     return;
   }
-  for (std::size_t k = 0; k < gains_.bins.size(); ++k) {
-    const double knob_db = static_cast<int>(k) + first_level_bin <= last_lighting_bin ? knob_db_ : 0.0;
-    gains_.bins[k] = gain_factor(knob_db - level_db - balance_db_[k]);
-  }
+  for (std::size_t k = 0; k < gains_.bins.size(); ++k) gains_.bins[k] = gain_factor(bin_gain_db(k));
   // The bins the show does not read: as bins 7, 9 and 10 on average, the
   // band level's bins, about where the music's own balance has them.
   double band_balance_db = 0.0;

@@ -40,12 +40,15 @@
 //     stand apart), kept within balance_swing_db of r_k - h (a band that
 //     falls silent or bursts in is taken up at once to that step) and within
 //     +-balance_limit_db;
-//   - gain_k = 10^((knob - C - B_k) / 20), clamped to lowest_auto_gain_db ..
-//     highest_auto_gain_db, where knob is the offset of the knob
-//     (knob_offset_db) for bins 3 to last_lighting_bin, which light the
-//     colours, and 0 for bins 7 to 10, whose (1 - S) factors darken them:
-//     each step of the knob gives a picture at least as bright. The bins
-//     the show does not read take the mean gain in dB of bins 7, 9 and 10.
+//   - gain_k = 10^((knob + lift - C - B_k) / 20) for bins 3 to
+//     last_lighting_bin, which light the colours, and 10^((-lift - C - B_k)
+//     / 20) for bins 7 to 10, whose (1 - S) factors darken them, clamped to
+//     lowest_auto_gain_db .. highest_auto_gain_db. knob is the offset of the
+//     knob (knob_offset_db): each step of the knob gives a picture at least
+//     as bright. The lift, 0 unless the picture keeps going out while the
+//     music sounds, brings it out of the dark (dark_tint, below). The bins
+//     the show does not read take the mean of bins 7, 9 and 10 without the
+//     lift, in dB.
 // A block with nothing in the bins the show reads (each under band_floor)
 // but sound elsewhere holds the followers, as silence does, and keeps the
 // gains. A band that rises by 6 dB moves h by an eighth of that, inside
@@ -157,6 +160,29 @@ inline constexpr LevelTiming live_level_timing{0.3, 0.1, 0.3, 6.0};
 // The same with the music's own balance, as the last release had them.
 inline constexpr LevelTiming music_balance_track_timing{0.3, 0.3, 0.8, 0.0};
 inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
+// Out of the dark (designed balance only). The tint multiplies each colour
+// by S[low] x (1 - S[high]) for bins (6, 7), (5, 9) and (4, 10), and a
+// picture under about a tenth of its light shows nothing on the console.
+// Music that rests in bins 4 to 6 while the others sound, or dips in them
+// and strikes bins 7 to 10 beat after beat, puts out every colour at once
+// though its bins stand at their designed levels on average: the followers
+// read the loudness, the picture each moment. So each block of sound is
+// read at the gains it was shown with: when it gives every colour of the
+// tint less than dark_tint (times the knob's offset, so that a lower knob
+// stays as calm as it aims), the lift moves towards highest_lift_db with
+// time constant lift_seconds, otherwise back towards 0 over unlift_seconds.
+// It holds during the first start_sound_seconds of sound (after the start
+// or a pause), while the level finds the music's balance at once itself.
+// The lift raises the gains of the bins that light the colours (3 to 6)
+// and lowers those of bins 7 to 10, within the gain's bounds. A change in
+// one band leaves the other colours lit, so it is not lifted; on the
+// stand-in the lift stays near 0. On 16 mastered tracks it takes the black
+// frames outside the music's silences from 0 to 8 per track (of 943 at
+// 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh).
+inline constexpr double dark_tint = 0.15;
+inline constexpr double highest_lift_db = 18.0;
+inline constexpr double lift_seconds = 0.3;
+inline constexpr double unlift_seconds = 4.0;
 // For the first start_sound_seconds of sound after the start (designed
 // balance only).
 inline constexpr LevelTiming start_level_timing{0.15, 0.1, 0.1, 0.25};
@@ -286,6 +312,11 @@ class AutoLevel {
   void follow_bins(const Spectrum& spectrum);
   const LevelTiming& timing() const;
   void hear_nothing(std::int64_t blocks);
+  // Designed balance: follows the lift by what the block's spectrum, at the
+  // gains it was shown with, gives the tint.
+  void follow_picture(const Spectrum& spectrum);
+  // The gain of bin first_level_bin + k in dB, lift and clamp included.
+  double bin_gain_db(std::size_t k) const;
   void set_gains(double level_db);
 
   SpectrumAnalyser analyser_;
@@ -304,6 +335,8 @@ class AutoLevel {
   // The designed balance: E_k and B_k.
   std::array<double, level_bin_count> bin_loudness_{};
   std::array<double, level_bin_count> balance_db_{};
+  // The lift, in dB.
+  double lift_db_ = 0.0;
   double level_db_ = 0.0;
   LevelGains gains_{};
 };

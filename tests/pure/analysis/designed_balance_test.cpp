@@ -1,7 +1,8 @@
 // The designed balance of the automatic level on synthetic mixes: each bin
 // is brought to its designed level whatever the mix, a band that changes
 // still shows in its colour for seconds, a quiet start lights the picture
-// at once, and the spectrum takes each bin's gain.
+// at once, rests of the bins that light it do not keep it dark, and the
+// spectrum takes each bin's gain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,53 @@ TEST(DesignedBalance, AQuietStartLightsThePictureWithinASecond) {
           << "colour " << colour << " at " << static_cast<double>(b) * block_seconds << " s";
     }
   }
+}
+
+double brightest_colour(const Spectrum& spectrum) {
+  const SpectrumTint tint = spectrum_tint(spectrum);
+  return std::max({tint.red, tint.green, tint.blue});
+}
+
+// A mix settled at its designed balance; then bins 3 to 7 sound only one
+// block in eight (a short note every 0.19 s) and rest 30 dB under between,
+// while bins 8 to 10 sound on. On average the bins hardly move, but between
+// the notes bins 4 to 6, which light the colours, read next to nothing: the
+// rests put the picture out at first, then it is brought out of the dark,
+// and from 3 s on nearly every block lights some colour to a tenth of full
+// light or more (under that, a picture shows nothing on the console). The
+// balance alone leaves it under a tenth for longer than that.
+TEST(DesignedBalance, RestsOfTheBinsThatLightThePictureAreBroughtOutOfTheDark) {
+  BinDecibels usual{};
+  for (int k = first_level_bin; k <= last_level_bin; ++k) {
+    usual[k - first_level_bin] = designed_level_db[k - first_level_bin] - 40.0 - (k <= last_lighting_bin ? 10.0 : 0.0);
+  }
+  std::vector<float> samples = bin_mix(usual, 6.0);
+  constexpr int last_note_bin = 7;
+  BinDecibels notes_mix{}, held_mix = usual;
+  notes_mix.fill(-400.0);
+  for (int bin = first_level_bin; bin <= last_note_bin; ++bin) {
+    notes_mix[bin - first_level_bin] = usual[bin - first_level_bin];
+    held_mix[bin - first_level_bin] = -400.0;
+  }
+  const auto first = static_cast<long>(samples.size());
+  const std::vector<float> notes = bin_mix(notes_mix, 8.0, first);
+  const std::vector<float> held = bin_mix(held_mix, 8.0, first);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const bool sounding = (i / level_block) % 8 == 0;
+    samples.push_back(held[i] + notes[i] * (sounding ? 1.0f : 0.03f));
+  }
+
+  AutoLevel level(LevelStart{replaygain_reference_gain_db, default_level_knob});
+  const std::vector<Spectrum> spectra = levelled_blocks(level, samples);
+  const std::size_t start = block_at(6.0);
+  int dark_at_first = 0;
+  for (std::size_t b = start; b < start + block_at(0.5); ++b) dark_at_first += brightest_colour(spectra[b]) < 0.1;
+  EXPECT_GT(dark_at_first, 0);
+  int lit = 0, blocks = 0;
+  for (std::size_t b = start + block_at(3.0); b < spectra.size(); ++b, ++blocks) {
+    lit += brightest_colour(spectra[b]) >= 0.1;
+  }
+  EXPECT_GE(lit, blocks * 95 / 100);
 }
 
 // The beats of a mix at its designed balance still move the beat level
