@@ -54,8 +54,9 @@
 // gains. A band that rises by 6 dB moves h by an eighth of that, inside
 // level_swing_db, so C and B_k both take it up over balance_seconds: it
 // shows above half its rise for about 0.69 x balance_seconds, 4 s; on real
-// music, where the beats move it too, 3.6 s (the median over 16 mastered
-// tracks, 1.8 to 4.3 s per track: tools/liveliness/band_change.cpp).
+// music, where the beats and the lift move it too, 3.2 s (the median over
+// 16 mastered tracks, 1.6 to 3.9 s per track; 3.6 s without the lift:
+// tools/liveliness/band_change.cpp).
 //
 // The music's own balance: one gain for every bin, as the last release had
 // it, so the colours follow the music's timbre.
