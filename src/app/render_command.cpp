@@ -290,7 +290,7 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
     // as the live show does (fitted, the show already spans the music; a
     // still lies within the show). The music past --to is not measured.
     const double music_seconds = list_length_seconds(music.tracks, options.to.value_or(HUGE_VAL));
-    if (music_seconds > show_length) {
+    if (music_outlasts_show(music_seconds)) {
       feed.music_end = std::min(music_seconds, options.to.value_or(HUGE_VAL));
       const double frames = std::floor(feed.music_end * *options.fps) + 1;
       if (frames > static_cast<double>(max_render_frames)) {

@@ -427,35 +427,40 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
 }
 
 // Music longer than the show plays to its end, the show starting again as
-// the live show does; shorter music ends with the show. The frames of a
-// later lap are the show from its start, with the music where it has come
-// to.
+// the live show does; shorter music, and music that ends within a few
+// seconds after the show, ends with the show. The frames of a later lap are
+// the show from its start, with the music where it has come to.
 TEST(RenderCommand, MusicLongerThanTheShowPlaysToItsEnd) {
-  // Twelve seconds of a chord, 30 or 40 times over: 360 or 480 s of music.
+  // Twelve seconds of a chord, over and over (40 times: 480 s), and two
+  // seconds of another for a tail.
   const std::string chord = VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg";
-  const auto music = [&chord](int copies) {
+  const std::string tail = write_music_fixture().string();
+  const auto music = [&chord](int copies, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments{"--music"};
     arguments.insert(arguments.end(), static_cast<std::size_t>(copies), chord);
+    arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
   };
   struct Case {
     const char* name;
-    int copies;
+    std::vector<std::string> music;
     std::vector<std::string> window;
     std::size_t frames;  // at 0.5 frames a second
   };
   const Case cases[] = {
       // 0 to 480 s: the music's end, past the show's.
-      {"longer", 40, {}, 241},
+      {"longer", music(40), {}, 241},
       // 0 to 472 s: the first frame at or past the show's end ends it.
-      {"shorter", 30, {}, 237},
-      {"to", 40, {"--to", "100"}, 51},
+      {"shorter", music(30), {}, 237},
+      // 472 s of music: 1 s of tail ends with the show.
+      {"a tail", music(39, {tail, tail}), {}, 237},
+      {"to", music(40), {"--to", "100"}, 51},
       // The second lap's first three frames: show times 0, 2 and 4 s.
-      {"from past the show's end", 40, {"--from", "474", "--to", "478"}, 3},
+      {"from past the show's end", music(40), {"--from", "474", "--to", "478"}, 3},
   };
   const fs::path cells = scratch("long.bin");
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = music(c.copies);
+    std::vector<std::string> arguments = c.music;
     arguments.insert(arguments.end(), c.window.begin(), c.window.end());
     arguments.insert(arguments.end(), {"--fps", "0.5", "--cells", cells.string()});
     ASSERT_EQ(render(arguments), 0) << c.name;

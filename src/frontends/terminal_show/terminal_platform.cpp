@@ -160,7 +160,7 @@ bool TerminalPlatform::music_goes_on() const {
   const std::optional<double> list = player_.list_seconds();
   if (!list) return true;
   const double reached = heard_.value_or(steering_.music_seconds_at(steering_.last_show_time()));
-  return *list > show_length && reached < *list;
+  return music_outlasts_show(*list) && reached < *list;
 }
 
 // With --max-fps, each frame waits for its turn before it reads the clock,
@@ -188,7 +188,7 @@ PresentResult TerminalPlatform::present_cells(const std::uint8_t* chars, const s
   // Music longer than the show ends it where the music ends.
   if (music_plays_through_ && heard_ && !music_goes_on()) {
     const std::optional<double> list = player_.list_seconds();
-    if (list && *list > show_length) return PresentResult::escape;
+    if (list && music_outlasts_show(*list)) return PresentResult::escape;
   }
   return terminal_.present(chars, attrs) ? PresentResult::keep_going : PresentResult::output_closed;
 }

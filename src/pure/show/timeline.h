@@ -32,6 +32,13 @@ extern const Segment show_segments[segment_count];
 // The end of the show, in seconds: the first frame at or after it is the last.
 inline constexpr double show_length = 471;
 
+// Music given for the show that lasts longer plays to its end, the show
+// starting again, unless it ends within music_tail_seconds of the show's
+// end: a last chord ringing out, or a fade (the stand-in's is 2 s), ends
+// with the show rather than start it again for a moment.
+inline constexpr double music_tail_seconds = 5;
+constexpr bool music_outlasts_show(double music_seconds) { return music_seconds > show_length + music_tail_seconds; }
+
 // Runs the segment's steps on the frame: the scenes before the plasma, the
 // plasma, the scenes over it.
 void draw_segment(const Segment& segment, Frame& frame, const Moment& moment);
