@@ -32,42 +32,6 @@ float gain_factor(double gain_db) {
   return static_cast<float>(std::pow(10.0, std::clamp(gain_db, lowest_auto_gain_db, highest_auto_gain_db) / 20.0));
 }
 
-// The brightest of the tint's colours (show/frame_cycle.h: red S[6] (1 -
-// S[7]), green S[5] (1 - S[9]), blue S[4] (1 - S[10])), from what
-// `reading(bin)` says each bin reads.
-template <class Reading>
-double brightest_colour(const Reading& reading) {
-  return std::max({reading(6) * (1.0 - reading(7)), reading(5) * (1.0 - reading(9)), reading(4) * (1.0 - reading(10))});
-}
-
-// compute_levelled_spectrum's limit: the bins the show reads, when one of
-// them clamps and the tint is out, read unclamped and scaled to the clamp
-// together.
-void limit_peak(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains, float lowest,
-                Spectrum& spectrum) {
-  const auto first = spectrum.begin() + first_level_bin, end = spectrum.begin() + last_level_bin + 1;
-  if (std::find(first, end, 1.0f) == end) return;
-  const auto reading = [&spectrum](int bin) { return double{spectrum[static_cast<std::size_t>(bin)]}; };
-  if (brightest_colour(reading) >= dark_tint) return;
-  const auto quiet_gain = static_cast<float>(lowest * std::pow(10.0, -peak_headroom_db / 20.0));
-  Spectrum quiet{};
-  analyser.set_gain(quiet_gain);
-  analyser.compute(samples, quiet);
-  analyser.set_gain(lowest);
-  std::array<double, level_bin_count> unclamped{};
-  double peak = 0.0;
-  for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
-    const auto k = static_cast<std::size_t>(bin - first_level_bin);
-    unclamped[k] = quiet[static_cast<std::size_t>(bin)] * (double{gains.bins[k]} / quiet_gain);
-    peak = std::max(peak, unclamped[k]);
-  }
-  if (!(peak > 1.0)) return;
-  for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
-    spectrum[static_cast<std::size_t>(bin)] =
-        static_cast<float>(unclamped[static_cast<std::size_t>(bin - first_level_bin)] / peak);
-  }
-}
-
 // The bins the band level is measured on (track_level.h), and the mean of
 // their designed levels.
 constexpr std::array band_level_bins{7, 9, 10};
@@ -131,7 +95,6 @@ void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float
     spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(magnitude, 1.0));
   };
   for (int bin = 0; bin < spectrum_bins; ++bin) scale(bin, gains.of_bin(bin));
-  if (gains.limit_peaks) limit_peak(analyser, samples, gains, lowest, spectrum);
 }
 
 AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
@@ -276,8 +239,12 @@ void AutoLevel::follow_picture(const Spectrum& spectrum) {
     const double gain_db = bin_gain_db(static_cast<std::size_t>(bin - first_level_bin));
     return std::min(spectrum[static_cast<std::size_t>(bin)] * std::pow(10.0, gain_db / 20.0), 1.0);
   };
+  // The tint's colours (show/frame_cycle.h).
+  const double red = reading(6) * (1.0 - reading(7));
+  const double green = reading(5) * (1.0 - reading(9));
+  const double blue = reading(4) * (1.0 - reading(10));
   // Lower knobs dim the bins that light the colours, and so the dark too.
-  const bool dark = brightest_colour(reading) < dark_tint * std::pow(10.0, knob_db_ / 20.0);
+  const bool dark = std::max({red, green, blue}) < dark_tint * std::pow(10.0, knob_db_ / 20.0);
   lift_db_ += ((dark ? highest_lift_db : 0.0) - lift_db_) * step_share(dark ? lift_seconds : unlift_seconds);
 }
 
@@ -291,11 +258,9 @@ void AutoLevel::set_gains(double level_db) {
   if (balance_ == LevelBalance::music) {
     gains_.others = gain_factor(highest_level_target_db + knob_db_ - level_db);
     gains_.bins.fill(gains_.others);
-    gains_.limit_peaks = false;
     return;
   }
   for (std::size_t k = 0; k < gains_.bins.size(); ++k) gains_.bins[k] = gain_factor(bin_gain_db(k));
-  gains_.limit_peaks = true;
   // The bins the show does not read: as bins 7, 9 and 10 on average, the
   // band level's bins, about where the music's own balance has them.
   double band_balance_db = 0.0;

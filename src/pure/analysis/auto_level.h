@@ -181,9 +181,6 @@ inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // frames outside the music's silences from 0 to 8 per track (of 943 at
 // 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh).
 inline constexpr double dark_tint = 0.15;
-// How far below the gains a spectrum is computed again to read a hit's bins
-// unclamped (compute_levelled_spectrum): a bin 80 dB over the clamp.
-inline constexpr double peak_headroom_db = 80.0;
 inline constexpr double highest_lift_db = 18.0;
 inline constexpr double lift_seconds = 0.3;
 inline constexpr double unlift_seconds = 4.0;
@@ -263,9 +260,6 @@ LevelStart level_start_for(const TrackLevel& track, int knob, LevelBalance balan
 struct LevelGains {
   std::array<float, level_bin_count> bins{};  // bins first_level_bin .. last_level_bin
   float others = 0.0f;
-  // Designed balance: a spectrum that the gains would put out (below) is
-  // brought down to the clamp instead.
-  bool limit_peaks = false;
 
   // The gain of spectrum bin `bin` (0 to spectrum_bins - 1).
   float of_bin(int bin) const {
@@ -281,17 +275,6 @@ struct LevelGains {
 // clamp at the lowest gain is there at any higher one). With one gain for all
 // bins this is the analyser's own result, to the bit. Leaves the analyser's
 // gain at the lowest.
-//
-// With `limit_peaks`: the gains come from the blocks before, so a hit far
-// louder than they were (30 dB and more) reads at the clamp in the bins
-// that darken the tint's colours as much as in those that light them, and
-// puts every colour out at the loudest moment. When some bin of
-// first_level_bin .. last_level_bin is at the clamp and every colour of the
-// tint is under dark_tint, those bins are read again from a spectrum
-// computed peak_headroom_db lower, where they do not clamp, and scaled
-// together so that the loudest reads 1: the hit shows at the clamp with the
-// balance of its bins. Any other spectrum is left as it is, so such a limit
-// changes only pictures that would be dark.
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum);
 

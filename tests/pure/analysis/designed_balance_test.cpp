@@ -1,8 +1,8 @@
 // The designed balance of the automatic level on synthetic mixes: each bin
 // is brought to its designed level whatever the mix, a band that changes
 // still shows in its colour for seconds, a quiet start lights the picture
-// at once, rests of the bins that light it do not keep it dark, nor does a
-// hit far over the music before it, and the spectrum takes each bin's gain.
+// at once, rests of the bins that light it do not keep it dark, and the
+// spectrum takes each bin's gain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,54 +274,6 @@ TEST(DesignedBalance, RestsOfTheBinsThatLightThePictureAreBroughtOutOfTheDark) {
     lit += brightest_colour(spectra[b]) >= 0.1;
   }
   EXPECT_GE(lit, blocks * 95 / 100);
-}
-
-// A hit far louder than the music before it, whose gains it is read at,
-// reaches the clamp in every bin the show reads: read as it is, the bins
-// that darken the colours put every colour out at the loudest moment. It
-// shows at the clamp with the balance of its bins instead, and lit; a
-// spectrum that is lit as it is stays as it is, to the bit.
-TEST(DesignedBalance, AHitFarOverTheMusicBeforeItStaysLit) {
-  BinDecibels usual{};
-  for (int k = first_level_bin; k <= last_level_bin; ++k) {
-    usual[k - first_level_bin] = designed_level_db[k - first_level_bin] - 40.0;
-  }
-  const std::vector<float> samples = bin_mix(usual, 6.0);
-  AutoLevel level(LevelStart{replaygain_reference_gain_db, default_level_knob});
-  levelled_blocks(level, samples);
-  LevelGains gains = level.gains();
-  ASSERT_TRUE(gains.limit_peaks);
-  const auto first = static_cast<long>(samples.size());
-  const std::vector<float> music_on = bin_mix(usual, block_seconds, first);
-  BinDecibels loud = usual;
-  for (double& decibels : loud) decibels += 40.0;
-  const std::vector<float> hit = bin_mix(loud, block_seconds, first);
-
-  SpectrumAnalyser analyser;
-  Spectrum limited{}, as_it_is{}, unclamped{};
-  compute_levelled_spectrum(analyser, hit, gains, limited);
-  gains.limit_peaks = false;
-  compute_levelled_spectrum(analyser, hit, gains, as_it_is);
-  EXPECT_LT(brightest_colour(as_it_is), 0.1);
-  EXPECT_GE(brightest_colour(limited), dark_tint);
-  EXPECT_EQ(*std::max_element(limited.begin() + first_level_bin, limited.begin() + last_level_bin + 1), 1.0f);
-  // The bins keep their balance: each stands to the others as it does at
-  // gains 1000 times lower, where none clamps.
-  LevelGains quiet = gains;
-  for (float& gain : quiet.bins) gain /= 1000.0f;
-  compute_levelled_spectrum(analyser, hit, quiet, unclamped);
-  for (int bin = first_level_bin + 1; bin <= last_level_bin; ++bin) {
-    EXPECT_NEAR(limited[bin] / limited[first_level_bin], unclamped[bin] / unclamped[first_level_bin],
-                1e-4 * unclamped[bin] / unclamped[first_level_bin])
-        << "bin " << bin;
-  }
-
-  Spectrum lit_limited{}, lit_as_it_is{};
-  compute_levelled_spectrum(analyser, music_on, gains, lit_as_it_is);
-  gains.limit_peaks = true;
-  compute_levelled_spectrum(analyser, music_on, gains, lit_limited);
-  EXPECT_GE(brightest_colour(lit_as_it_is), dark_tint);
-  EXPECT_EQ(std::memcmp(lit_limited.data(), lit_as_it_is.data(), sizeof lit_limited), 0);
 }
 
 // The beats of a mix at its designed balance still move the beat level
