@@ -322,6 +322,28 @@ fs::path write_music_fixture() {
   return path;
 }
 
+// A frame of a script made from music: its show time, and the moment of
+// the music whose spectrum it shows.
+struct AnalysedFrame {
+  float show_time;
+  double music_seconds;
+};
+
+// A frame script of `frames`, each with the spectrum `analyser` gives at
+// its moment of the music, to the precision of a float.
+void write_analysed_script(const fs::path& path, MusicAnalyser& analyser, const std::vector<AnalysedFrame>& frames) {
+  std::ofstream out(path);
+  for (const AnalysedFrame& frame : frames) {
+    const Spectrum& spectrum = analyser.spectrum_at(frame.music_seconds);
+    char line[400];
+    int length = std::snprintf(line, sizeof line, "%.9g", frame.show_time);
+    for (int bin = 0; bin <= 10; ++bin) {
+      length += std::snprintf(line + length, sizeof line - length, " %.9g", spectrum[bin]);
+    }
+    out << line << "\n";
+  }
+}
+
 // The perceived brightness summed over all frames (liveliness.h).
 double brightness(const std::vector<unsigned char>& frames) {
   double sum = 0.0;
@@ -389,19 +411,12 @@ TEST(RenderCommand, MusicRenderEqualsAScriptOfTheAnalysedSpectrum) {
   std::string reason;
   ASSERT_TRUE(analyser.open(music.string(), reason)) << reason;
   const fs::path script = scratch("music.txt");
-  {
-    std::ofstream out(script);
-    for (int frame = 0; frame <= 15; ++frame) {
-      const float time = static_cast<float>(frame / 10.0);
-      const Spectrum& spectrum = analyser.spectrum_at(time);
-      char line[400];
-      int length = std::snprintf(line, sizeof line, "%.9g", time);
-      for (int bin = 0; bin <= 10; ++bin) {
-        length += std::snprintf(line + length, sizeof line - length, " %.9g", spectrum[bin]);
-      }
-      out << line << "\n";
-    }
+  std::vector<AnalysedFrame> frames;
+  for (int frame = 0; frame <= 15; ++frame) {
+    const float time = static_cast<float>(frame / 10.0);
+    frames.push_back({time, time});
   }
+  write_analysed_script(script, analyser, frames);
   const fs::path from_script = scratch("script.bin");
   ASSERT_EQ(render({"--script", script.string(), "--cells", from_script.string()}), 0);
 
@@ -475,18 +490,7 @@ TEST(RenderCommand, MusicLongerThanTheShowPlaysToItsEnd) {
   std::string reason;
   ASSERT_TRUE(analyser.open(std::vector<std::string>(40, chord), reason)) << reason;
   const fs::path script = scratch("long.txt");
-  {
-    std::ofstream out(script);
-    for (int frame = 0; frame < 3; ++frame) {
-      const Spectrum& spectrum = analyser.spectrum_at(474.0 + 2 * frame);
-      char line[400];
-      int length = std::snprintf(line, sizeof line, "%d", 2 * frame);
-      for (int bin = 0; bin <= 10; ++bin) {
-        length += std::snprintf(line + length, sizeof line - length, " %.9g", spectrum[bin]);
-      }
-      out << line << "\n";
-    }
-  }
+  write_analysed_script(script, analyser, {{0, 474}, {2, 476}, {4, 478}});
   const fs::path from_script = scratch("long_script.bin");
   ASSERT_EQ(render({"--script", script.string(), "--cells", from_script.string()}), 0);
   EXPECT_TRUE(second_lap == read_bytes(from_script));
