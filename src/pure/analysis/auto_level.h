@@ -104,9 +104,14 @@ namespace vexmorine {
 inline constexpr int level_block = 1024;
 // Blocks below this RMS (re a full-scale square wave) are silence.
 inline constexpr double silence_floor_dbfs = -60.0;
-// A bin that reads under this at gain 1 holds nothing: a sine at about the
-// silence floor reads 0.001.
-inline constexpr double band_floor = 0.001;
+// A bin that reads under this at gain 1 holds nothing: 20 dB under what a
+// sine at about the silence floor gives its bin (0.001). A block above the
+// silence floor may hold its sound mostly above the bins the show reads, as
+// a fade-in that starts high does, with every bin under 0.001: it is still
+// followed, and lights the picture. Sound above the bins (a 3 kHz tone at
+// -14 dBFS, hiss above 2 kHz) leaves them 115 dB or more under full scale,
+// far under this, and holds the level.
+inline constexpr double band_floor = 0.0001;
 
 // The bins the show reads, each with a gain of its own in the designed
 // balance; bins 3 to last_lighting_bin light the colours (the tint

@@ -199,23 +199,34 @@ TEST_P(KnobSteps, EachStepUpIsAtLeastAsBright) {
 
 INSTANTIATE_TEST_SUITE_P(Mixes, KnobSteps, ::testing::ValuesIn(mixes), mix_name);
 
-// A track that begins 30 dB under its usual loudness (still above the
-// silence floor), after half a second of silence: from 1 s after its first
-// sound, every colour of the tint is lit at least half as much as once the
-// music is at its usual loudness.
-TEST(DesignedBalance, AQuietStartLightsThePictureWithinASecond) {
+// The usual loudness of the quiet start's track: its own gain (30 dB)
+// brings it near the designed levels.
+BinDecibels usual_loudness() {
   BinDecibels usual{};
   for (int k = first_level_bin; k <= last_level_bin; ++k) {
     usual[k - first_level_bin] = designed_level_db[k - first_level_bin] - 25.0;
   }
-  BinDecibels quiet = usual;
-  for (double& decibels : quiet) decibels -= 30.0;
-  // The track's own gain brings its usual loudness near the designed levels.
+  return usual;
+}
+
+BinDecibels under_usual(double decibels) {
+  BinDecibels quiet = usual_loudness();
+  for (double& level : quiet) level -= decibels;
+  return quiet;
+}
+
+class QuietStart : public ::testing::TestWithParam<MixCase> {};
+
+// A track that begins quietly (still above the silence floor), after half
+// a second of silence, then comes to its usual loudness: from 1 s after its
+// first sound, every colour of the tint is lit at least half as much as
+// once the music is at its usual loudness.
+TEST_P(QuietStart, LightsThePictureWithinASecond) {
   const double start_gain_db = 30.0;
   std::vector<float> samples(static_cast<std::size_t>(block_at(0.5)) * level_block, 0.0f);
-  const std::vector<float> quiet_part = bin_mix(quiet, 3.0, static_cast<long>(samples.size()));
+  const std::vector<float> quiet_part = bin_mix(GetParam().levels, 3.0, static_cast<long>(samples.size()));
   samples.insert(samples.end(), quiet_part.begin(), quiet_part.end());
-  const std::vector<float> usual_part = bin_mix(usual, 4.0, static_cast<long>(samples.size()));
+  const std::vector<float> usual_part = bin_mix(usual_loudness(), 4.0, static_cast<long>(samples.size()));
   samples.insert(samples.end(), usual_part.begin(), usual_part.end());
 
   AutoLevel level(LevelStart{start_gain_db, default_level_knob});
@@ -228,6 +239,15 @@ TEST(DesignedBalance, AQuietStartLightsThePictureWithinASecond) {
     }
   }
 }
+
+// 30 dB under its usual loudness; and a start whose every bin the show reads
+// stands under what a sine at the silence floor gives its bin, the block
+// above the floor all the same (a fade-in, or sound mostly above the bins).
+INSTANTIATE_TEST_SUITE_P(Starts, QuietStart,
+                         ::testing::Values(MixCase{"30_dB_under_its_usual_loudness", under_usual(30.0)},
+                                           MixCase{"every_bin_under_a_sine_at_the_silence_floor",
+                                                   {-62, -62, -62, -62, -62, -62, -62, -62}}),
+                         mix_name);
 
 double brightest_colour(const Spectrum& spectrum) {
   const SpectrumTint tint = spectrum_tint(spectrum);
