@@ -32,6 +32,37 @@ float gain_factor(double gain_db) {
   return static_cast<float>(std::pow(10.0, std::clamp(gain_db, lowest_auto_gain_db, highest_auto_gain_db) / 20.0));
 }
 
+// compute_levelled_spectrum's hold on hits: when bins 7, 9 and 10 all
+// stand at the clamp, the spectrum is read again hit_headroom_db lower,
+// where they do not, and every bin comes down by hit_drop_db(how far the
+// least of the three stands over the clamp).
+double hit_drop_db(double over_db) { return over_db + hit_margin_db * std::min(over_db / hit_ramp_db, 1.0); }
+
+void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains, float lowest,
+              Spectrum& spectrum) {
+  constexpr std::array darkening_bins{7, 9, 10};
+  if (std::any_of(darkening_bins.begin(), darkening_bins.end(),
+                  [&spectrum](int bin) { return spectrum[static_cast<std::size_t>(bin)] < 1.0f; })) {
+    return;
+  }
+  const auto quiet_gain = static_cast<float>(lowest * std::pow(10.0, -hit_headroom_db / 20.0));
+  Spectrum quiet{};
+  analyser.set_gain(quiet_gain);
+  analyser.compute(samples, quiet);
+  analyser.set_gain(lowest);
+  // Bin `bin` at its gain, unclamped.
+  const auto unclamped = [&](int bin) {
+    return quiet[static_cast<std::size_t>(bin)] * (double{gains.of_bin(bin)} / quiet_gain);
+  };
+  double least = unclamped(darkening_bins[0]);
+  for (const int bin : darkening_bins) least = std::min(least, unclamped(bin));
+  if (!(least > 1.0)) return;
+  const double drop = std::pow(10.0, -hit_drop_db(decibels(least)) / 20.0);
+  for (int bin = 0; bin < spectrum_bins; ++bin) {
+    spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(unclamped(bin) * drop, 1.0));
+  }
+}
+
 // The bins the band level is measured on (track_level.h), and the mean of
 // their designed levels.
 constexpr std::array band_level_bins{7, 9, 10};
@@ -95,6 +126,7 @@ void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float
     spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(magnitude, 1.0));
   };
   for (int bin = 0; bin < spectrum_bins; ++bin) scale(bin, gains.of_bin(bin));
+  if (gains.hold_hits) hold_hit(analyser, samples, gains, lowest, spectrum);
 }
 
 AutoLevel::AutoLevel(const LevelStart& start) { restart(start); }
@@ -258,9 +290,11 @@ void AutoLevel::set_gains(double level_db) {
   if (balance_ == LevelBalance::music) {
     gains_.others = gain_factor(highest_level_target_db + knob_db_ - level_db);
     gains_.bins.fill(gains_.others);
+    gains_.hold_hits = true;
     return;
   }
   for (std::size_t k = 0; k < gains_.bins.size(); ++k) gains_.bins[k] = gain_factor(bin_gain_db(k));
+  gains_.hold_hits = true;
   // The bins the show does not read: as bins 7, 9 and 10 on average, the
   // band level's bins, about where the music's own balance has them.
   double band_balance_db = 0.0;

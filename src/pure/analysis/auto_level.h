@@ -186,6 +186,17 @@ inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // frames outside the music's silences from 0 to 8 per track (of 943 at
 // 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh).
 inline constexpr double dark_tint = 0.15;
+// A hit held (compute_levelled_spectrum): how far under the clamp its
+// least darkening bin reads, once it stands hit_ramp_db over it; and how far
+// below the gains its spectrum is read again, unclamped (a bin up to that
+// far over the clamp). A steeper ramp (hit_margin_db reached at 6 dB)
+// moves a Vorbis encoding's spectrum from the lossless one's by 0.34 at
+// most in tests/devices/audio/formats_test.cpp, against 0.30 without the
+// hold; this one leaves it at 0.30. Held from a reading of 0.8 on, rather
+// than the clamp, it moves it by 0.41.
+inline constexpr double hit_margin_db = 6.0;
+inline constexpr double hit_ramp_db = 12.0;
+inline constexpr double hit_headroom_db = 100.0;
 inline constexpr double highest_lift_db = 18.0;
 inline constexpr double lift_seconds = 0.3;
 inline constexpr double unlift_seconds = 4.0;
@@ -265,6 +276,9 @@ LevelStart level_start_for(const TrackLevel& track, int knob, LevelBalance balan
 struct LevelGains {
   std::array<float, level_bin_count> bins{};  // bins first_level_bin .. last_level_bin
   float others = 0.0f;
+  // Designed balance: a hit that the gains would put out at the clamp is
+  // held (compute_levelled_spectrum).
+  bool hold_hits = false;
 
   // The gain of spectrum bin `bin` (0 to spectrum_bins - 1).
   float of_bin(int bin) const {
@@ -280,6 +294,18 @@ struct LevelGains {
 // clamp at the lowest gain is there at any higher one). With one gain for all
 // bins this is the analyser's own result, to the bit. Leaves the analyser's
 // gain at the lowest.
+//
+// With `hold_hits`: the gains come from the blocks before, so a hit far
+// louder than they were (20 to 40 dB on real music) reads at the clamp in
+// bins 7, 9 and 10, whose (1 - S) factors then put out every colour of the
+// tint at the loudest moment. When those three all stand over the clamp,
+// the least of them by D dB, every bin comes down by D + hit_margin_db x
+// min(D / hit_ramp_db, 1): from D = hit_ramp_db on, the least of the three
+// reads hit_margin_db under the clamp and lets its colour show. The drop
+// grows from 0 with D, so music that differs a little (a lossy encoding of
+// it) reads a little differently, never a whole picture apart. Any spectrum
+// with one of the three under the clamp, which may still light a colour, is
+// left as it is.
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum);
 

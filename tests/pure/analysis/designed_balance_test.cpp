@@ -355,5 +355,58 @@ TEST(LevelledSpectrum, TakesEachBinsGain) {
   EXPECT_TRUE(std::all_of(levelled.begin(), levelled.end(), [](float bin) { return bin == 0.0f; }));
 }
 
+// A typical mix (10 dB less in the bins that light the colours) settled at
+// its designed balance; then its last window louder by a hit of 0 to 40 dB,
+// read at the gains of the blocks before it. Unheld, a hit from about 12 dB
+// on stands over the clamp in bins 7, 9 and 10 and puts every colour out;
+// held, a hit of 30 or 40 dB lights a colour to 0.4 or more, and a window
+// that leaves one of the three under the clamp reads the same either way.
+// The held picture moves with the hit smoothly: 0.5 dB more moves no bin by
+// more than 0.1, where the hold begins as anywhere else.
+TEST(LevelledSpectrum, AHitThatClampsEveryDarkeningBinIsHeldNotPutOut) {
+  BinDecibels typical{};
+  for (int k = first_level_bin; k <= last_level_bin; ++k) {
+    typical[k - first_level_bin] =
+        designed_level_db[k - first_level_bin] - 40.0 - (k <= last_lighting_bin ? 10.0 : 0.0);
+  }
+  const std::vector<float> samples = bin_mix(typical, 4.0);
+  AutoLevel level(LevelStart{replaygain_reference_gain_db, default_level_knob});
+  level.add(samples);
+  const LevelGains held = level.gains();
+  ASSERT_TRUE(held.hold_hits);
+  LevelGains unheld = held;
+  unheld.hold_hits = false;
+  SpectrumAnalyser analyser;
+  const auto read_hit = [&](double hit_db, const LevelGains& gains) {
+    std::vector<float> window(samples.end() - analysis_window, samples.end());
+    for (float& sample : window) sample *= static_cast<float>(std::pow(10.0, hit_db / 20.0));
+    Spectrum spectrum{};
+    compute_levelled_spectrum(analyser, window, gains, spectrum);
+    return spectrum;
+  };
+  const auto all_out = [](const Spectrum& spectrum) {
+    return spectrum[7] == 1.0f && spectrum[9] == 1.0f && spectrum[10] == 1.0f;
+  };
+
+  EXPECT_FALSE(all_out(read_hit(0.0, unheld)));
+  for (const double hit_db : {30.0, 40.0}) {
+    SCOPED_TRACE(hit_db);
+    EXPECT_TRUE(all_out(read_hit(hit_db, unheld)));
+    EXPECT_LT(brightest_colour(read_hit(hit_db, unheld)), 0.01);
+    EXPECT_GE(brightest_colour(read_hit(hit_db, held)), 0.4);
+  }
+  Spectrum before = read_hit(0.0, held);
+  for (double hit_db = 0.0; hit_db <= 40.0; hit_db += 0.5) {
+    const Spectrum plain = read_hit(hit_db, unheld), kept = read_hit(hit_db, held);
+    if (!all_out(plain)) {
+      ASSERT_EQ(std::memcmp(plain.data(), kept.data(), sizeof kept), 0) << "a hit of " << hit_db << " dB";
+    }
+    for (int bin = 0; bin < spectrum_bins; ++bin) {
+      ASSERT_NEAR(kept[bin], before[bin], 0.1) << "bin " << bin << ", a hit of " << hit_db << " dB";
+    }
+    before = kept;
+  }
+}
+
 }  // namespace
 }  // namespace vexmorine
