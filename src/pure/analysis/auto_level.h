@@ -184,7 +184,8 @@ inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // one band leaves the other colours lit, so it is not lifted; on the
 // stand-in the lift stays near 0. On 16 mastered tracks it takes the black
 // frames outside the music's silences from 0 to 8 per track (of 943 at
-// 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh).
+// 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh); with hits held
+// as well (compute_levelled_spectrum), to 0 to 4.
 inline constexpr double dark_tint = 0.15;
 // A hit held (compute_levelled_spectrum): how far under the clamp its
 // least darkening bin reads, once it stands hit_ramp_db over it; and how far
