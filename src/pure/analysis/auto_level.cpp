@@ -290,7 +290,7 @@ void AutoLevel::set_gains(double level_db) {
   if (balance_ == LevelBalance::music) {
     gains_.others = gain_factor(highest_level_target_db + knob_db_ - level_db);
     gains_.bins.fill(gains_.others);
-    gains_.hold_hits = true;
+    gains_.hold_hits = false;
     return;
   }
   for (std::size_t k = 0; k < gains_.bins.size(); ++k) gains_.bins[k] = gain_factor(bin_gain_db(k));

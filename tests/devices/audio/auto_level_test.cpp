@@ -215,6 +215,19 @@ TEST(AutoLevel, TheMusicsOwnBalanceIsOneGainForAllBins) {
   const LevelGains& gains = level.gains();
   for (const float gain : gains.bins) EXPECT_EQ(gain, gains.others);
   EXPECT_NEAR(20 * std::log10(gains.others), level_target_db(default_level_knob) - level.level_db(), 1e-4);
+
+  // A hit 40 dB over the music reads as the analyser gives it at that one
+  // gain, every bin at the clamp included: nothing is held.
+  std::vector<float> hit = music(-25.0, 3.0);
+  hit.erase(hit.begin(), hit.end() - analysis_window);
+  for (float& sample : hit) sample *= 100.0f;
+  SpectrumAnalyser analyser;
+  Spectrum levelled{}, at_one_gain{};
+  compute_levelled_spectrum(analyser, hit, gains, levelled);
+  analyser.set_gain(gains.others);
+  analyser.compute(hit, at_one_gain);
+  EXPECT_EQ(at_one_gain[7], 1.0f);
+  EXPECT_EQ(std::memcmp(levelled.data(), at_one_gain.data(), sizeof levelled), 0);
 }
 
 // The knob: whole numbers in its range only; each step aims higher.
