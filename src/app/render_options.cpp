@@ -163,8 +163,7 @@ void add_frame_options(OptionTable<RenderReading>& table) {
        .form = ValueForm::one,
        .value_name = "SECONDS|M:SS|s:N",
        .help = fill("with --music, the last moment written (default: the end of the show, {}~s, or of music "
-                    "longer than it), or "
-                    "s:N, the start of segment~N; with --listen, the length of the recording",
+                    "longer than it), or s:N, the start of segment~N; with --listen, the length of the recording",
                     {show_length}),
        .apply = store_time<&RenderOptions::to, true>});
   table.push_back({.name = "--level",

@@ -48,7 +48,7 @@ bool MusicFeed::has_next() {
 void MusicFeed::next(FrameTime& time, Spectrum& spectrum) {
   const double seconds = static_cast<double>(frame_) / fps_;
   time = {static_cast<float>(seconds - lap_start_), seconds};
-  spectrum = analyser_.spectrum_at(frame_time(frame_));
+  spectrum = analyser_.spectrum_at(static_cast<float>(seconds));
   ++frame_;
   if (music_end_ && time.show >= lap_seconds_) lap_start_ = static_cast<double>(frame_) / fps_;
 }

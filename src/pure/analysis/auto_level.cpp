@@ -32,6 +32,10 @@ float gain_factor(double gain_db) {
   return static_cast<float>(std::pow(10.0, std::clamp(gain_db, lowest_auto_gain_db, highest_auto_gain_db) / 20.0));
 }
 
+// The bins the band level is measured on (track_level.h): those whose
+// (1 - S) factors darken the tint's colours.
+constexpr std::array band_level_bins{7, 9, 10};
+
 // compute_levelled_spectrum's hold on hits: when bins 7, 9 and 10 all
 // stand at the clamp, the spectrum is read again hit_headroom_db lower,
 // where they do not, and every bin comes down by hit_drop_db(how far the
@@ -40,8 +44,7 @@ double hit_drop_db(double over_db) { return over_db + hit_margin_db * std::min(o
 
 void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains, float lowest,
               Spectrum& spectrum) {
-  constexpr std::array darkening_bins{7, 9, 10};
-  if (std::any_of(darkening_bins.begin(), darkening_bins.end(),
+  if (std::any_of(band_level_bins.begin(), band_level_bins.end(),
                   [&spectrum](int bin) { return spectrum[static_cast<std::size_t>(bin)] < 1.0f; })) {
     return;
   }
@@ -54,8 +57,8 @@ void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const 
   const auto unclamped = [&](int bin) {
     return quiet[static_cast<std::size_t>(bin)] * (double{gains.of_bin(bin)} / quiet_gain);
   };
-  double least = unclamped(darkening_bins[0]);
-  for (const int bin : darkening_bins) least = std::min(least, unclamped(bin));
+  double least = unclamped(band_level_bins[0]);
+  for (const int bin : band_level_bins) least = std::min(least, unclamped(bin));
   if (!(least > 1.0)) return;
   const double drop = std::pow(10.0, -hit_drop_db(decibels(least)) / 20.0);
   for (int bin = 0; bin < spectrum_bins; ++bin) {
@@ -63,9 +66,8 @@ void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const 
   }
 }
 
-// The bins the band level is measured on (track_level.h), and the mean of
-// their designed levels.
-constexpr std::array band_level_bins{7, 9, 10};
+// The mean of the designed levels of the bins the band level is measured
+// on.
 double designed_band_level_db() {
   double sum = 0.0;
   for (const int bin : band_level_bins) sum += designed_level_db[static_cast<std::size_t>(bin - first_level_bin)];
