@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/music_stream.h"
+#include "decoding/music_stream.h"
 
 namespace {
 

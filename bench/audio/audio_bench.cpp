@@ -19,10 +19,10 @@
 #include "analysis/channel_mix.h"
 #include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
-#include "audio/music_list.h"
-#include "audio/music_player.h"
-#include "audio/music_stream.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "decoding/music_list.h"
+#include "decoding/music_stream.h"
+#include "sound/music_player.h"
 
 namespace vexmorine {
 namespace {

@@ -26,9 +26,9 @@
 
 #include "analysis/auto_level.h"
 #include "analysis/spectrum_analyser.h"
-#include "audio/audio_capture.h"
-#include "audio/audio_device.h"
 #include "pulse_server.h"
+#include "sound/audio_capture.h"
+#include "sound/audio_device.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "analysis/auto_level.h"
-#include "audio/music_player.h"
 #include "process/clock.h"
+#include "sound/music_player.h"
 #include "terminal_show/terminal_platform.h"
 
 int main(int argc, char** argv) {

@@ -21,14 +21,13 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
 #include "app/render_options.h"
-#include "audio/audio_capture.h"
-#include "audio/music_analyser.h"
-#include "audio/music_list.h"
-#include "audio/music_sequence.h"
-#include "audio/track_form_scan.h"
 #include "capture/video_writer.h"
+#include "decoding/music_analyser.h"
+#include "decoding/music_list.h"
+#include "decoding/music_sequence.h"
+#include "decoding/track_form_scan.h"
+#include "decoding/track_level_scan.h"
 #include "files/frame_folder.h"
 #include "files/output_file.h"
 #include "headless/headless_platform.h"
@@ -38,6 +37,7 @@
 #include "show/frame_script.h"
 #include "show/show.h"
 #include "show/timeline.h"
+#include "sound/audio_capture.h"
 #include "text/visible_text.h"
 
 namespace vexmorine {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
-#include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "decoding/music_analyser.h"
+#include "decoding/track_level_scan.h"
 #include "headless/headless_platform.h"
 #include "headless/render_plan.h"
 #include "liveliness/liveliness.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
 #include "app/render_command.h"
-#include "audio/music_analyser.h"
 #include "composer/ogg_vorbis_encoder.h"
+#include "decoding/music_analyser.h"
+#include "decoding/track_level_scan.h"
 #include "headless/headless_platform.h"
 #include "scratch_folder.h"
 #include "show/show.h"

@@ -1,6 +1,7 @@
 # Runs every layer probe's compile command (from compile_commands.json) with
 # -fsyntax-only: a "sees" probe must compile, a "refuses" probe must fail
-# because its header is not found. Prints one line per probe, and every
+# because its header is not found, a "guarded" probe must stop at the pure
+# libraries' stand-in for an outside header. Prints one line per probe, and every
 # mismatch with the compiler's output.
 # Variables: COMPILE_COMMANDS (the file), PROBES (target|library|header|expectation,...).
 string(REPLACE "," ";" probes "${PROBES}")
@@ -38,6 +39,11 @@ foreach(probe IN LISTS probes)
   if(expectation STREQUAL "sees")
     set(held FALSE)
     if(status EQUAL 0)
+      set(held TRUE)
+    endif()
+  elseif(expectation STREQUAL "guarded")
+    set(held FALSE)
+    if(NOT status EQUAL 0 AND output MATCHES "a pure library includes no")
       set(held TRUE)
     endif()
   else()

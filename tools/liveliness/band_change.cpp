@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
+#include "decoding/track_level_scan.h"
 #include "liveliness/show_stream.h"
 #include "show/timeline.h"
 

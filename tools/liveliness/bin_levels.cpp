@@ -28,7 +28,7 @@
 
 #include "analysis/auto_level.h"
 #include "analysis/spectrum_analyser.h"
-#include "analysis/track_level.h"
+#include "decoding/track_level_scan.h"
 #include "liveliness/show_stream.h"
 
 namespace {

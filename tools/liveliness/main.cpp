@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
-#include "audio/music_analyser.h"
+#include "decoding/music_analyser.h"
+#include "decoding/track_level_scan.h"
 #include "liveliness/liveliness.h"
 #include "show/timeline.h"
 

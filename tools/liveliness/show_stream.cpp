@@ -5,7 +5,7 @@
 
 #include "analysis/auto_level.h"
 #include "analysis/channel_mix.h"
-#include "audio/music_sequence.h"
+#include "decoding/music_sequence.h"
 #include "show/timeline.h"
 
 namespace vexmorine::liveliness {

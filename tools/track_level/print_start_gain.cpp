@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "analysis/auto_level.h"
-#include "analysis/track_level.h"
+#include "decoding/track_level_scan.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

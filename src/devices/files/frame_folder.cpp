@@ -12,6 +12,7 @@
 
 #include "files/output_file.h"
 #include "process/process_signals.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 

@@ -188,8 +188,6 @@ std::optional<Identity> output_identity(const std::string& path, std::string& er
 
 }  // namespace
 
-std::string shown_path(const std::string& path) { return visible_text(path, visible_name_limit); }
-
 std::string path_failure(const std::string& path, const char* what, int error_number) {
   return shown_path(path) + ": " + what + ": " + std::strerror(error_number);
 }

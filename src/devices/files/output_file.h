@@ -129,7 +129,4 @@ bool write_whole(int descriptor, const void* data, std::size_t size);
 // "PATH: what: reason", the path as shown_path shows it.
 std::string path_failure(const std::string& path, const char* what, int error_number);
 
-// A path as shown in messages.
-std::string shown_path(const std::string& path);
-
 }  // namespace vexmorine

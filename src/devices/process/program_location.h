@@ -1,6 +1,6 @@
 #pragma once
 // Where the running program is, and whether a path names a file: what the
-// choice of music (audio/music_choice.h) asks of the system.
+// choice of music (music/music_choice.h) asks of the system.
 #include <string>
 
 namespace vexmorine {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "audio/music_analyser.h"
+#include "decoding/music_analyser.h"
 
 namespace vexmorine {
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/music_sequence.h"
 #include "capture/font_file.h"
 #include "capture/png_image.h"
+#include "decoding/music_sequence.h"
 #include "spectrum/spectrum.h"
+#include "text/visible_text.h"
 
 namespace vexmorine {
 

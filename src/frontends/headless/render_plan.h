@@ -40,7 +40,7 @@ inline constexpr double default_script_video_fps = 30;
 
 struct RenderOptions {
   std::string script, cells, ansi;
-  // --music: files, folders and playlists (audio/music_list.h), in order.
+  // --music: files, folders and playlists (decoding/music_list.h), in order.
   std::vector<std::string> music;
   std::string video, png, asciicast;
   std::string font = "8x8";
@@ -50,7 +50,7 @@ struct RenderOptions {
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
   std::optional<double> fps, from, to, at;
-  // --listen [SOURCE]: "" for the default source (audio/capture_source.h).
+  // --listen [SOURCE]: "" for the default source (music/capture_source.h).
   std::optional<std::string> listen;
   std::optional<int> level;             // the knob of the automatic level (analysis/auto_level.h)
   std::optional<LevelBalance> balance;  // the balance between the bins it gives

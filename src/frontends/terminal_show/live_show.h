@@ -12,7 +12,7 @@
 // ignored. Each of them is answered for 2 s by a line beside the picture,
 // where the terminal has room for one (terminal_platform.h), and so is each
 // track that starts. On a session bus, the desktop's media keys steer the
-// show too (mpris/media_keys.h). Music the user gave that is longer than the
+// show too (bus/media_keys.h). Music the user gave that is longer than the
 // show plays to its end, the show starting again meanwhile. The terminal
 // around the picture is cleared to the console's black.
 #include <optional>
@@ -25,7 +25,7 @@
 namespace vexmorine {
 
 struct LiveShowOptions {
-  std::vector<std::string> music_paths;  // --music (audio/music_list.h); none: as audio/music_choice.h chooses
+  std::vector<std::string> music_paths;  // --music (decoding/music_list.h); none: as music/music_choice.h chooses
   std::optional<ColourPath> colors;      // --colors; none: as COLORTERM says (terminal_codec/console_colours.h)
   int level = default_level_knob;        // the knob of the automatic level (analysis/auto_level.h)
   LevelBalance balance = LevelBalance::designed;  // the balance between the bins it gives
@@ -34,17 +34,17 @@ struct LiveShowOptions {
   bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
   bool fit = false;    // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
   // --shuffle: a list plays in an order drawn at the start, and in a new
-  // order each time it plays again (audio/music_sequence.h: shuffle_rounds);
+  // order each time it plays again (decoding/music_sequence.h: shuffle_rounds);
   // with --fit, in one order
   bool shuffle = false;
   double start = 0;  // --start: the show time (0 to below 471 s) where the first run and the music begin
-  // --listen [SOURCE]: follow a sound source (audio/audio_capture.h) instead
+  // --listen [SOURCE]: follow a sound source (sound/audio_capture.h) instead
   // of playing music; "" for the default source. The show then repeats.
   std::optional<std::string> listen;
 };
 
 // The whole live show in the terminal, after one line on standard output that
-// names the music chosen (audio/music_choice.h) or the source listened to;
+// names the music chosen (music/music_choice.h) or the source listened to;
 // returns the process exit code:
 // 0 at the end of the show and on Esc, 1 when standard output is not a
 // terminal or the terminal went away or the music given with --music cannot

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "analysis/auto_level.h"
-#include "audio/audio_capture.h"
-#include "audio/music_player.h"
 #include "show/timeline.h"
+#include "sound/audio_capture.h"
+#include "sound/music_player.h"
 #include "terminal/terminal.h"
 #include "terminal_show/show_notes.h"
 

@@ -54,7 +54,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mpris/media_keys.h"
+#include "bus/media_keys.h"
 #include "process/clock.h"
 #include "show/fitted_timeline.h"
 #include "show/show_platform.h"

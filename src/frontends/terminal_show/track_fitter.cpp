@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "audio/track_form_scan.h"
+#include "decoding/track_form_scan.h"
 
 namespace vexmorine {
 namespace {

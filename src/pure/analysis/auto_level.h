@@ -67,7 +67,7 @@
 //     release_seconds);
 //   - gain = 10^((level_target_db(knob) - L) / 20), clamped.
 //
-// How fast the loudness is followed (tests/devices/audio/auto_level_test.cpp
+// How fast the loudness is followed (tests/pure/analysis/auto_level_test.cpp
 // measures it, on music that steps after 8 s at one level):
 //   - designed balance, track_level_timing: a passage 20 dB quieter comes
 //     within 3 dB of its level in 2.5 s and within 1 dB in 7 s; 30 dB
@@ -192,7 +192,7 @@ inline constexpr double dark_tint = 0.15;
 // below the gains its spectrum is read again, unclamped (a bin up to that
 // far over the clamp). A steeper ramp (hit_margin_db reached at 6 dB)
 // moves a Vorbis encoding's spectrum from the lossless one's by 0.34 at
-// most in tests/devices/audio/formats_test.cpp, against 0.30 without the
+// most in tests/devices/decoding/formats_test.cpp, against 0.30 without the
 // hold; this one leaves it at 0.30. Held from a reading of 0.8 on, rather
 // than the clamp, it moves it by 0.41.
 inline constexpr double hit_margin_db = 6.0;

@@ -4,8 +4,8 @@
 // not an equaliser), so that the colours follow the music's timbre whatever
 // the loudness it was mastered at. The arithmetic (tags, band level, gain,
 // the scan's layout) is pure, in track_level.cpp, which the web page's build
-// compiles too; find_track_level, which decodes the file, is in
-// track_level_scan.cpp, native only.
+// compiles too; find_track_level, which decodes the file, is
+// decoding/track_level_scan.h, native only.
 //
 // The show reads bins 3 to 10 (130 to 470 Hz). Its tint multiplies each
 // colour by (1 - S[k + 1]) x S[k] (bins 7 and 6, 9 and 5, 10 and 4): the
@@ -115,10 +115,5 @@ TrackLevel measured_track_level(double band_level);
 // starts then, in seconds.
 bool scanned_in_excerpts(double duration_seconds);
 double scan_excerpt_start(double duration_seconds, int excerpt);
-
-// The level of the file at `path`: its ReplayGain tag when present,
-// otherwise one decoding pass. A file that cannot be opened gives
-// Source::none and gain 0 dB.
-TrackLevel find_track_level(const std::string& path);
 
 }  // namespace vexmorine

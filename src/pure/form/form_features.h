@@ -1,7 +1,7 @@
 #pragma once
 // What the form analysis measures of a track, as it is decoded: mono
 // samples in, two short series per stretch of audio out. Pure: the caller
-// decodes (audio/track_form_scan.cpp) and feeds the samples in any pieces.
+// decodes (decoding/track_form_scan.cpp) and feeds the samples in any pieces.
 //
 // Each stretch is a run of consecutive samples at one rate, starting at a
 // known time of the track: the whole track, or one excerpt of a long one.

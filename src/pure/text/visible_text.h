@@ -27,4 +27,7 @@ std::string visible_text(std::string_view bytes, std::size_t limit = visible_tex
 // 'bytes', made visible.
 std::string quoted(std::string_view bytes);
 
+// A path as messages show it: made visible, up to visible_name_limit.
+inline std::string shown_path(std::string_view path) { return visible_text(path, visible_name_limit); }
+
 }  // namespace vexmorine
