@@ -123,14 +123,20 @@ bool FlashAnalyser::close_frame(Measure& measure) {
   second.over = second.over || over;
   second.extended = second.extended || extended;
   const bool fails = over || extended;
-  if (fails) ++measure.tally.frames_failing;
+  if (fails) {
+    ++second.frames_failing;
+    ++measure.tally.frames_failing;
+  }
   return fails;
 }
 
 bool FlashAnalyser::end_frame() {
   const bool luminance_fails = close_frame(luminance_);
   const bool red_fails = close_frame(red_);
-  if (luminance_fails || red_fails) ++summary_.frames_failing;
+  if (luminance_fails || red_fails) {
+    ++summary_.frames_failing;
+    ++failing_in_second_;
+  }
   summary_.luminance = luminance_.tally;
   summary_.red = red_.tally;
   window_at_ = (window_at_ + 1) % luminance_.window.size();
@@ -153,12 +159,14 @@ void FlashAnalyser::close_second(Measure& measure, int index, FlashSecondCount& 
 bool FlashAnalyser::complete_second() {
   last_second_.index = summary_.seconds;
   last_second_.frames = frames_in_second_;
+  last_second_.frames_failing = failing_in_second_;
   close_second(luminance_, last_second_.index, last_second_.luminance);
   close_second(red_, last_second_.index, last_second_.red);
   summary_.luminance = luminance_.tally;
   summary_.red = red_.tally;
   ++summary_.seconds;
   frames_in_second_ = 0;
+  failing_in_second_ = 0;
   return true;
 }
 

@@ -137,9 +137,10 @@ constexpr bool is_saturated_red(LinearRgb colour) {
 
 // One kind of flash (general or red) over one second, or over the show.
 struct FlashSecondCount {
-  int transitions = 0;    // the largest count of one window ending in the second
-  bool over = false;      // a window ending in it holds 7 or more
-  bool extended = false;  // one of its frames fails by extended flashing
+  int transitions = 0;     // the largest count of one window ending in the second
+  bool over = false;       // a window ending in it holds 7 or more
+  bool extended = false;   // one of its frames fails by extended flashing
+  int frames_failing = 0;  // its frames that fail
 };
 
 struct FlashSecond {
@@ -147,6 +148,7 @@ struct FlashSecond {
   int frames = 0;  // frames_per_second, or fewer for the last
   FlashSecondCount luminance;
   FlashSecondCount red;
+  int frames_failing = 0;  // by luminance or red or both
   bool fails() const { return luminance.over || luminance.extended || red.over || red.extended; }
 };
 
@@ -235,6 +237,7 @@ class FlashAnalyser {
   std::int64_t extended_frames_;
   std::int64_t frame_ = 0;
   int frames_in_second_ = 0;
+  int failing_in_second_ = 0;
   std::size_t window_at_ = 0;
   std::vector<Run> luminance_runs_;
   std::vector<Run> red_runs_;

@@ -177,13 +177,18 @@ TEST(FlashSeconds, AreReportedAsTheyCompleteWithThePartialLastOneAtTheEnd) {
   const Analysed result = analyse(frames_for(6.5), still_flash_still);
   ASSERT_EQ(result.seconds.size(), 7u);
   const bool over[] = {false, false, true, true, true, false, false};
+  std::int64_t frames_failing = 0;
   for (std::size_t second = 0; second < result.seconds.size(); ++second) {
     SCOPED_TRACE(::testing::Message() << "second " << second);
     EXPECT_EQ(result.seconds[second].index, static_cast<int>(second));
     EXPECT_EQ(result.seconds[second].frames, second < 6 ? fps : fps / 2);
     EXPECT_EQ(result.seconds[second].luminance.over, over[second]);
     EXPECT_EQ(result.seconds[second].fails(), over[second]);
+    EXPECT_EQ(result.seconds[second].frames_failing > 0, over[second]);
+    EXPECT_EQ(result.seconds[second].frames_failing, result.seconds[second].luminance.frames_failing);
+    frames_failing += result.seconds[second].frames_failing;
   }
+  EXPECT_EQ(frames_failing, result.summary.frames_failing);
   EXPECT_EQ(result.summary.seconds, 7);
   EXPECT_EQ(result.summary.frames, frames_for(6.5));
   EXPECT_EQ(result.summary.luminance.seconds_over, 3);
