@@ -4,17 +4,6 @@
 #include <cmath>
 
 namespace vexmorine {
-namespace {
-
-// A run's phase (flash_analyser.h, "Runs" and "Together").
-constexpr std::uint8_t building = 0;  // not at the threshold yet
-constexpr std::uint8_t with = 1;      // made its transition, counts with the others
-constexpr std::uint8_t spent = 2;     // made its transition, no longer counts
-
-// Index of the `with` count for a direction: 0 falling, 1 rising.
-constexpr int side(std::int8_t direction) { return direction > 0 ? 1 : 0; }
-
-}  // namespace
 
 double linear_from_srgb(double channel) {
   if (channel <= srgb_linear_limit) return channel / srgb_linear_slope;
@@ -26,7 +15,6 @@ FlashAnalyser::FlashAnalyser(int elements, int frames_per_second)
       frames_per_second_(std::max(1, frames_per_second)),
       area_elements_(static_cast<int>(std::ceil(elements_ * flash_area_share))),
       build_up_frames_(std::llround(build_up_seconds * frames_per_second_)),
-      together_frames_(std::llround(together_seconds * frames_per_second_)),
       extended_frames_(static_cast<std::int64_t>(extended_flashing_seconds) * frames_per_second_),
       luminance_runs_(static_cast<std::size_t>(elements_)),
       red_runs_(static_cast<std::size_t>(elements_)),
@@ -37,32 +25,28 @@ FlashAnalyser::FlashAnalyser(int elements, int frames_per_second)
 }
 
 template <bool red>
-void FlashAnalyser::update_run(Run& run, Measure& measure, float value, bool saturated) {
+void FlashAnalyser::update_run(Run& run, Measure& measure, float value, bool saturated) const {
   if (frame_ == 0) {
-    run = Run{value, value, 0, 0, building, saturated, saturated};
+    run = Run{value, value, 0, 0, false, saturated, saturated};
     return;
   }
   const float change = value - run.last;
   const std::int8_t step = change > 0.0f ? 1 : (change < 0.0f ? -1 : 0);
   if (step != 0 && step == -run.direction) {
     // The value turned: a new run starts from the previous frame's value.
-    if (run.phase == with) --measure.with[side(run.direction)];
-    run = Run{run.last, run.last, frame_ - 1, step, building, run.last_red, run.last_red};
+    run = Run{run.last, run.last, frame_ - 1, step, false, run.last_red, run.last_red};
   } else {
     if (run.direction == 0) run.direction = step;
-    if (run.phase == building && frame_ - run.mark > build_up_frames_) {
+    if (!run.counted && frame_ - run.start_frame > build_up_frames_) {
       // Too slow to be a transition: start again from where it stands.
       run.start = run.last;
       run.start_red = run.last_red;
-      run.mark = frame_ - 1;
-    } else if (run.phase == with && frame_ - run.mark >= together_frames_) {
-      --measure.with[side(run.direction)];
-      run.phase = spent;
+      run.start_frame = frame_ - 1;
     }
   }
   run.last = value;
   run.last_red = saturated;
-  if (run.phase != building || run.direction == 0) return;
+  if (run.counted || run.direction == 0) return;
 
   const float extent = run.direction > 0 ? value - run.start : run.start - value;
   bool transition;
@@ -72,9 +56,8 @@ void FlashAnalyser::update_run(Run& run, Measure& measure, float value, bool sat
     transition = extent >= general_transition_change && std::min(run.start, value) < general_darker_state_below;
   }
   if (transition) {
-    run.phase = with;
-    run.mark = frame_;
-    ++measure.with[side(run.direction)];
+    run.counted = true;
+    ++measure.made[run.direction > 0 ? 1 : 0];
   }
 }
 
@@ -97,18 +80,41 @@ bool FlashAnalyser::add_frame_srgb(std::span<const std::uint8_t> rgb) {
   return add_frame(converted_);
 }
 
-bool FlashAnalyser::close_frame(Measure& measure) {
-  // At most one picture transition a frame: a quarter or more of the picture
-  // newly with a transition in one direction.
-  bool transition = false;
+bool FlashAnalyser::picture_transition(Measure& measure) const {
+  bool reached[2] = {false, false};
   for (int direction = 0; direction < 2; ++direction) {
-    if (measure.with[direction] >= area_elements_) {
-      transition = transition || !measure.latched[direction];
-      measure.latched[direction] = true;
-    } else {
-      measure.latched[direction] = false;
+    const int made = measure.made[direction];
+    const int other = measure.made[1 - direction];
+    int& added_up = measure.added_up[direction];
+    if (made > other) {
+      if (added_up == 0 || frame_ - measure.adding_since[direction] > build_up_frames_) {
+        added_up = 0;
+        measure.adding_since[direction] = frame_;
+      }
+      added_up += made;
+    } else if (made > 0 || other > 0) {
+      added_up = 0;  // the other direction won, or neither did
+    }
+    reached[direction] = made >= area_elements_ || added_up >= area_elements_;
+    if (reached[direction]) added_up = 0;
+  }
+  measure.made[0] = measure.made[1] = 0;
+
+  if (reached[0] && reached[1]) {
+    measure.last_direction = -1;
+    return true;
+  }
+  for (int direction = 0; direction < 2; ++direction) {
+    if (reached[direction] && measure.last_direction != direction) {
+      measure.last_direction = direction;
+      return true;
     }
   }
+  return false;
+}
+
+bool FlashAnalyser::close_frame(Measure& measure) {
+  const bool transition = picture_transition(measure);
   std::uint8_t& oldest = measure.window[window_at_];
   measure.window_count += (transition ? 1 : 0) - oldest;
   oldest = transition ? 1 : 0;
@@ -139,7 +145,7 @@ bool FlashAnalyser::end_frame() {
   }
   summary_.luminance = luminance_.tally;
   summary_.red = red_.tally;
-  window_at_ = (window_at_ + 1) % luminance_.window.size();
+  window_at_ = (window_at_ + 1) % static_cast<std::size_t>(frames_per_second_);
   ++frame_;
   ++summary_.frames;
   ++frames_in_second_;

@@ -53,29 +53,37 @@
 //     (build_up_seconds) of its start; one that has not starts again from
 //     where it stands. So a fade slower than 0.1 a second is no transition,
 //     and two small steps seconds apart do not add up to one.
-//   - Together. An element that made a transition stays "with" it for one
-//     second (together_seconds) or until its value turns, whichever comes
-//     first. The picture makes a transition in the frame where the elements
-//     with an up (or a down) transition grow to a quarter of the picture or
-//     more; it makes another in that direction only after they have fallen
-//     below a quarter. Elements in the same frame count together, and so do
-//     elements that get there over several frames in the same direction. At
-//     most one picture transition is counted per frame, even when one
-//     quarter goes up while another goes down.
-//   - Windows. The transitions of the last second of frames (one window per
-//     frame, ending at it; frames_per_second frames long) are counted. A
-//     frame fails when its window holds 7 or more, or when it lies 5 s or
-//     more into an unbroken run of frames whose windows hold 4 or more (an
-//     extended failure: one per such run, from its 5 s on).
+//   - Together. The picture makes a transition in a direction when, in one
+//     frame, a quarter of its elements or more make a transition in that
+//     direction; or when their transitions add up to a quarter over
+//     consecutive frames in which that direction wins (more elements make a
+//     transition that way than the other), within build_up_seconds. A frame
+//     where the other direction wins, or as many go each way, ends the
+//     adding up; a frame without transitions leaves it be. So a change that
+//     reaches the elements a frame or two apart counts once, and cells that
+//     twinkle out of step, as many up as down, count as no change of the
+//     picture. At most one picture transition is counted per frame (one
+//     quarter may go up while another goes down: a coarse pattern swapping
+//     its halves), and the picture's transitions alternate: a flash is a
+//     pair of opposing transitions, so the picture brightening part after
+//     part is one transition, not one per part.
+//   - Windows. A frame's window holds the picture transitions of the last
+//     second of frames, ending at it (frames_per_second frames).
+//     A frame fails when its window holds 7 or more, or when it lies 5 s
+//     or more into an unbroken run of frames whose windows hold 4 or more
+//     (an extended failure: one per such run, failing from its 5 s on).
 //   - Seconds. Second s holds frames s x fps to (s + 1) x fps - 1. Its count
 //     is the largest window count among its frames; it is over the threshold
 //     when one of its frames' windows holds 7 or more, and extended when one
 //     of its frames fails by extended flashing.
 //
-// Limits of the model: a flash in two parts, each under a quarter, in
-// opposite phase (a coarse checkerboard whose halves swap) is no picture
-// transition; elements flashing out of step with one another count only
-// where they move together.
+// Limits of the model: an element is the finest detail it sees, and its
+// colour the average over it; the picture stands for the 10 degree field,
+// so a small flashing part of a large screen counts by its share of the
+// picture, not of the field. Two parts each under a quarter that flash in
+// opposite phase are no picture transition, although together they cover
+// more than a quarter; nor are cells that each flicker faster than the
+// threshold out of step with one another.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -106,10 +114,8 @@ inline constexpr int failing_transitions_per_second = 7;   // more than 3 flashe
 inline constexpr int extended_transitions_per_second = 4;  // 2 flashes or more
 inline constexpr int extended_flashing_seconds = 5;
 
-// Our choices, above: how long a transition may take to build up, and how
-// long elements that made one count together.
+// Our choice, above: how long a transition may take to build up.
 inline constexpr double build_up_seconds = 1.0;
-inline constexpr double together_seconds = 1.0;
 
 struct LinearRgb {
   float r, g, b;  // linear light, 0..1
@@ -137,7 +143,7 @@ constexpr bool is_saturated_red(LinearRgb colour) {
 
 // One kind of flash (general or red) over one second, or over the show.
 struct FlashSecondCount {
-  int transitions = 0;     // the largest count of one window ending in the second
+  int transitions = 0;     // the most picture transitions of one window ending in the second
   bool over = false;       // a window ending in it holds 7 or more
   bool extended = false;   // one of its frames fails by extended flashing
   int frames_failing = 0;  // its frames that fail
@@ -200,19 +206,19 @@ class FlashAnalyser {
   struct Run {
     float start = 0.0f;  // the value where the run started
     float last = 0.0f;   // the value at the previous frame
-    // While building up, the frame the run started; after its transition,
-    // the frame of the transition.
-    std::int64_t mark = 0;
+    std::int64_t start_frame = 0;
     std::int8_t direction = 0;  // +1 rising, -1 falling, 0 not moved yet
-    std::uint8_t phase = 0;     // building, with (counting together), spent
+    bool counted = false;       // the run has made its transition
     bool start_red = false;     // saturated red at the start (red runs)
     bool last_red = false;      // saturated red at the previous frame
   };
 
   // One measure's picture transitions, windows and extended runs.
   struct Measure {
-    int with[2] = {0, 0};  // elements with a falling, rising transition
-    bool latched[2] = {false, false};
+    int made[2] = {0, 0};      // element transitions this frame, falling and rising
+    int added_up[2] = {0, 0};  // over consecutive frames that direction won
+    std::int64_t adding_since[2] = {0, 0};
+    int last_direction = -1;           // of the last picture transition: 0, 1, or -1 for none or both
     std::vector<std::uint8_t> window;  // picture transitions of the last second, a ring
     int window_count = 0;
     std::int64_t streak = 0;  // frames in a row with window_count >= 4
@@ -221,9 +227,10 @@ class FlashAnalyser {
   };
 
   template <bool red>
-  void update_run(Run& run, Measure& measure, float value, bool saturated);
-  // Counts the frame's picture transition in the window; true when the
-  // frame fails.
+  void update_run(Run& run, Measure& measure, float value, bool saturated) const;
+  // Whether the picture made a transition this frame.
+  bool picture_transition(Measure& measure) const;
+  // Counts the frame in the window; true when the frame fails.
   bool close_frame(Measure& measure);
   static void close_second(Measure& measure, int index, FlashSecondCount& out);
   bool end_frame();
@@ -233,12 +240,11 @@ class FlashAnalyser {
   int frames_per_second_;
   int area_elements_;  // a quarter of the elements, rounded up
   std::int64_t build_up_frames_;
-  std::int64_t together_frames_;
   std::int64_t extended_frames_;
   std::int64_t frame_ = 0;
   int frames_in_second_ = 0;
   int failing_in_second_ = 0;
-  std::size_t window_at_ = 0;
+  std::size_t window_at_ = 0;  // this frame's place in the windows' rings
   std::vector<Run> luminance_runs_;
   std::vector<Run> red_runs_;
   Measure luminance_;
