@@ -132,7 +132,7 @@ constexpr float relative_luminance(LinearRgb colour) {
 // for pure red.
 constexpr float red_measure(LinearRgb colour) {
   const float excess = colour.r - colour.g - colour.b;
-  return excess > 0.0f ? excess * red_measure_scale : 0.0f;
+  return (excess > 0.0f ? excess : 0.0f) * red_measure_scale;
 }
 
 // R / (R + G + B) >= 0.8; black is not red.
@@ -202,15 +202,20 @@ class FlashAnalyser {
   int frames_per_second() const { return frames_per_second_; }
 
  private:
-  // An element's run of one measure (see above).
-  struct Run {
-    float start = 0.0f;  // the value where the run started
-    float last = 0.0f;   // the value at the previous frame
-    std::int64_t start_frame = 0;
-    std::int8_t direction = 0;  // +1 rising, -1 falling, 0 not moved yet
-    bool counted = false;       // the run has made its transition
-    bool start_red = false;     // saturated red at the start (red runs)
-    bool last_red = false;      // saturated red at the previous frame
+  // The runs of one measure (see above), element by element, as arrays of
+  // each field, all of 32 bits: the update is one pass of selections,
+  // without branches, that the compiler can vectorise.
+  struct Runs {
+    std::vector<float> start;  // the value where the run started
+    std::vector<float> last;   // the value at the previous frame
+    // The frame the run started, modulo 2^32: only a run that has not made
+    // its transition reads it, and that one is never older than
+    // build_up_frames_ + 1.
+    std::vector<std::uint32_t> start_frame;
+    std::vector<std::int32_t> direction;  // +1 rising, -1 falling, 0 not moved yet
+    std::vector<std::int32_t> counted;    // 1: the run has made its transition
+    std::vector<std::int32_t> start_red;  // 1: saturated red at the start (red runs)
+    std::vector<std::int32_t> last_red;   // 1: saturated red at the previous frame
   };
 
   // One measure's picture transitions, windows and extended runs.
@@ -226,8 +231,11 @@ class FlashAnalyser {
     FlashTally tally;
   };
 
+  void set_up(Runs& runs) const;
+  // The element's value of each measure this frame, into values_.
+  void measure_frame(std::span<const LinearRgb> colours);
   template <bool red>
-  void update_run(Run& run, Measure& measure, float value, bool saturated) const;
+  void update_runs(Runs& runs, Measure& measure, const std::vector<float>& values);
   // Whether the picture made a transition this frame.
   bool picture_transition(Measure& measure) const;
   // Counts the frame in the window; true when the frame fails.
@@ -245,8 +253,12 @@ class FlashAnalyser {
   int frames_in_second_ = 0;
   int failing_in_second_ = 0;
   std::size_t window_at_ = 0;  // this frame's place in the windows' rings
-  std::vector<Run> luminance_runs_;
-  std::vector<Run> red_runs_;
+  Runs luminance_runs_;
+  Runs red_runs_;
+  // This frame's values: relative luminance, red measure, saturated red.
+  std::vector<float> luminance_values_;
+  std::vector<float> red_values_;
+  std::vector<std::int32_t> saturated_;
   Measure luminance_;
   Measure red_;
   float srgb_to_linear_[256];
