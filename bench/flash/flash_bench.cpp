@@ -9,12 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <vector>
 
-#include "capture/font_file.h"
 #include "flash/console_light.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -66,20 +63,23 @@ const std::vector<ConsoleFrame>& show_frames() {
   return frames;
 }
 
-CellGlyphs load_glyphs() {
-  PsfFont font;
-  std::string error;
-  if (!load_font_file(font_path_for("8x8"), font, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
+// 8 x 8 glyphs whose ink grows with the byte: the cost per frame does not
+// depend on the glyphs' shapes, only on the cells.
+CellGlyphs synthetic_glyphs() {
+  CellGlyphs glyphs;
+  glyphs.width = 8;
+  glyphs.height = 8;
+  glyphs.ink.assign(256 * 64, 0);
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    for (std::size_t pixel = 0; pixel < byte % 65; ++pixel) glyphs.ink[byte * 64 + pixel] = 1;
   }
-  return build_cell_glyphs(font);
+  return glyphs;
 }
 
 // Cells to colours to the analyser: what vexmorine_flash_check does per frame.
 void BM_flash_check_frame(benchmark::State& state) {
   const std::vector<ConsoleFrame>& frames = show_frames();
-  const ConsoleLight light(load_glyphs());
+  const ConsoleLight light(synthetic_glyphs());
   FlashAnalyser analyser(ConsoleLight::cells, fps);
   std::vector<LinearRgb> colours(ConsoleLight::cells);
   std::size_t next = 0;
@@ -97,7 +97,7 @@ BENCHMARK(BM_flash_check_frame)->Unit(benchmark::kMicrosecond);
 // The analyser alone, on the same frames already in linear light.
 void BM_flash_analyser_frame(benchmark::State& state) {
   const std::vector<ConsoleFrame>& frames = show_frames();
-  const ConsoleLight light(load_glyphs());
+  const ConsoleLight light(synthetic_glyphs());
   std::vector<std::vector<LinearRgb>> colours(frames.size(), std::vector<LinearRgb>(ConsoleLight::cells));
   for (std::size_t index = 0; index < frames.size(); ++index) {
     light.convert(frames[index].chars.data(), frames[index].attrs.data(),
