@@ -10,7 +10,9 @@
 // does not know what the elements are; console_light.h turns the console
 // picture into one element per cell.
 //
-// Definitions followed, and where each is coded:
+// Definitions followed (the constants below; relative_luminance,
+// linear_from_srgb, red_measure and is_saturated_red code the measures,
+// FlashAnalyser the rest):
 //   W3C, Web Content Accessibility Guidelines (WCAG) 2.2, success criterion
 //   2.3.1 "Three Flashes or Below Threshold", and its definitions of
 //   "relative luminance" and "general flash and red flash thresholds";
@@ -21,7 +23,6 @@
 //     c <= 0.04045, else ((c + 0.055) / 1.055) ^ 2.4; then
 //     L = 0.2126 R + 0.7152 G + 0.0722 B, 0 (black) to 1 (white). WCAG 2.0
 //     printed the threshold as 0.03928: no 8-bit value lies between the two.
-//     (relative_luminance, linear_from_srgb.)
 //   - A general transition: a change of relative luminance of at least 0.1
 //     where the darker of the two states is below 0.8 (BT.1702: 20 cd/m2
 //     with the darker state under 160 cd/m2, on its 200 cd/m2 reference
@@ -38,7 +39,8 @@
 //   - The threshold: more than three flashes, that is 7 or more
 //     transitions, in any one second fails (WCAG, BT.1702).
 //   - Extended flashing: 4 to 6 transitions a second (2 to 3 flashes) for 5 s
-//     or more also fails, as the broadcasters' checkers report it.
+//     or more also fails. Neither WCAG nor BT.1702 defines it: it is the
+//     broadcasters' practice, which their flash checkers report.
 //
 // How the definitions are applied, element by element and frame by frame
 // (luminance and the red measure alike, each on its own):
