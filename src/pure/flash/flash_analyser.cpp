@@ -30,9 +30,9 @@ struct Made {
 // ramps"), written as selections on 32-bit values rather than branches: the
 // picture's changes are too irregular for a branch predictor, and the loop
 // vectorises. Conditions are masks (mask, choose above), joined by `&` and
-// `|` without branching; the flags stored are 0 or 1. The
-// arrays never overlap: __restrict (which every compiler of ours knows) says
-// so, so that the loop needs no check of it at run time.
+// `|` without branching; the flags stored are 0 or 1. The arrays never
+// overlap: __restrict (which every compiler of ours knows) says so, so that
+// the loop needs no check of it at run time.
 template <bool red>
 Made advance_runs(std::size_t size, const float* __restrict value_of, const std::int32_t* __restrict saturated,
                   float* __restrict start, float* __restrict last, std::uint32_t* __restrict start_frame,
