@@ -47,7 +47,7 @@ std::vector<PlacementCase> placement_cases() {
     // near cut 10 is left alone, and the cuts between keep their proportions.
     PlacementCase c{"a_strong_boundary_takes_the_nearest_cut", {}, {}};
     c.form.length = 240;
-    c.form.boundaries = {{stretched[6] + 3.0, 1.0}, {stretched[10] + 4.0, anchor_threshold / 2}};
+    c.form.boundaries = {{stretched[6] + 3.0, 1.0}, {stretched[10] + 4.0, boundary_floor / 2}};
     c.expected = {{6, stretched[6] + 3.0}};
     c.avoided = {stretched[10] + 4.0};
     cases.push_back(c);
@@ -94,7 +94,8 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
     shortest_stretched = std::min(shortest_stretched,
                                   stretched[static_cast<std::size_t>(s + 1)] - stretched[static_cast<std::size_t>(s)]);
   }
-  const double shortest = std::min(shortest_segment_seconds, shortest_stretched * short_track_share);
+  const double shortest =
+      std::max(fewest_segment_seconds, std::min(shortest_segment_seconds, shortest_stretched * short_track_share));
   for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], shortest - 1e-9) << "segment " << i;
   for (const auto& [cut, time] : c.expected)
     EXPECT_NEAR(cuts[static_cast<std::size_t>(cut)], time, 1e-9) << "cut " << cut;
