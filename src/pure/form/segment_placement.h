@@ -24,12 +24,13 @@
 //
 // How the weights were chosen: a strong boundary must win over the
 // proportions wherever it lies. Putting a cut in the middle of the longest
-// scaled segment (50.77 s of 471) costs at most about 0.9 when one cut
-// moves, and the programme spreads the move over the segments around it,
-// so a strength 0.5 boundary (a join between two pieces measures 0.5 to 1
-// on the calibration medleys) pays boundary_weight x 0.5 = 1.5; a boundary
-// under boundary_floor is the music's texture, not a change. A beat is only
-// worth a small move: beat_weight x 1 pays for moving a cut about 1.5 s
+// scaled segment (50.77 s of 471) costs about 0.9 when one cut moves, less
+// when the programme spreads the move over the segments around it. The
+// joins of medleys of eight pieces (four corpora, hard and crossfaded)
+// measure 0.2 to 1, most of them 0.25 to 0.6, so a boundary of 0.2 must
+// pay more than that: boundary_weight x 0.2 = 1.2. Under boundary_floor a
+// novelty peak is the music's texture, not a change. A beat is worth a
+// small move only: beat_weight x 1 pays for moving a cut about 1.5 s
 // between two 20 s segments, as the snapping of the first placement did.
 // Every strong boundary gets a cut unless two lie closer than `shortest`,
 // or there are more strong boundaries than cuts.
@@ -48,7 +49,7 @@
 namespace vexmorine {
 
 inline constexpr double boundary_floor = 0.2;
-inline constexpr double boundary_weight = 3.0;
+inline constexpr double boundary_weight = 6.0;
 inline constexpr double beat_weight = 0.05;
 inline constexpr double grid_seconds = 0.5;
 inline constexpr int grid_points = 1000;

@@ -106,6 +106,40 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
   EXPECT_EQ(cuts_of(c.form), cuts);
 }
 
+struct ShortCase {
+  std::string name;
+  double length;
+};
+
+void PrintTo(const ShortCase& short_case, std::ostream* out) { *out << short_case.name; }
+
+class TooShort : public ::testing::TestWithParam<ShortCase> {};
+
+// Music too short for 17 segments of fewest_segment_seconds gets the finale
+// alone: every earlier cut at 0, one segment that ends with the music.
+TEST_P(TooShort, GetsTheFinaleAlone) {
+  TrackForm form;
+  form.length = GetParam().length;
+  const std::vector<double> cuts = cuts_of(form);
+  ASSERT_EQ(cuts.size(), static_cast<std::size_t>(segment_count + 1));
+  for (int cut = 0; cut < segment_count; ++cut) EXPECT_EQ(cuts[static_cast<std::size_t>(cut)], 0.0) << cut;
+  EXPECT_EQ(cuts.back(), form.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, TooShort,
+                         ::testing::Values(ShortCase{"six_samples", 6.0 / 44100}, ShortCase{"one_second", 1.0},
+                                           ShortCase{"just_under", finale_only_below(segment_count) - 0.001}),
+                         [](const ::testing::TestParamInfo<ShortCase>& param_info) { return param_info.param.name; });
+
+// Music just long enough for every segment: none shorter than a second.
+TEST(Placement, MusicJustLongEnoughKeepsEverySegmentASecond) {
+  TrackForm form;
+  form.length = finale_only_below(segment_count);
+  const std::vector<double> cuts = cuts_of(form);
+  for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], fewest_segment_seconds - 1e-9) << i;
+  EXPECT_EQ(cuts.back(), form.length);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, Placement, ::testing::ValuesIn(placement_cases()),
                          [](const ::testing::TestParamInfo<PlacementCase>& param_info) {
                            return param_info.param.name;
