@@ -293,9 +293,8 @@ std::string apply_config(const ConfigText& config, const std::vector<std::string
   }
   // --listen on the command line replaces the file's music and --fit, as
   // --music and --fit there replace its --listen.
-  std::string message =
-      apply_config_lines(live_option_table(), config.path, lines, given,
-                         {{"--music", "--listen"}, {"--fit", "--listen"}}, request);
+  std::string message = apply_config_lines(live_option_table(), config.path, lines, given,
+                                           {{"--music", "--listen"}, {"--fit", "--listen"}}, request);
   if (!message.empty() || std::find(given.begin(), given.end(), "--music") != given.end()) return message;
   for (const ConfigLine& line : lines) {
     if (line.name == "--music" && !request.options.music_paths.empty()) {
@@ -341,8 +340,8 @@ LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigTe
   }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
-    message = conflict_message("--listen follows a sound source and --music plays files: give one of them",
-                               "--listen", "--music", config, given);
+    message = conflict_message("--listen follows a sound source and --music plays files: give one of them", "--listen",
+                               "--music", config, given);
   }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.fit && request.options.listen) {
     message = conflict_message("--fit fits the show to music files, not to a sound source listened to", "--fit",

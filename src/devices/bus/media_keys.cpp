@@ -44,12 +44,14 @@ struct MediaKeys::Bus {
   sd_bus_slot* root_slot = nullptr;
   sd_bus_slot* player_slot = nullptr;
   sd_bus_slot* name_slot = nullptr;
+  sd_bus_slot* signal_slot = nullptr;
   std::deque<MediaCommand> commands;
   MediaState state;
   const std::int64_t* position = nullptr;
   std::string* bus_name = nullptr;
 
   ~Bus() {
+    sd_bus_slot_unref(signal_slot);
     sd_bus_slot_unref(name_slot);
     sd_bus_slot_unref(player_slot);
     sd_bus_slot_unref(root_slot);
@@ -58,15 +60,30 @@ struct MediaKeys::Bus {
   }
 
   static int command(sd_bus_message* message, void* userdata, sd_bus_error*) {
-    auto& self = *static_cast<Bus*>(userdata);
-    const std::string_view member = sd_bus_message_get_member(message);
-    if (member == "PlayPause") self.commands.push_back(MediaCommand::play_pause);
-    if (member == "Play") self.commands.push_back(MediaCommand::play);
-    if (member == "Pause") self.commands.push_back(MediaCommand::pause);
-    if (member == "Stop" || member == "Quit") self.commands.push_back(MediaCommand::stop);
-    if (member == "Next") self.commands.push_back(MediaCommand::next);
-    if (member == "Previous") self.commands.push_back(MediaCommand::previous);
+    static_cast<Bus*>(userdata)->take_command(sd_bus_message_get_member(message));
     return handled(message);
+  }
+
+  // `dbus-send --dest=... PlayPause` without --type sends a signal to the
+  // show rather than a call, and key bindings are often written so: the
+  // player's methods sent as signals to the show act as the calls do.
+  static int command_signal(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    if (!sd_bus_message_is_signal(message, player_interface, nullptr) ||
+        sd_bus_message_get_destination(message) == nullptr || sd_bus_message_get_path(message) == nullptr ||
+        std::string_view(sd_bus_message_get_path(message)) != object_path) {
+      return 0;
+    }
+    static_cast<Bus*>(userdata)->take_command(sd_bus_message_get_member(message));
+    return 1;
+  }
+
+  void take_command(std::string_view member) {
+    if (member == "PlayPause") commands.push_back(MediaCommand::play_pause);
+    if (member == "Play") commands.push_back(MediaCommand::play);
+    if (member == "Pause") commands.push_back(MediaCommand::pause);
+    if (member == "Stop" || member == "Quit") commands.push_back(MediaCommand::stop);
+    if (member == "Next") commands.push_back(MediaCommand::next);
+    if (member == "Previous") commands.push_back(MediaCommand::previous);
   }
 
   // Raise, Seek, SetPosition and OpenUri: taken, and nothing done.
@@ -301,6 +318,7 @@ bool MediaKeys::start() {
   if (sd_bus_add_object_vtable(bus->bus, &bus->root_slot, object_path, root_interface, root_vtable, bus.get()) < 0 ||
       sd_bus_add_object_vtable(bus->bus, &bus->player_slot, object_path, player_interface, player_vtable, bus.get()) <
           0 ||
+      sd_bus_add_filter(bus->bus, &bus->signal_slot, Bus::command_signal, bus.get()) < 0 ||
       sd_bus_request_name_async(bus->bus, &bus->name_slot, own_name, 0, Bus::name_answered, bus.get()) < 0) {
     return false;
   }

@@ -16,8 +16,10 @@
 // flushing what is left to send, so a bus that stopped answering (a
 // frozen dbus-daemon) never holds the show, at its start or its end.
 //
-// Every method acts whether or not its caller wants a reply (a desktop's
-// key binding usually sends PlayPause without asking for one).
+// Every method acts whether or not its caller wants a reply, and sent as a
+// signal to the show too (a desktop's key binding often runs `dbus-send
+// --dest=org.mpris.MediaPlayer2.vexmorine ... Player.PlayPause`, which
+// sends a signal unless told --type=method_call).
 //
 // Used from one thread (the show's), between frames.
 #include <cstdint>

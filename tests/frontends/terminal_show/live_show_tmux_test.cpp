@@ -1104,11 +1104,12 @@ class SessionBus {
     return send("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player string:" + name);
   }
   std::string call(const std::string& name) const { return send("org.mpris.MediaPlayer2.Player." + name); }
-  // As a desktop's key binding sends it: no reply wanted, none waited for.
-  void call_without_reply(const std::string& name) const {
-    run("env DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) + " " + DBUS_SEND_PROGRAM +
-        " --session --dest=org.mpris.MediaPlayer2.vexmorine /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." +
-        name + " 2>/dev/null");
+  // As a desktop's key binding sends it, no reply wanted: a call of
+  // `type` method_call, or, dbus-send's default, a signal to the show.
+  void call_without_reply(const std::string& name, const std::string& type) const {
+    run("env DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) + " " + DBUS_SEND_PROGRAM + " --session --type=" + type +
+        " --dest=org.mpris.MediaPlayer2.vexmorine /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." + name +
+        " 2>/dev/null");
   }
   // Holds the bus (SIGSTOP) or lets it go on.
   void freeze(bool frozen) const { kill(pid_, frozen ? SIGSTOP : SIGCONT); }
@@ -1174,22 +1175,23 @@ TEST_F(LiveShowTest, MediaKeysSentWithoutAReplyActAndTracksKeepTheirIds) {
   ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + list + " --colors 16", launch));
   // The Seeked signals, as dbus-monitor prints them.
   const std::string signals = (run_directory_ / "signals").string();
-  run("sh -c " + quoted("echo $$ > " + quoted(signals + ".pid") + "; exec dbus-monitor --address " +
-                        quoted(bus.address()) + " \"type='signal',member='Seeked'\" > " + quoted(signals)) +
+  run("sh -c " +
+      quoted("echo $$ > " + quoted(signals + ".pid") + "; exec dbus-monitor --address " + quoted(bus.address()) +
+             " \"type='signal',member='Seeked'\" > " + quoted(signals)) +
       " >/dev/null 2>&1 &");
   ASSERT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Playing\"") != std::string::npos; }));
 
-  bus.call_without_reply("PlayPause");
+  bus.call_without_reply("PlayPause", "signal");
   EXPECT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Paused\"") != std::string::npos; }));
-  bus.call_without_reply("PlayPause");
+  bus.call_without_reply("PlayPause", "method_call");
   EXPECT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Playing\"") != std::string::npos; }));
   const auto track_shown = [&](const std::string& id) {
     return wait_for([&] { return bus.property("Metadata").find(id) != std::string::npos; });
   };
   EXPECT_TRUE(track_shown("/org/vexmorine/track/1")) << bus.property("Metadata");
-  bus.call_without_reply("Next");
+  bus.call_without_reply("Next", "method_call");
   EXPECT_TRUE(track_shown("/org/vexmorine/track/2")) << bus.property("Metadata");
-  bus.call_without_reply("Previous");
+  bus.call_without_reply("Previous", "signal");
   EXPECT_TRUE(track_shown("/org/vexmorine/track/1")) << bus.property("Metadata");
 
   send_keys("Right");
