@@ -170,7 +170,7 @@ class CellBytes final : public FrameSink {
 };
 
 // The live show's fit (its TrackFitter, handed to the show before each frame
-// by its FittingPlatform) draws what render --fit draws at the same times.
+// by run_fitted) draws what render --fit draws at the same times.
 TEST(FitCommand, TheLiveShowsFitDrawsWhatTheRenderDraws) {
   const fs::path first = write_fixture("live_first.ogg", 24, 9.3);
   const fs::path second = write_fixture("live_second.ogg", 18, 7.1);
@@ -190,9 +190,7 @@ TEST(FitCommand, TheLiveShowsFitDrawsWhatTheRenderDraws) {
   TrackFitter fitter({first.string(), second.string()});
   // A live show has the time of the first track to find the second's cuts.
   ASSERT_TRUE(testing::eventually([&fitter] { return fitter.take_found(); }));
-  show.fit_to(&fitter.tracks(), true);
-  FittingPlatform fitting(headless, show, fitter);
-  EXPECT_EQ(show.run(fitting), ShowEnd::finished);
+  EXPECT_EQ(run_fitted(show, headless, fitter), ShowEnd::finished);
   EXPECT_EQ(drawn.bytes.size(), rendered.size());
   EXPECT_TRUE(drawn.bytes == rendered);
   fs::remove(cells);

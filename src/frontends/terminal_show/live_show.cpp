@@ -176,18 +176,13 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
       listening == nullptr && !options.music_paths.empty() && start->playing && fitter == nullptr;
   TerminalPlatform platform(terminal, player, listening != nullptr ? static_cast<SpectrumSource&>(*listening) : played,
                             listening, options, plays_through);
-  // --fit: the tracks found so far reach the show before each frame.
-  std::optional<FittingPlatform> fitting;
-  if (fitter != nullptr) {
-    platform.fit_to(&fitter->tracks());
-    show.fit_to(&fitter->tracks(), fitter->take_found());
-    fitting.emplace(platform, show, *fitter);
-  }
-  ShowPlatform& drawn_on = fitting ? static_cast<ShowPlatform&>(*fitting) : platform;
+  // --fit: the platform's keys read the tracks; run_fitted hands the show
+  // the ones found so far before each frame.
+  if (fitter != nullptr) platform.fit_to(&fitter->tracks());
   // With --loop (and listening, and music that goes on) the show starts
   // again from its first frame, the music going on where it is.
   while (terminal.caught_signal() == 0 && !terminal.output_closed()) {
-    outcome.end = show.run(drawn_on);
+    outcome.end = fitter != nullptr ? run_fitted(show, platform, *fitter) : show.run(platform);
     if (!(options.loop || listening != nullptr || platform.music_goes_on()) || outcome.end != ShowEnd::finished) break;
   }
   // The terminal first: the music plays on until the device closes, as the

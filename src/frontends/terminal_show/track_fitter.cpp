@@ -82,12 +82,16 @@ std::vector<std::string> TrackFitter::notes() {
   return notes_;
 }
 
-float FittingPlatform::read_show_time(float start) {
-  if (!complete_) {
-    complete_ = fitter_.take_found();
-    show_.fit_to(&fitter_.tracks(), complete_);
+ShowEnd run_fitted(Show& show, ShowPlatform& platform, TrackFitter& fitter) {
+  show.reset(platform);
+  bool complete = false;
+  for (;;) {
+    if (!complete) {
+      complete = fitter.take_found();
+      show.fit_to(&fitter.tracks(), complete);
+    }
+    if (const std::optional<ShowEnd> end = show.draw_next_frame(platform)) return *end;
   }
-  return platform_.read_show_time(start);
 }
 
 }  // namespace vexmorine

@@ -5,9 +5,9 @@
 // tracks back to back, so a track starts where the one before it ends; a
 // track that cannot be decoded is left out, as the player leaves it out.
 //
-// FittingPlatform wraps the live show's platform: before each frame it
-// gives the show the tracks found so far (Show::fit_to), saying whether
-// more are to come, and passes everything else on.
+// run_fitted() is the live show's frame loop under --fit: before each frame
+// step it hands the show the tracks found so far (Show::fit_to), saying
+// whether more are to come. The platform only answers the show's questions.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -55,25 +55,9 @@ class TrackFitter {
   std::thread thread_;
 };
 
-class FittingPlatform final : public ShowPlatform {
- public:
-  FittingPlatform(ShowPlatform& platform, Show& show, TrackFitter& fitter)
-      : platform_(platform), show_(show), fitter_(fitter) {}
-
-  std::uint32_t read_clock() override { return platform_.read_clock(); }
-  float read_show_time(float start) override;
-  const Spectrum& read_spectrum() override { return platform_.read_spectrum(); }
-  PresentResult present_cells(const std::uint8_t* chars, const std::uint16_t* attrs) override {
-    return platform_.present_cells(chars, attrs);
-  }
-  int read_key() override { return platform_.read_key(); }
-  void set_title(const char* title) override { platform_.set_title(title); }
-
- private:
-  ShowPlatform& platform_;
-  Show& show_;
-  TrackFitter& fitter_;
-  bool complete_ = false;
-};
+// Show::run() fitted to `fitter`'s tracks: resets `show` on `platform`,
+// then, before each frame step, hands it the tracks found so far, until the
+// show ends; returns how.
+ShowEnd run_fitted(Show& show, ShowPlatform& platform, TrackFitter& fitter);
 
 }  // namespace vexmorine

@@ -17,6 +17,9 @@ constexpr double longest_beat_seconds = 1.0;
 constexpr double preferred_beat_seconds = 0.5;
 // How strictly beats keep the period (the weight of the squared log ratio).
 constexpr double beat_tightness = 100;
+// A dip to this share of a peak between it and a higher one makes them two
+// changes: a join of two pieces beside a change within one of them.
+constexpr double distinct_valley_share = 0.5;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -138,87 +141,131 @@ double refined_boundary(const FormStretch& stretch, double time) {
   return stretch.onset_time(best);
 }
 
-}  // namespace
+// The distance of blocks `first` and `second`: the mean absolute difference
+// of their band levels, each floored at `floor_level`.
+double block_distance(const FormStretch& stretch, float floor_level, int first, int second) {
+  const float* a = &stretch.bands[at(first * form_bands)];
+  const float* b = &stretch.bands[at(second * form_bands)];
+  double sum = 0;
+  for (int band = 0; band < form_bands; ++band) {
+    sum += std::fabs(std::max(a[band], floor_level) - std::max(b[band], floor_level));
+  }
+  return sum / form_bands;
+}
 
-std::vector<double> block_novelty(const FormStretch& stretch, float floor_level) {
+int blocks_within(const FormStretch& stretch, double seconds) {
+  return std::max(2, static_cast<int>(std::lround(seconds / stretch.block_seconds())));
+}
+
+// The checkerboard kernel of `reach` blocks each way at the point between
+// blocks i - 1 and i of `blocks`, over between(first, second), first <
+// second; 0 where either side holds under a third of the reach.
+template <typename Distance>
+double kernel_novelty(int blocks, int i, int reach, const Distance& between) {
+  const int before = std::min(reach, i), after = std::min(reach, blocks - i);
+  if (before < std::max(1, reach / 3) || after < std::max(1, reach / 3)) return 0;
+  double cross = 0, cross_weight = 0, within = 0, within_weight = 0;
+  for (int u = 0; u < before; ++u) {
+    for (int v = 0; v < after; ++v) {
+      const double weight = taper(u, reach) * taper(v, reach);
+      cross += weight * between(i - 1 - u, i + v);
+      cross_weight += weight;
+    }
+    for (int w = u + 1; w < before; ++w) {
+      const double weight = taper(u, reach) * taper(w, reach);
+      within += weight * between(i - 1 - w, i - 1 - u);
+      within_weight += weight;
+    }
+  }
+  for (int v = 0; v < after; ++v) {
+    for (int w = v + 1; w < after; ++w) {
+      const double weight = taper(v, reach) * taper(w, reach);
+      within += weight * between(i + v, i + w);
+      within_weight += weight;
+    }
+  }
+  return cross / cross_weight - (within_weight > 0 ? within / within_weight : 0.0);
+}
+
+// The novelty at the point between blocks i - 1 and i over
+// lasting_reach_seconds: how far the change there lasts. Computed at the
+// peaks alone, as the kernel is large.
+double lasting_novelty(const FormStretch& stretch, float floor_level, int i) {
+  const int reach = blocks_within(stretch, lasting_reach_seconds);
+  const auto between = [&](int first, int second) { return block_distance(stretch, floor_level, first, second); };
+  return std::max(0.0, kernel_novelty(stretch.blocks(), i, reach, between));
+}
+
+// The short-scale novelty of one stretch between block i - 1 and block i,
+// for every i (0 at both ends).
+std::vector<double> block_novelty(const FormStretch& stretch, float floor_level, double reach_seconds) {
   const int blocks = stretch.blocks();
-  const int reach = std::max(2, static_cast<int>(std::lround(novelty_reach_seconds / stretch.block_seconds())));
+  const int reach = blocks_within(stretch, reach_seconds);
   std::vector<double> novelty(at(blocks), 0.0);
   if (blocks < 2) return novelty;
   // distance[i * span + d - 1]: blocks i and i + d, for d = 1 .. 2 reach.
   const int span = 2 * reach;
   std::vector<float> distance(at(blocks * span), 0.0f);
   for (int i = 0; i < blocks; ++i) {
-    const float* a = &stretch.bands[at(i * form_bands)];
     for (int d = 1; d <= span && i + d < blocks; ++d) {
-      const float* b = &stretch.bands[at((i + d) * form_bands)];
-      double sum = 0;
-      for (int band = 0; band < form_bands; ++band) {
-        sum += std::fabs(std::max(a[band], floor_level) - std::max(b[band], floor_level));
-      }
-      distance[at(i * span + d - 1)] = static_cast<float>(sum / form_bands);
+      distance[at(i * span + d - 1)] = static_cast<float>(block_distance(stretch, floor_level, i, i + d));
     }
   }
   const auto between = [&](int first, int second) { return distance[at(first * span + (second - first) - 1)]; };
-  const int fewest = std::max(1, reach / 3);
-  for (int i = 1; i < blocks; ++i) {
-    const int before = std::min(reach, i), after = std::min(reach, blocks - i);
-    if (before < fewest || after < fewest) continue;
-    double cross = 0, cross_weight = 0, within = 0, within_weight = 0;
-    for (int u = 0; u < before; ++u) {
-      for (int v = 0; v < after; ++v) {
-        const double weight = taper(u, reach) * taper(v, reach);
-        cross += weight * between(i - 1 - u, i + v);
-        cross_weight += weight;
-      }
-      for (int w = u + 1; w < before; ++w) {
-        const double weight = taper(u, reach) * taper(w, reach);
-        within += weight * between(i - 1 - w, i - 1 - u);
-        within_weight += weight;
-      }
-    }
-    for (int v = 0; v < after; ++v) {
-      for (int w = v + 1; w < after; ++w) {
-        const double weight = taper(v, reach) * taper(w, reach);
-        within += weight * between(i + v, i + w);
-        within_weight += weight;
-      }
-    }
-    novelty[at(i)] = cross / cross_weight - (within_weight > 0 ? within / within_weight : 0.0);
-  }
+  for (int i = 1; i < blocks; ++i) novelty[at(i)] = kernel_novelty(blocks, i, reach, between);
   return novelty;
 }
+
+// Whether block i's novelty is a boundary: no higher novelty lies within
+// `spacing` blocks unless the novelty falls between the two to
+// distinct_valley_share of block i's or less (two changes, not one). Ties go
+// to the earlier block.
+bool is_distinct_peak(const std::vector<double>& novelty, int i, int spacing) {
+  const int blocks = static_cast<int>(novelty.size());
+  const double peak = novelty[at(i)];
+  const double valley = distinct_valley_share * peak;
+  for (const int direction : {-1, 1}) {
+    for (int j = i + direction; j >= 0 && j < blocks && std::abs(j - i) <= spacing; j += direction) {
+      const double value = novelty[at(j)];
+      if (value > peak || (value == peak && j < i)) return false;
+      if (value <= valley) break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 TrackForm find_form(const FormFeatures& features, double length) {
   TrackForm form;
   form.length = length;
   const float floor_level = loudest_band(features) - 4.0f;
-  std::vector<std::vector<double>> novelties;
-  double strongest = novelty_scale;
-  for (const FormStretch& stretch : features.stretches()) {
-    novelties.push_back(block_novelty(stretch, floor_level));
-    for (const double value : novelties.back()) strongest = std::max(strongest, value);
+  // Per peak: its stretch, block and two novelties.
+  struct Peak {
+    std::size_t stretch;
+    int block;
+    double novelty, lasting;
+  };
+  std::vector<Peak> peaks;
+  double strongest = novelty_scale, strongest_lasting = novelty_scale;
+  for (std::size_t s = 0; s < features.stretches().size(); ++s) {
+    const FormStretch& stretch = features.stretches()[s];
+    const std::vector<double> novelty = block_novelty(stretch, floor_level, novelty_reach_seconds);
+    for (const double value : novelty) strongest = std::max(strongest, value);
+    const int spacing = std::max(1, static_cast<int>(std::lround(peak_spacing_seconds / stretch.block_seconds())));
+    for (int i = 1; i < static_cast<int>(novelty.size()); ++i) {
+      if (!(novelty[at(i)] > 0) || !is_distinct_peak(novelty, i, spacing)) continue;
+      peaks.push_back({s, i, novelty[at(i)], lasting_novelty(stretch, floor_level, i)});
+      strongest_lasting = std::max(strongest_lasting, peaks.back().lasting);
+    }
     form.analysed_from.push_back(stretch.start);
     form.analysed_to.push_back(stretch.start + stretch.seconds());
-  }
-  for (std::size_t s = 0; s < novelties.size(); ++s) {
-    const FormStretch& stretch = features.stretches()[s];
-    const std::vector<double>& novelty = novelties[s];
-    const int blocks = static_cast<int>(novelty.size());
-    const int spacing = std::max(1, static_cast<int>(std::lround(peak_spacing_seconds / stretch.block_seconds())));
-    for (int i = 1; i < blocks; ++i) {
-      if (!(novelty[at(i)] > 0)) continue;
-      bool peak = true;
-      for (int j = std::max(0, i - spacing); j <= std::min(blocks - 1, i + spacing) && peak; ++j) {
-        // Ties go to the earlier block.
-        peak = j < i ? novelty[at(j)] < novelty[at(i)] : j == i || novelty[at(j)] <= novelty[at(i)];
-      }
-      if (peak) {
-        form.boundaries.push_back(
-            {refined_boundary(stretch, stretch.block_boundary_time(i)), novelty[at(i)] / strongest});
-      }
-    }
     add_beats(stretch, form.beats);
+  }
+  for (const Peak& peak : peaks) {
+    const FormStretch& stretch = features.stretches()[peak.stretch];
+    const double strength = (peak.novelty / strongest + peak.lasting / strongest_lasting) / 2;
+    form.boundaries.push_back({refined_boundary(stretch, stretch.block_boundary_time(peak.block)), strength});
   }
   return form;
 }

@@ -11,11 +11,18 @@
 // minus the mean distance within either side, each pair weighted by a
 // Gaussian taper (sigma half the kernel's reach) of how far both blocks lie
 // from the point; the kernel reaches `novelty_reach_seconds` each way. A
-// boundary is a novelty peak: the greatest within `peak_spacing_seconds`
-// each way; its strength is its novelty over the track's strongest
-// (at least `novelty_scale`), 0 to 1. A boundary then moves to the
-// strongest onset within 0.4 s when that onset stands out (a hard change
-// starts on one).
+// boundary is a novelty peak that no higher novelty within
+// `peak_spacing_seconds` each way overshadows: a higher one counts only when
+// the novelty between the two stays above half the peak's, so a distinct
+// change (a join beside a change within a piece) keeps its own peak. Its
+// strength, 0 to 1, is the mean of two shares: its novelty over the track's
+// strongest (at least `novelty_scale`), and the same kernel at the peak
+// reaching `lasting_reach_seconds` each way over the strongest such value
+// of any peak (at least `novelty_scale`): a join of two pieces changes the
+// timbre for good, where a change within a piece often comes back within
+// seconds, and a crossfade spreads a join too thin for the short kernel
+// alone. A boundary then moves to the strongest onset within 0.4 s when that
+// onset stands out (a hard change starts on one).
 //
 // Beats: the onset strength, less its mean over 0.5 s and halved-wave
 // rectified, is an onset envelope; its autocorrelation, weighted towards
@@ -33,6 +40,7 @@
 namespace vexmorine {
 
 inline constexpr double novelty_reach_seconds = 6.0;
+inline constexpr double lasting_reach_seconds = 15.0;
 inline constexpr double peak_spacing_seconds = 4.0;
 // A novelty this high is a clear change: a track whose strongest change is
 // weaker gets weaker boundaries, not boundaries made of its noise.
@@ -52,9 +60,5 @@ struct TrackForm {
 
 // The form of a track of `length` seconds whose stretches are `features`.
 TrackForm find_form(const FormFeatures& features, double length);
-
-// Novelty of one stretch between block i - 1 and block i, for every i
-// (0 at both ends); exposed for the tests.
-std::vector<double> block_novelty(const FormStretch& stretch, float floor_level);
 
 }  // namespace vexmorine

@@ -70,36 +70,26 @@ void Show::jump_to_segment(int segment) {
   previous_time_ = -std::numeric_limits<float>::infinity();
 }
 
-std::optional<ShowEnd> Show::draw_fitted_frame(ShowPlatform& platform) {
-  Moment moment = begin_frame(platform);
-  FittedMoment fitted = fitted_moment(*fitted_, show_time_, previous_time_);
-  fitted.over = fitted.over && fit_complete_;
-  moment.show_time = static_cast<float>(fitted.scene_time);
-  const Segment& current = show_segments[fitted.segment];
-  draw_segment(current, buffers_->frame, moment);
-  const PresentResult shown = end_frame(platform, current.mode);
-  segment_ = fitted.over ? segment_count : fitted.segment;
-  previous_time_ = show_time_;
-  switch (shown) {
-    case PresentResult::keep_going: break;
-    case PresentResult::escape: return ShowEnd::escape;
-    case PresentResult::output_closed: return ShowEnd::output_closed;
+Show::FramePlace Show::place_frame() const {
+  if (fitted_ == nullptr || fitted_->empty()) {
+    // A show time earlier than the frame before's (the live show went back
+    // to an earlier segment) looks for the segment again from the first.
+    return {segment_, show_time_, segment_after_frame(show_time_ < previous_time_ ? 0 : segment_, show_time_)};
   }
-  if (fitted.over) return ShowEnd::finished;
-  return std::nullopt;
+  const FittedMoment fitted = fitted_moment(*fitted_, show_time_, previous_time_);
+  const bool over = fitted.over && fit_complete_;
+  return {fitted.segment, static_cast<float>(fitted.scene_time), over ? segment_count : fitted.segment};
 }
 
 std::optional<ShowEnd> Show::draw_next_frame(ShowPlatform& platform) {
   if (segment_ >= segment_count) return ShowEnd::finished;
-  if (fitted_ != nullptr && !fitted_->empty()) return draw_fitted_frame(platform);
-  const Segment& current = show_segments[segment_];
-  const Moment moment = begin_frame(platform);
+  Moment moment = begin_frame(platform);
+  const FramePlace place = place_frame();
+  moment.show_time = place.scene_time;
+  const Segment& current = show_segments[place.segment];
   draw_segment(current, buffers_->frame, moment);
   const PresentResult shown = end_frame(platform, current.mode);
-
-  // A show time earlier than the frame before's (the live show went back
-  // to an earlier segment) looks for the segment again from the first.
-  segment_ = segment_after_frame(show_time_ < previous_time_ ? 0 : segment_, show_time_);
+  segment_ = place.next_segment;
   previous_time_ = show_time_;
   switch (shown) {
     case PresentResult::keep_going: break;

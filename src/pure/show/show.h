@@ -75,7 +75,8 @@ class Show {
   // the segment of the track that holds the time of the frame before (as
   // unfitted), its scenes given the segment's scene time, and the first
   // frame at or past the last track's end is the last. Tracks may be added
-  // to the list between frames; the list outlives the show's use of it.
+  // to the list between frames, by whoever runs the frame loop, before the
+  // frame step (never by the platform); the list outlives the show's use of it.
   // nullptr: the designed timeline. While more tracks are to come
   // (`complete` false), no frame is the last: past the list's end the last
   // finale runs on.
@@ -94,7 +95,16 @@ class Show {
   PresentResult end_frame(ShowPlatform& platform, GlyphMode mode);
   PresentResult present_frame(ShowPlatform& platform);
   void update_fps_title(ShowPlatform& platform);
-  std::optional<ShowEnd> draw_fitted_frame(ShowPlatform& platform);
+  // Where this frame falls, once begin_frame has read its show time: the
+  // segment that draws it, the time its scenes are given, and the segment
+  // of the next frame (segment_count: the show is over). Designed or
+  // fitted, the frame step is the same.
+  struct FramePlace {
+    int segment;
+    float scene_time;
+    int next_segment;
+  };
+  FramePlace place_frame() const;
 
   // About 130 KB: on the heap, allocated once.
   struct Buffers {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ TEST(TrackFitter, TracksFollowEachOtherAsTheyAreFound) {
   const fs::path first = write_tone("first.ogg", 20, 220);
   const fs::path not_audio = fs::path(::testing::TempDir()) / "vexmorine_fitter_notes.txt";
   std::ofstream(not_audio) << "not music\n";
-  const fs::path second = write_tone("second.ogg", 15, 330);
+  const fs::path second = write_tone("second.ogg", 18, 330);
 
   TrackFitter fitter({first.string(), not_audio.string(), second.string()});
   // The first track is there before the show starts.
@@ -47,18 +49,26 @@ TEST(TrackFitter, TracksFollowEachOtherAsTheyAreFound) {
   ASSERT_TRUE(testing::eventually([&fitter] { return fitter.take_found(); }));
   ASSERT_EQ(fitter.tracks().size(), 2u);
   EXPECT_EQ(fitter.tracks()[1].start, fitter.tracks()[0].length());
-  EXPECT_NEAR(fitter.tracks()[1].length(), 15.0, 1e-6);
+  EXPECT_NEAR(fitter.tracks()[1].length(), 18.0, 1e-6);
   const std::vector<std::string> notes = fitter.notes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("vexmorine_fitter_notes.txt"), std::string::npos) << notes[0];
 }
 
-// Ended while a scan is under way, the fitter stops it and returns.
+// Ended while a scan is under way, the fitter stops it and returns: well
+// within the 2 s that scanning 10 minutes takes even on an idle machine
+// (the bound is generous; the stop ends the scan at its next block).
 TEST(TrackFitter, EndsWhileAScanIsUnderWay) {
   const fs::path first = write_tone("short.ogg", 5, 220);
-  const fs::path long_one = write_tone("long.ogg", 120, 330);
-  { TrackFitter fitter({first.string(), long_one.string()}); }
-  SUCCEED();
+  const fs::path long_one = write_tone("long.ogg", 600, 330);
+  const auto started = std::chrono::steady_clock::now();
+  auto fitter = std::make_unique<TrackFitter>(std::vector<std::string>{first.string(), long_one.string()});
+  const auto first_found = std::chrono::steady_clock::now();
+  // The long scan has begun on the fitter's thread and cannot end soon.
+  EXPECT_FALSE(fitter->take_found());
+  fitter.reset();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_LT(ended - first_found, std::chrono::seconds(1)) << "after " << (first_found - started).count() << " ns";
 }
 
 }  // namespace

@@ -88,6 +88,20 @@ TEST(FormAnalysis, EveryCrossfadeGetsACutWithinItsFade) {
   expect_whole_segments(cuts, length);
 }
 
+// Two changes 3.6 s apart, each to a new timbre: the novelty dips between
+// them, so each is a boundary of its own though they lie within the 4 s
+// that a peak keeps clear.
+TEST(FormAnalysis, TwoDistinctChangesCloseTogetherAreTwoBoundaries) {
+  const std::vector<double> changes{60.0, 63.6};
+  const TrackForm form = form_of(sections(120, changes));
+  for (const double change : changes) {
+    const auto near = std::find_if(form.boundaries.begin(), form.boundaries.end(), [change](const FormMoment& b) {
+      return std::fabs(b.time - change) < 0.5 && b.strength >= boundary_floor;
+    });
+    EXPECT_NE(near, form.boundaries.end()) << "the change at " << change << " s";
+  }
+}
+
 // The same samples, cut into other pieces, give the same cuts to the bit.
 TEST(FormAnalysis, ThePlanIsTheSameWhateverThePieces) {
   const std::vector<float> music = sections(185, {40.0, 97.5, 150.0});
