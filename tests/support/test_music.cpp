@@ -35,12 +35,10 @@ std::vector<float> steady_tones(int& channels) {
   return samples;
 }
 
-// 12 s, stereo: a chord over the bins the show reads, beating twice a
-// second, so that the picture and the beat both move (tests/app's segment
-// jumps).
-std::vector<float> beating_chord(int& channels) {
+// `seconds`, stereo: a chord over the bins the show reads, beating twice a
+// second, so that the picture and the beat both move.
+std::vector<float> chord_beating_for(int seconds, int& channels) {
   channels = 2;
-  const int seconds = 12;
   std::vector<float> samples(2 * static_cast<std::size_t>(seconds * rate));
   for (int i = 0; i < seconds * rate; ++i) {
     const double t = static_cast<double>(i) / rate;
@@ -52,6 +50,14 @@ std::vector<float> beating_chord(int& channels) {
   return samples;
 }
 
+// 12 s: tests/app's segment jumps, a second track in the players' lists.
+std::vector<float> beating_chord(int& channels) { return chord_beating_for(12, channels); }
+
+// 18 s: long enough for the show fitted to it to keep all its segments
+// (music under 17 s gets the finale alone), short enough for a test to see
+// it end.
+std::vector<float> fitted_chord(int& channels) { return chord_beating_for(18, channels); }
+
 struct Piece {
   std::string_view name;
   std::vector<float> (*samples)(int& channels);
@@ -60,6 +66,7 @@ struct Piece {
 constexpr Piece pieces[] = {
     {"steady_tones", steady_tones},
     {"beating_chord", beating_chord},
+    {"fitted_chord", fitted_chord},
 };
 
 }  // namespace

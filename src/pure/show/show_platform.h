@@ -20,9 +20,6 @@
 //                                                clock, the music player's
 //                                                spectrum, the terminal
 //                                                (terminal, sound, bus)
-//   frontends/terminal_show/track_fitter.h       the live show fitted to its
-//                                                tracks (--fit): a platform
-//                                                over the terminal's
 //   frontends/headless/headless_platform.h       vexmorine render: frame times
 //                                                from the plan, the analysed
 //                                                music, outputs as sinks

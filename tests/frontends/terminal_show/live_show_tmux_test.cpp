@@ -604,10 +604,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
                            return std::string(param_info.param.name);
                          });
 
-// Fitted to its music (the 12 s beating chord), Right moves to the next cut
+// Fitted to its music (the 18 s beating chord), Right moves to the next cut
 // and the line names it; the show ends by itself with the track.
 TEST_F(LiveShowTest, FittedTheKeysMoveBetweenCutsAndTheShowEndsWithTheTrack) {
-  const std::string chord = quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  const std::string chord = quoted(VEXMORINE_TEST_MUSIC_DIR "/fitted_chord.ogg");
   ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + chord + " --colors 16 --fit"));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   send_keys("Right");
