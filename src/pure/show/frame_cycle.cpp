@@ -1,5 +1,8 @@
 #include "show/frame_cycle.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "show/show_platform.h"
 
 namespace vexmorine {
@@ -27,6 +30,25 @@ void tint_by_spectrum(Frame& frame, const Spectrum& spectrum) {
       cell = {static_cast<float>(tint.red * cell.r), static_cast<float>(tint.green * cell.g),
               static_cast<float>(tint.blue * cell.b)};
     }
+  }
+}
+
+void CalmSpectrum::follow(SpectrumSource& source, float show_time) {
+  const Spectrum& music = source.read_spectrum();
+  if (!started_) {
+    spectrum_ = music;
+    time_ = show_time;
+    started_ = true;
+    return;
+  }
+  // A show that went back, or paused, moves nothing.
+  const double step = std::clamp(double{show_time} - time_, 0.0, calm_longest_step);
+  time_ = show_time;
+  const double share = 1.0 - std::exp(-step / calm_seconds);
+  const double most = calm_change_per_second * step;
+  for (std::size_t bin = 0; bin < spectrum_.size(); ++bin) {
+    const double change = (double{music[bin]} - spectrum_[bin]) * share;
+    spectrum_[bin] = static_cast<float>(spectrum_[bin] + std::clamp(change, -most, most));
   }
 }
 
