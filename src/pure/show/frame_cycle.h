@@ -30,37 +30,48 @@ void tint_by_spectrum(Frame& frame, const Spectrum& spectrum);
 // picture, several times a second, is what triggers photosensitive
 // seizures (WCAG 2.2, success criterion 2.3.1; ITU-R BT.1702: more than
 // three flashes in a second over a quarter of the screen, or two to three a
-// second held for 5 s). In the show such changes come from the music: the
-// tint's channels follow bins 4 to 10 frame by frame, the beat level's
-// pulse follows bins 5 and 10, and the scenes read bins 3 to 6 for their
-// swing and phase. So the calm show reads a calm spectrum, each bin
-// following the music's:
-//   - towards it with time constant calm_seconds (a one-pole low pass: a
-//     beat at 3 Hz or faster moves it by a tenth of its swing at most, and
-//     a band that changes for seconds shows whole);
-//   - by at most calm_change_per_second of full scale in a second, so that
-//     a step from black to full light takes 1 / calm_change_per_second
-//     seconds and a second holds too little change for two flashes.
-// It does not dim the picture: a steady spectrum reads the same. The time
-// between frames is the show time's step (at most calm_longest_step, so a
-// stall or a jump does not sweep the picture at once); the first read after
+// second held for 5 s). In the show such changes come from the music (the
+// tint's channels follow bins 4 to 10 frame by frame, the beat level's pulse
+// bins 5 and 10, and the scenes read bins 3 to 6 for their swing and phase)
+// and from the scenes themselves (a plasma sweeping the picture, a canvas
+// inverted). So the calm show limits how fast light changes, in two places,
+// rather than dimming it (a steady picture shows as designed):
+//   - the spectrum: the scenes, the beat level and the tint read a calm
+//     spectrum, each bin following the music's with time constant
+//     calm_seconds (a beat at 3 Hz or faster moves it by a tenth of its
+//     swing at most; a band that changes for seconds shows whole) and by at
+//     most calm_change_per_second of full scale in a second;
+//   - the picture: each cell's colour, before the afterglow, moves from the
+//     colour shown last towards the one drawn with time constant
+//     calm_picture_seconds, by at most calm_picture_change_per_second a
+//     second in each channel, so that a cell cannot swing back and forth by
+//     a tenth of its light three times a second.
+// The time between frames is the show time's step (at most
+// calm_longest_step, so a stall or a jump does not sweep the picture at
+// once; nothing moves when the show goes back); the first frame after
 // restart() takes the music's spectrum as it is.
 inline constexpr double calm_seconds = 0.5;
 inline constexpr double calm_change_per_second = 0.4;
+inline constexpr double calm_picture_seconds = 0.2;
+inline constexpr double calm_picture_change_per_second = 1.0;
 inline constexpr double calm_longest_step = 0.25;
 
-class CalmSpectrum final : public SpectrumSource {
+class CalmLight final : public SpectrumSource {
  public:
-  // The next read follows `source` from scratch.
+  // The next follow() starts from scratch.
   void restart() { started_ = false; }
   // Follows the spectrum `source` gives now, at show time `show_time`.
   void follow(SpectrumSource& source, float show_time);
   // The calm spectrum, as the last follow() left it.
   const Spectrum& read_spectrum() override { return spectrum_; }
+  // Moves the canvas (columns 0..79, rows 0..49) from the colours `display`
+  // shows towards those drawn, by the step of the last follow().
+  void calm_picture(Frame& frame, const DisplayState& display) const;
 
  private:
   Spectrum spectrum_{};
   float time_ = 0.0f;
+  double step_ = 0.0;  // seconds
   bool started_ = false;
 };
 

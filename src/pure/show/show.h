@@ -85,7 +85,7 @@ class Show {
     fit_complete_ = complete;
   }
 
-  // From the next frame on, the show is calm (frame_cycle.h, CalmSpectrum)
+  // From the next frame on, the show is calm (frame_cycle.h, CalmLight)
   // or as designed: the scenes, the beat level and the tint read a spectrum
   // whose light changes slowly. reset() keeps the choice.
   void set_calm(bool calm) { calm_ = calm; }
@@ -129,7 +129,7 @@ class Show {
   const std::vector<FittedTrack>* fitted_ = nullptr;
   bool fit_complete_ = true;
   bool calm_ = false;
-  CalmSpectrum calm_spectrum_;
+  CalmLight calm_light_;
   // Counts the frames shown and gives the rate for the title, at most about
   // four times a second.
   FrameRateMeter fps_meter_;
