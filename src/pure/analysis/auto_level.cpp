@@ -161,11 +161,6 @@ void borrow_spectrum(Spectrum& spectrum, float borrow) {
   }
 }
 
-double body_above_db(const Spectrum& spectrum) {
-  const BodyPowers powers = body_powers(spectrum);
-  return 10.0 * std::log10(powers.above / powers.own);
-}
-
 namespace {
 
 // compute_levelled_spectrum when bins 3 to 10 borrow: the spectrum at a gain

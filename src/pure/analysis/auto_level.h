@@ -352,10 +352,6 @@ struct LevelGains {
 // the music above them (first_borrow_octave, above); no change at 0.
 void borrow_spectrum(Spectrum& spectrum, float borrow);
 
-// How far, in dB, the music above the show's bins (their borrowed readings)
-// stands over the show's bins themselves in `spectrum` at gain 1.
-double body_above_db(const Spectrum& spectrum);
-
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum);
 

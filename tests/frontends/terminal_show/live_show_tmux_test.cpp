@@ -630,7 +630,9 @@ TEST_P(LiveShowFlashNoteTest, TheLineBeforeTheShowSaysOnceThatItFlashes) {
   const std::string said = "The show has flashing light: --calm avoids it.";
   const std::size_t first = text.find(said);
   EXPECT_EQ(first != std::string::npos, note.said) << text;
-  if (first != std::string::npos) EXPECT_EQ(text.find(said, first + 1), std::string::npos) << text;
+  if (first != std::string::npos) {
+    EXPECT_EQ(text.find(said, first + 1), std::string::npos) << text;
+  }
   EXPECT_NE(text.find("Music: "), std::string::npos) << text;
 }
 
