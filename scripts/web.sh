@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds the show's web page into build/web/:
-# index.html, its scripts show.js and music_pieces.js, the program
+# index.html, its script modules (show.js and those it imports), the program
 # vexmorine.js and vexmorine.wasm, the console font font.psf (Uni2-VGA8, as
 # `render --png` draws with), the stand-in music standin.ogg and its level
 # start standin.level. Put the folder on any static host, or serve it locally, e.g.
@@ -25,7 +25,7 @@ cmake --build build/wasm -j2 --target vexmorine_web
 
 page=build/web
 mkdir -p "$page"
-cp src/frontends/web/page/index.html src/frontends/web/page/show.js src/frontends/web/page/music_pieces.js build/wasm/src/frontends/web/vexmorine.js build/wasm/src/frontends/web/vexmorine.wasm "$page/"
+cp src/frontends/web/page/index.html src/frontends/web/page/*.js build/wasm/src/frontends/web/vexmorine.js build/wasm/src/frontends/web/vexmorine.wasm "$page/"
 gzip -dc /usr/share/consolefonts/Uni2-VGA8.psf.gz >"$page/font.psf"
 cp build/standin.ogg "$page/standin.ogg"
 # The level start of the stand-in as render --music finds it (the page cannot

@@ -6,7 +6,8 @@
 #
 #   bash bench/platform/tmux_cost.sh VEXMORINE MUSIC [SECONDS] [COLUMNS ROWS] [16|truecolor]
 #
-# Runs the show uncapped and with --max-fps 60, one after the other, in a pane
+# Runs the show uncapped (--max-fps 0) and with its default cap, one after the
+# other, in a pane
 # of COLUMNS x ROWS (default 80 x 50), with 16 colours unless told otherwise
 # and the automatic cell width.
 set -euo pipefail
@@ -27,7 +28,7 @@ now() { date +%s.%N; }
 
 tmux -S "$socket" -f /dev/null new-session -d -s keep "sleep 100000"
 run=0
-for options in "" "--max-fps 60"; do
+for options in "--max-fps 0" ""; do
   run=$((run + 1))
   tmux -S "$socket" new-session -d -s "show$run" -x "$columns" -y "$rows" \
     "sh -c 'echo \$\$ > $work/pid$run; exec env LANG=C.UTF-8 SDL_AUDIODRIVER=dummy \"$binary\" --music \"$music\" --colors $colours $options'"

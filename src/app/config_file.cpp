@@ -35,8 +35,11 @@ std::string read_line(std::string_view text, std::string_view home, ConfigLine& 
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
     value = value.substr(1, value.size() - 2);
   }
-  line.value =
-      value.starts_with("~/") && !home.empty() ? std::string(home) + std::string(value.substr(1)) : std::string(value);
+  const bool from_home = value == "~" || value.starts_with("~/");
+  if (value.starts_with('~') && !from_home) {
+    return quoted(value) + ": only '~' and '~/' stand for a folder (the home folder); write the whole path";
+  }
+  line.value = from_home && !home.empty() ? std::string(home) + std::string(value.substr(1)) : std::string(value);
   return "";
 }
 
@@ -83,8 +86,12 @@ bool read_switch_value(std::string_view value, bool& on) {
   return false;
 }
 
+std::string config_place(std::string_view file, int line) {
+  return visible_text(file, visible_name_limit) + ":" + std::to_string(line);
+}
+
 std::string config_error(std::string_view file, int line, std::string_view message) {
-  return visible_text(file, visible_name_limit) + ":" + std::to_string(line) + ": " + std::string(message);
+  return config_place(file, line) + ": " + std::string(message);
 }
 
 }  // namespace vexmorine

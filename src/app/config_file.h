@@ -14,7 +14,9 @@
 // A switch stands alone, or takes yes/no (true/false, on/off, 1/0). An option
 // that takes a list (music) takes one value a line, each line adding one. A
 // value is the rest of the line, its surrounding blanks left out; double
-// quotes around it keep blanks inside; a leading "~/" is the home folder. A
+// quotes around it keep blanks inside; "~" alone or a leading "~/" is the
+// home folder ("~user" is a mistake: other users' folders are not looked
+// up); an option that takes a value takes one that is not empty. A
 // setting read twice keeps its last value. Options that act at once (help,
 // version) and the choice of the file itself are not settings.
 //
@@ -61,7 +63,8 @@ std::string read_config_lines(std::string_view text, std::string_view home, std:
 // false when `value` is not one of the words a switch takes.
 bool read_switch_value(std::string_view value, bool& on);
 
-// "FILE:LINE: message", the file's name made visible.
+// "FILE:LINE", the file's name made visible; and "FILE:LINE: message".
+std::string config_place(std::string_view file, int line);
 std::string config_error(std::string_view file, int line, std::string_view message);
 
 // Options that replace each other: a setting for one of a pair is not
@@ -104,6 +107,11 @@ std::string apply_config_lines(const OptionTable<Settings>& table, std::string_v
       return config_error(
           file, line.number,
           line.name + " needs a value: " + line.name.substr(2) + " = " + std::string(option->value_name));
+    }
+    if ((option->form == ValueForm::one || option->form == ValueForm::list) && line.value.empty()) {
+      return config_error(file, line.number,
+                          line.name + " needs a value, not an empty one: " + line.name.substr(2) + " = " +
+                              std::string(option->value_name));
     }
     Settings trial = settings;
     if (std::string message = option->apply(*option, line.value.c_str(), trial); !message.empty()) {

@@ -61,6 +61,21 @@ bool read_config_text(const std::string& path, std::string& text, bool& missing,
   return error.empty();
 }
 
+// Music the settings file names that is not there is a mistake in the
+// file, told at its line like the others; what is there is checked further
+// with the rest of the music (decoding/music_list.h).
+LiveRequest check_named_music(LiveRequest request) {
+  for (std::size_t i = 0; i < request.music_named_at.size() && i < request.options.music_paths.size(); ++i) {
+    const std::string& path = request.options.music_paths[i];
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      return usage_error_request(request.music_named_at[i] + ": cannot open " + quoted(path) + ": " +
+                                 std::strerror(errno));
+    }
+  }
+  return request;
+}
+
 }  // namespace
 
 LiveRequest read_live_command(int argc, const char* const* argv) {
@@ -76,7 +91,7 @@ LiveRequest read_live_command(int argc, const char* const* argv) {
     if (missing && !request.config) return request;
     return usage_error_request(std::move(error));
   }
-  return parse_live_options(argc, argv, &config);
+  return check_named_music(parse_live_options(argc, argv, &config));
 }
 
 }  // namespace vexmorine

@@ -1,5 +1,6 @@
 #include "app/live_options.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -226,10 +227,11 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
   table.push_back({.name = "--max-fps",
                    .form = ValueForm::one,
                    .value_name = "N",
-                   .range = {1, FramePacer::largest_rate, true},
+                   .range = {0, FramePacer::largest_rate, true},
                    .help = fill("at most N frames a second ({} to {}), to spare the processor and the terminal "
-                                "(default: as many as the machine draws; {} with --listen)",
-                                {1, FramePacer::largest_rate, listening_frames_per_second}),
+                                "(default {}, about what a terminal repaints); 0 draws as many as the machine can, "
+                                "for measuring",
+                                {1, FramePacer::largest_rate, default_max_fps}),
                    .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
                      return read_whole_number(option.name, option.range, value, request.options.max_fps);
                    }});
@@ -297,6 +299,48 @@ std::string unknown_command_message(std::string_view command) {
                           : "; did you mean " + std::string(nearest) + "?");
 }
 
+namespace {
+
+// The settings of `config` applied where the command line leaves them out;
+// "" or the message of the first mistake, naming its line.
+std::string apply_config(const ConfigText& config, const std::vector<std::string_view>& given, LiveRequest& request) {
+  std::vector<ConfigLine> lines;
+  if (std::string message = read_config_lines(config.text, config.home, lines); !message.empty()) {
+    return visible_text(config.path, visible_name_limit) + ":" + message;
+  }
+  // --listen on the command line replaces the file's music and --fit, as
+  // --music and --fit there replace its --listen.
+  std::string message = apply_config_lines(live_option_table(), config.path, lines, given,
+                                           {{"--music", "--listen"}, {"--fit", "--listen"}}, request);
+  if (!message.empty() || std::find(given.begin(), given.end(), "--music") != given.end()) return message;
+  for (const ConfigLine& line : lines) {
+    if (line.name == "--music" && !request.options.music_paths.empty()) {
+      request.music_named_at.push_back(config_place(config.path, line.number));
+    }
+  }
+  if (!request.music_named_at.empty()) request.options.music_named_in = visible_text(config.path, visible_name_limit);
+  return "";
+}
+
+// Two options that cannot go together: where the file gave one or both,
+// the message names the later of their lines.
+std::string conflict_message(std::string message, std::string_view one, std::string_view other,
+                             const ConfigText* config, const std::vector<std::string_view>& given) {
+  const auto was_given = [&given](std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  if (config == nullptr || (was_given(one) && was_given(other))) return message;
+  std::vector<ConfigLine> lines;
+  read_config_lines(config->text, config->home, lines);
+  int last = 0;
+  for (const ConfigLine& line : lines) {
+    if (line.name == one || line.name == other) last = line.number;
+  }
+  return last > 0 ? config_error(config->path, last, message) : message;
+}
+
+}  // namespace
+
 LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigText* config) {
   LiveRequest request;
   std::vector<std::string_view> given;
@@ -309,18 +353,16 @@ LiveRequest parse_live_options(int argc, const char* const* argv, const ConfigTe
     message = "--config names the settings file to read and --no-config reads none: give one of them";
   }
   if (message.empty() && request.action == LiveRequest::Action::show && config != nullptr) {
-    std::vector<ConfigLine> lines;
-    message = read_config_lines(config->text, config->home, lines);
-    message = !message.empty() ? visible_text(config->path, visible_name_limit) + ":" + message
-                               : apply_config_lines(live_option_table(), config->path, lines, given,
-                                                    {{"--music", "--listen"}}, request);
+    message = apply_config(*config, given, request);
   }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.listen &&
       !request.options.music_paths.empty()) {
-    message = "--listen follows a sound source and --music plays files: give one of them";
+    message = conflict_message("--listen follows a sound source and --music plays files: give one of them", "--listen",
+                               "--music", config, given);
   }
   if (message.empty() && request.action == LiveRequest::Action::show && request.options.fit && request.options.listen) {
-    message = "--fit fits the show to music files, not to a sound source listened to";
+    message = conflict_message("--fit fits the show to music files, not to a sound source listened to", "--fit",
+                               "--listen", config, given);
   }
   if (message.empty()) return request;
   return usage_error_request(std::move(message));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/option_table.h"
 #include "terminal_show/live_show.h"
@@ -29,6 +30,10 @@ struct LiveRequest {
   std::string message;                // for usage_error: what is wrong, without the pointer to --help
   std::optional<std::string> config;  // --config FILE: the settings file to read instead of the usual one
   bool no_config = false;             // --no-config: no settings file is read
+  // Music named by the settings file: "FILE:LINE" of each of
+  // options.music_paths, in their order, so that one that is missing is
+  // told where it was named.
+  std::vector<std::string> music_named_at;
 };
 
 // A request that ends in the one-line usage error `message`.

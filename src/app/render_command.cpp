@@ -227,6 +227,10 @@ int print_plan(const RenderPlan& plan) {
   for (std::size_t track = 0; track < fitted.size(); ++track) {
     std::printf("track %zu %s %.3f\n", track + 1, shown_path(paths[track]).c_str(), fitted[track].length());
     for (int segment = 0; segment < segment_count; ++segment) {
+      // Music too short for every segment: only the ones it has.
+      if (!(fitted[track].cuts[static_cast<std::size_t>(segment + 1)] >
+            fitted[track].cuts[static_cast<std::size_t>(segment)]))
+        continue;
       std::printf("%d %.3f %.3f\n", segment + 1, fitted[track].cuts[static_cast<std::size_t>(segment)],
                   fitted[track].cuts[static_cast<std::size_t>(segment + 1)]);
     }

@@ -29,10 +29,12 @@ struct ConfigCase {
   std::vector<std::string> music = {};
   std::optional<std::string> listen = std::nullopt;
   int level = default_level_knob;
-  int max_fps = 0;
+  int max_fps = default_max_fps;
   int cell_width = 0;
   bool loop = false;
   double start = 0;
+  bool fit = false;
+  std::vector<std::string> music_named_at = {};  // when given: "cfg:LINE" of each track the file named
 };
 
 const ConfigCase config_cases[] = {
@@ -52,8 +54,17 @@ const ConfigCase config_cases[] = {
      9.23},
     {"dashes_allowed", "--max-fps = 30\r\n", {}, "", {}, std::nullopt, default_level_knob, 30},
     {"home_in_a_path", "music = ~/Music\n", {}, "", {"/home/someone/Music"}},
-    {"switch_yes_no", "loop = yes\nloop = no\n", {}, "", {}, std::nullopt, default_level_knob, 0, 0, false},
-    {"switch_true", "loop = true\n", {}, "", {}, std::nullopt, default_level_knob, 0, 0, true},
+    {"switch_yes_no",
+     "loop = yes\nloop = no\n",
+     {},
+     "",
+     {},
+     std::nullopt,
+     default_level_knob,
+     default_max_fps,
+     0,
+     false},
+    {"switch_true", "loop = true\n", {}, "", {}, std::nullopt, default_level_knob, default_max_fps, 0, true},
     {"last_value_kept", "level = 2\nlevel = 4\n", {}, "", {}, std::nullopt, 4},
     {"listen_default_source", "listen\n", {}, "", {}, ""},
     {"listen_named_source", "listen = 2\n", {}, "", {}, "2"},
@@ -69,9 +80,9 @@ const ConfigCase config_cases[] = {
      "cfg:1: --level takes a whole number from 1 to 10, not '11'"},
     // Mistakes name the file and the line.
     {"unknown_name", "# x\nlevle = 3\n", {}, "cfg:2: unknown option '--levle'; did you mean --level?"},
-    {"value_out_of_range", "max-fps = 0\n", {}, "cfg:1: --max-fps takes a whole number from 1 to 1000, not '0'"},
+    {"value_out_of_range", "max-fps = 1001\n", {}, "cfg:1: --max-fps takes a whole number from 0 to 1000, not '1001'"},
     {"value_missing", "level\n", {}, "cfg:1: --level needs a value: level = N"},
-    {"value_empty", "level =\n", {}, "cfg:1: --level takes a whole number from 1 to 10, not ''"},
+    {"value_empty", "level =\n", {}, "cfg:1: --level needs a value, not an empty one: level = N"},
     {"switch_with_a_word", "loop = sometimes\n", {}, "cfg:1: --loop is a switch: give it alone, or with yes or no"},
     {"not_a_setting", "help\n", {}, "cfg:1: --help is not a setting; give it on the command line"},
     {"config_in_config", "config = other\n", {}, "cfg:1: --config is not a setting; give it on the command line"},
@@ -85,7 +96,46 @@ const ConfigCase config_cases[] = {
     {"both_sources",
      "listen\nmusic = a.ogg\n",
      {},
-     "--listen follows a sound source and --music plays files: give one of them"},
+     "cfg:2: --listen follows a sound source and --music plays files: give one of them"},
+    {"fit_and_listen",
+     "fit\nlisten\n",
+     {},
+     "cfg:2: --fit fits the show to music files, not to a sound source listened to"},
+    {"fit_with_listen_given", "fit\n", {"--listen"}, "", {}, ""},
+    {"listen_with_fit_given",
+     "listen\n",
+     {"--fit", "--music", "a.ogg"},
+     "",
+     {"a.ogg"},
+     std::nullopt,
+     default_level_knob,
+     default_max_fps,
+     0,
+     false,
+     0,
+     true},
+    // Home folders, empty values.
+    {"home_alone", "music = ~\n", {}, "", {"/home/someone"}},
+    {"other_users_home",
+     "music = ~root/x.ogg\n",
+     {},
+     "cfg:1: '~root/x.ogg': only '~' and '~/' stand for a folder (the home folder); write the whole path"},
+    {"music_empty", "music =\n", {}, "cfg:1: --music needs a value, not an empty one: music = PATH..."},
+    {"music_quoted_empty", "music = \"\"\n", {}, "cfg:1: --music needs a value, not an empty one: music = PATH..."},
+    // Where the music was named.
+    {"music_named_at_its_lines",
+     "# mine\nmusic = a.ogg\nmusic = b.ogg\n",
+     {},
+     "",
+     {"a.ogg", "b.ogg"},
+     std::nullopt,
+     default_level_knob,
+     default_max_fps,
+     0,
+     false,
+     0,
+     false,
+     {"cfg:2", "cfg:3"}},
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
@@ -116,6 +166,11 @@ TEST_P(ConfigFile, ReadsWithTheCommandLine) {
   EXPECT_EQ(got.cell_width, c.cell_width);
   EXPECT_EQ(got.loop, c.loop);
   EXPECT_EQ(got.start, c.start);
+  EXPECT_EQ(got.fit, c.fit);
+  if (!c.music_named_at.empty()) {
+    EXPECT_EQ(request.music_named_at, c.music_named_at);
+    EXPECT_EQ(got.music_named_in, "cfg");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, ::testing::ValuesIn(config_cases), CaseName());

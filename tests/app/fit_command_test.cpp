@@ -105,7 +105,8 @@ std::vector<PlannedTrack> read_plan(const std::string& text) {
     }
     double start = 0, end = 0;
     fields >> start >> end;
-    EXPECT_EQ(std::stoi(first), static_cast<int>(tracks.back().starts.size()) + 1) << line;
+    // Segment numbers rise; music too short for every segment skips some.
+    EXPECT_GE(std::stoi(first), static_cast<int>(tracks.back().starts.size()) + 1) << line;
     tracks.back().starts.push_back(start);
     tracks.back().ends.push_back(end);
   }
@@ -195,6 +196,20 @@ TEST(FitCommand, TheLiveShowsFitDrawsWhatTheRenderDraws) {
   EXPECT_EQ(drawn.bytes.size(), rendered.size());
   EXPECT_TRUE(drawn.bytes == rendered);
   fs::remove(cells);
+}
+
+// Music too short for the show's 17 segments: the plan has the finale alone,
+// and a line says so.
+TEST(FitCommand, MusicTooShortGetsTheFinaleAloneInThePlan) {
+  const fs::path music = write_fixture("one_second.ogg", 1, 0.5);
+  std::string printed;
+  ASSERT_EQ(render({"--music", music.string(), "--fit", "--plan"}, &printed), 0);
+  const std::vector<PlannedTrack> tracks = read_plan(printed);
+  ASSERT_EQ(tracks.size(), 1u);
+  ASSERT_EQ(tracks[0].starts.size(), 1u);
+  EXPECT_EQ(tracks[0].starts[0], 0.0);
+  EXPECT_NEAR(tracks[0].ends[0], 1.0, 0.001);
+  EXPECT_NE(printed.find("\n17 0.000 "), std::string::npos) << printed;
 }
 
 TEST(FitCommand, ThePlanGoesWithFitAndFitWithMusic) {

@@ -44,32 +44,58 @@ struct MediaKeys::Bus {
   sd_bus_slot* root_slot = nullptr;
   sd_bus_slot* player_slot = nullptr;
   sd_bus_slot* name_slot = nullptr;
+  sd_bus_slot* signal_slot = nullptr;
   std::deque<MediaCommand> commands;
   MediaState state;
   const std::int64_t* position = nullptr;
   std::string* bus_name = nullptr;
 
   ~Bus() {
+    sd_bus_slot_unref(signal_slot);
     sd_bus_slot_unref(name_slot);
     sd_bus_slot_unref(player_slot);
     sd_bus_slot_unref(root_slot);
-    sd_bus_flush_close_unref(bus);
+    // No flush: a frozen bus would hold the end of the show.
+    sd_bus_close_unref(bus);
   }
 
   static int command(sd_bus_message* message, void* userdata, sd_bus_error*) {
-    auto& self = *static_cast<Bus*>(userdata);
-    const std::string_view member = sd_bus_message_get_member(message);
-    if (member == "PlayPause") self.commands.push_back(MediaCommand::play_pause);
-    if (member == "Play") self.commands.push_back(MediaCommand::play);
-    if (member == "Pause") self.commands.push_back(MediaCommand::pause);
-    if (member == "Stop" || member == "Quit") self.commands.push_back(MediaCommand::stop);
-    if (member == "Next") self.commands.push_back(MediaCommand::next);
-    if (member == "Previous") self.commands.push_back(MediaCommand::previous);
-    return sd_bus_reply_method_return(message, "");
+    static_cast<Bus*>(userdata)->take_command(sd_bus_message_get_member(message));
+    return handled(message);
+  }
+
+  // `dbus-send --dest=... PlayPause` without --type sends a signal to the
+  // show rather than a call, and key bindings are often written so: the
+  // player's methods sent as signals to the show act as the calls do.
+  static int command_signal(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    if (!sd_bus_message_is_signal(message, player_interface, nullptr) ||
+        sd_bus_message_get_destination(message) == nullptr || sd_bus_message_get_path(message) == nullptr ||
+        std::string_view(sd_bus_message_get_path(message)) != object_path) {
+      return 0;
+    }
+    static_cast<Bus*>(userdata)->take_command(sd_bus_message_get_member(message));
+    return 1;
+  }
+
+  void take_command(std::string_view member) {
+    if (member == "PlayPause") commands.push_back(MediaCommand::play_pause);
+    if (member == "Play") commands.push_back(MediaCommand::play);
+    if (member == "Pause") commands.push_back(MediaCommand::pause);
+    if (member == "Stop" || member == "Quit") commands.push_back(MediaCommand::stop);
+    if (member == "Next") commands.push_back(MediaCommand::next);
+    if (member == "Previous") commands.push_back(MediaCommand::previous);
   }
 
   // Raise, Seek, SetPosition and OpenUri: taken, and nothing done.
-  static int ignored(sd_bus_message* message, void*, sd_bus_error*) { return sd_bus_reply_method_return(message, ""); }
+  static int ignored(sd_bus_message* message, void*, sd_bus_error*) { return handled(message); }
+
+  // The empty reply, when one is wanted. A call sent without wanting one
+  // gets none (sd_bus_reply_method_return gives 0 then), and must still
+  // count as handled: a handler's 0 would send the call on as unknown.
+  static int handled(sd_bus_message* message) {
+    const int replied = sd_bus_reply_method_return(message, "");
+    return replied < 0 ? replied : 1;
+  }
 
   static int constant(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
                       sd_bus_error*) {
@@ -192,32 +218,43 @@ struct MediaKeys::Bus {
         sd_bus_message_enter_container(message, 'a', "{sv}") < 0) {
       return 0;
     }
+    // Field by field: a value of the wrong type is passed over, the others
+    // kept.
     while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
       const char* key = nullptr;
       if (sd_bus_message_read(message, "s", &key) < 0) return 0;
       const std::string_view name = key;
-      if (name == "xesam:title") {
-        const char* value = nullptr;
-        if (sd_bus_message_read(message, "v", "s", &value) < 0) return 0;
-        title = value;
-      } else if (name == "xesam:artist") {
-        char** artists = nullptr;
-        if (sd_bus_message_enter_container(message, 'v', "as") < 0 || sd_bus_message_read_strv(message, &artists) < 0 ||
-            sd_bus_message_exit_container(message) < 0) {
-          return 0;
-        }
-        for (char** one = artists; artists != nullptr && *one != nullptr; ++one) {
-          if (artist.empty()) artist = *one;
-          free(*one);
-        }
-        free(artists);
-      } else if (sd_bus_message_skip(message, "v") < 0) {
-        return 0;
-      }
-      if (sd_bus_message_exit_container(message) < 0) return 0;
+      const bool read = name == "xesam:title"    ? read_text(message, title)
+                        : name == "xesam:artist" ? read_first_text(message, artist)
+                                                 : false;
+      if ((!read && sd_bus_message_skip(message, "v") < 0) || sd_bus_message_exit_container(message) < 0) return 0;
     }
     if (!title.empty()) *question.bus->playing_elsewhere = artist.empty() ? title : artist + " - " + title;
     return 0;
+  }
+
+  // A variant holding a string, into `text`; false, the variant left
+  // unread, when it holds something else.
+  static bool read_text(sd_bus_message* message, std::string& text) {
+    const char* value = nullptr;
+    if (sd_bus_message_enter_container(message, 'v', "s") < 0) return false;
+    if (sd_bus_message_read(message, "s", &value) >= 0) text = value;
+    return sd_bus_message_exit_container(message) >= 0;
+  }
+
+  // A variant holding a list of strings, its first into `text`; false, the
+  // variant left unread, when it holds something else.
+  static bool read_first_text(sd_bus_message* message, std::string& text) {
+    char** values = nullptr;
+    if (sd_bus_message_enter_container(message, 'v', "as") < 0) return false;
+    if (sd_bus_message_read_strv(message, &values) >= 0 && values != nullptr) {
+      for (char** one = values; *one != nullptr; ++one) {
+        if (text.empty()) text = *one;
+        free(*one);
+      }
+      free(values);
+    }
+    return sd_bus_message_exit_container(message) >= 0;
   }
 };
 
@@ -264,6 +301,7 @@ const sd_bus_vtable player_vtable[] = {
     SD_BUS_PROPERTY("CanPause", "b", MediaKeys::Bus::constant, 0, constant_property),
     SD_BUS_PROPERTY("CanSeek", "b", MediaKeys::Bus::constant, 0, constant_property),
     SD_BUS_PROPERTY("CanControl", "b", MediaKeys::Bus::constant, 0, constant_property),
+    SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -280,6 +318,7 @@ bool MediaKeys::start() {
   if (sd_bus_add_object_vtable(bus->bus, &bus->root_slot, object_path, root_interface, root_vtable, bus.get()) < 0 ||
       sd_bus_add_object_vtable(bus->bus, &bus->player_slot, object_path, player_interface, player_vtable, bus.get()) <
           0 ||
+      sd_bus_add_filter(bus->bus, &bus->signal_slot, Bus::command_signal, bus.get()) < 0 ||
       sd_bus_request_name_async(bus->bus, &bus->name_slot, own_name, 0, Bus::name_answered, bus.get()) < 0) {
     return false;
   }
@@ -311,6 +350,11 @@ void MediaKeys::look_for_players() {
   bus.playing_elsewhere = &playing_elsewhere_;
   sd_bus_call_method_async(bus.bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "ListNames", Bus::names_answered, &bus, "");
+}
+
+void MediaKeys::seeked(std::int64_t microseconds) {
+  position_ = microseconds;
+  if (bus_) sd_bus_emit_signal(bus_->bus, object_path, player_interface, "Seeked", "x", microseconds);
 }
 
 void MediaKeys::set_state(const MediaState& state) {

@@ -12,7 +12,14 @@
 // org.mpris.MediaPlayer2.vexmorine, or, when another show has it,
 // org.mpris.MediaPlayer2.vexmorine.instance<pid>. Nothing here waits on the
 // bus: the name is asked for without waiting for the answer, and answer()
-// handles what has arrived and returns.
+// handles what has arrived and returns; the connection is closed without
+// flushing what is left to send, so a bus that stopped answering (a
+// frozen dbus-daemon) never holds the show, at its start or its end.
+//
+// Every method acts whether or not its caller wants a reply, and sent as a
+// signal to the show too (a desktop's key binding often runs `dbus-send
+// --dest=org.mpris.MediaPlayer2.vexmorine ... Player.PlayPause`, which
+// sends a signal unless told --type=method_call).
 //
 // Used from one thread (the show's), between frames.
 #include <cstdint>
@@ -29,7 +36,7 @@ struct MediaState {
   bool playing = true;                   // PlaybackStatus: "Playing", else "Paused"
   std::string title;                     // xesam:title; "" leaves it out
   std::string artist;                    // xesam:artist; "" leaves it out
-  std::uint64_t track = 0;               // counts the tracks started: a new one is a new mpris:trackid
+  std::uint64_t track = 0;               // the track's place in the list from 1: its mpris:trackid
   std::int64_t length_microseconds = 0;  // mpris:length; 0 leaves it out
   bool can_go_next = true;               // CanGoNext and CanGoPrevious
   bool operator==(const MediaState&) const = default;
@@ -58,6 +65,9 @@ class MediaKeys {
   // the track, when the bus asks for it.
   void set_state(const MediaState& state);
   void set_position(std::int64_t microseconds) { position_ = microseconds; }
+  // The music jumped within its track: the Seeked signal, with Position
+  // (microseconds into the track) after the jump.
+  void seeked(std::int64_t microseconds);
 
   // Listening: asks the bus, without waiting, which other media player is
   // playing, and its track; playing_elsewhere() then gives "Artist - Title"

@@ -29,11 +29,6 @@ extern "C" {
 namespace vexmorine {
 namespace {
 
-// Set by cancel_music_decoding(), possibly from a signal handler: the one
-// piece of state shared by name, as a signal handler cannot be handed any.
-std::atomic<bool> decoding_cancelled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
 // Rates outside this range are refused rather than resampled.
 constexpr int lowest_rate = 1000;
 constexpr int highest_rate = 768000;
@@ -128,8 +123,6 @@ std::string not_audio_reason(const std::string& shown, int result) {
 
 }  // namespace
 
-void cancel_music_decoding() { decoding_cancelled.store(true, std::memory_order_relaxed); }
-
 struct MusicStream::State {
   std::FILE* file = nullptr;
   std::int64_t file_size = 0;
@@ -183,7 +176,6 @@ struct MusicStream::State {
 
   // Whether reading must stop now, and why (kept in the flags).
   bool must_stop() {
-    if (decoding_cancelled.load(std::memory_order_relaxed)) return true;
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
     if (opening) {
       if (bytes_read > largest_header_bytes) header_too_large = true;
@@ -492,7 +484,7 @@ bool MusicStream::open(const std::string& path, std::string& reason, const std::
     result = avformat_find_stream_info(s.format.get(), nullptr);
   }
   if (result >= 0) s.stream_index = av_find_best_stream(s.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (decoding_cancelled.load(std::memory_order_relaxed) || (stop != nullptr && stop->load())) {
+  if (stop != nullptr && stop->load()) {
     reason = "opening " + shown + " was cancelled";
     return false;
   }

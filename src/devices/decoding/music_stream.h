@@ -45,11 +45,6 @@ inline constexpr double longest_open_seconds = 5.0;
 inline constexpr std::int64_t largest_header_bytes = std::int64_t{16} << 20;
 inline constexpr std::int64_t longest_gap_bytes = std::int64_t{4} << 20;
 
-// Makes every open() in progress or to come fail at once, and every read end
-// the stream. Async-signal-safe: a signal handler calls it so that Ctrl-C or
-// TERM during a slow open ends the program without waiting.
-void cancel_music_decoding();
-
 class MusicStream {
  public:
   MusicStream();
@@ -61,9 +56,8 @@ class MusicStream {
 
   // Closes any stream already open, then opens `path`. On failure returns
   // false and sets `reason`; the stream is then closed. While `stop` (when
-  // given) is set, opening and reading end at once as after
-  // cancel_music_decoding(), for this stream only: the flag must outlive
-  // the stream.
+  // given) is set, opening fails at once saying it was cancelled and reading
+  // ends the stream: the flag must outlive the stream.
   bool open(const std::string& path, std::string& reason, const std::atomic<bool>* stop = nullptr);
   void close();
   bool is_open() const;

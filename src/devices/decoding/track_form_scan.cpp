@@ -95,7 +95,8 @@ std::optional<std::vector<double>> find_track_cuts(const std::string& path, std:
   for (const double end : designed_ends) fractions.push_back(end / designed_ends.back());
   const std::optional<TrackForm> form = find_track_form(path, fractions, reason, stop);
   if (!form) return std::nullopt;
-  if (!(form->length > 0)) {
+  // Under a millisecond, even the finale alone would print as 0.000 s.
+  if (!(form->length >= 0.001)) {
     reason = "no audio to fit the show to";
     return std::nullopt;
   }

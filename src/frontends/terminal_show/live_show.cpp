@@ -319,7 +319,9 @@ int run_live_show(const LiveShowOptions& options) {
     given.tracks.assign(shuffled.begin(), shuffled.begin() + static_cast<std::ptrdiff_t>(given.tracks.size()));
   }
   MusicChoice music = listening ? MusicChoice{{}, "Listening to " + listening->source_shown() + ".", ""}
-                                : choose_music(given.tracks, program_path(), names_a_file);
+                      : options.music_named_in.empty() ? choose_music(given.tracks, program_path(), names_a_file)
+                                                       : choose_music(given.tracks, program_path(), names_a_file,
+                                                                      "named in " + options.music_named_in);
   std::size_t round_tracks = 0;
   if (!shuffled.empty() && !listening) {
     round_tracks = music.tracks.size();

@@ -24,16 +24,22 @@
 
 namespace vexmorine {
 
+// The live show's frame cap unless --max-fps says otherwise: a terminal
+// repaints about 60 times a second, so more frames cost the processor and
+// the terminal and show nothing more.
+inline constexpr int default_max_fps = 60;
+
 struct LiveShowOptions {
   std::vector<std::string> music_paths;  // --music (decoding/music_list.h); none: as music/music_choice.h chooses
+  std::string music_named_in;            // the settings file that named music_paths, as shown; "": the command line
   std::optional<ColourPath> colors;      // --colors; none: as COLORTERM says (terminal_codec/console_colours.h)
   int level = default_level_knob;        // the knob of the automatic level (analysis/auto_level.h)
   LevelBalance balance = LevelBalance::designed;  // the balance between the bins it gives
-  int cell_width = 0;  // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
-  int max_fps = 0;     // 1..1000: at most this many frames a second; 0: as many as the machine draws
-  bool loop = false;   // after 471 s the show starts again, the music going on, until Esc
-  bool fit = false;    // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
-  bool calm = false;   // --calm: the light changes slowly (show/frame_cycle.h, CalmLight)
+  int cell_width = 0;             // terminal columns per picture cell: 1, 2, or 0: 2 when the terminal has 160 x 50
+  int max_fps = default_max_fps;  // 1..1000: at most this many frames a second; 0: as many as the machine draws
+  bool loop = false;              // after 471 s the show starts again, the music going on, until Esc
+  bool fit = false;               // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
+  bool calm = false;              // --calm: the light changes slowly (show/frame_cycle.h, CalmLight)
   // The line before the show says that it has flashing light and that
   // --calm avoids it; --no-flash-note (a setting) leaves it out.
   bool flash_note = true;

@@ -124,11 +124,7 @@ TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, Spec
   // Without a session bus nothing changes, and nothing is said.
   on_bus_ = media_keys_.start();
   if (on_bus_) tell_desktop();
-  if (options.max_fps > 0) {
-    pacer_.emplace(options.max_fps);
-  } else if (listening_ != nullptr) {
-    pacer_.emplace(listening_frames_per_second);
-  }
+  if (options.max_fps > 0) pacer_.emplace(options.max_fps);
 }
 
 bool spectrum_is_silent(const Spectrum& spectrum) {
@@ -163,7 +159,7 @@ bool TerminalPlatform::music_goes_on() const {
   return music_outlasts_show(*list) && reached < *list;
 }
 
-// With --max-fps, each frame waits for its turn before it reads the clock,
+// Capped, each frame waits for its turn before it reads the clock,
 // so the picture shows the moment it is drawn for.
 float TerminalPlatform::read_show_time(float start) {
   if (pacer_) wait_for_frame(pacer_->next_start(read_monotonic_nanoseconds()));
@@ -275,14 +271,19 @@ void TerminalPlatform::answer_desktop() {
 void TerminalPlatform::tell_desktop() {
   const std::optional<MusicPlayer::TrackPlace> place = player_.track_place();
   if (place) media_keys_.set_position(std::llround(place->seconds * 1e6));
+  // A jump is told once the music is heard from where it went.
+  if (place && seek_untold_ && player_.heard_seconds()) {
+    seek_untold_ = false;
+    media_keys_.seeked(std::llround(place->seconds * 1e6));
+  }
   if (const std::uint64_t starts = player_.track_starts(); starts != track_told_) {
     track_told_ = starts;
     told_ = MediaState{};
-    told_.track = starts;
     if (listening_ != nullptr) {
       told_.title = "listening to " + listening_->source_shown();
     } else {
       const MusicPlayer::PlayingTrack track = player_.playing_track();
+      told_.track = track.number;
       told_.title = track.title.empty() ? track.name : track.title;
       told_.artist = track.artist;
     }
@@ -314,7 +315,7 @@ void TerminalPlatform::jump(int step) {
     return;
   }
   const double start = segment_start(*segment);
-  player_.seek(steering_.music_seconds_at(start));
+  seek_untold_ = player_.seek(steering_.music_seconds_at(start));
   steering_.jump_to(*segment, read_clock_milliseconds());
   char note[48];
   std::snprintf(note, sizeof note, "segment %d of %d, %.1f s", *segment + 1, segment_count, start);
@@ -328,7 +329,7 @@ void TerminalPlatform::jump_fitted(int step) {
     show_note("the last track's finale is the last segment");
     return;
   }
-  player_.seek(cut->time);
+  seek_untold_ = player_.seek(cut->time);
   steering_.jump_to_time(cut->time, read_clock_milliseconds());
   char note[64];
   std::snprintf(note, sizeof note, "cut: track %d, segment %d of %d, %.1f s", cut->track + 1, cut->segment + 1,

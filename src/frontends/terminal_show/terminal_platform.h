@@ -4,15 +4,15 @@
 // listened to, and the millisecond clock (process/clock.h).
 //
 //   read_clock      the millisecond clock, less the time the show was held
-//   read_show_time  with --max-fps, waits for the frame's turn first; while
+//   read_show_time  waits for the frame's turn first (at most --max-fps
+//                   frames a second, by default default_max_fps); while
 //                   paused, waits 20 ms (the same picture, drawn again); then
 //                   the show clock's time since the run's start, moved by the
 //                   jumps and following the music heard; a run's first frame
 //                   is at 0, the first run's at --start
 //   read_spectrum   the player's, or the source's listened to
 //
-// Listening, the show paces itself to at most listening_frames_per_second
-// unless --max-fps says otherwise, and rests on silence: once the spectrum
+// Listening, the show rests on silence: once the spectrum
 // has been zero for rest_after_milliseconds, at most
 // resting_frames_per_second are drawn, and the sound is looked for every
 // rest_look_milliseconds, so that the first frame after it comes back is
@@ -179,7 +179,6 @@ class ShowSteering {
   bool follow_anew_ = false;
 };
 
-inline constexpr int listening_frames_per_second = 60;
 inline constexpr std::uint32_t rest_after_milliseconds = 2000;
 inline constexpr int resting_frames_per_second = 4;
 inline constexpr std::uint32_t rest_look_milliseconds = 25;
@@ -246,7 +245,7 @@ class TerminalPlatform final : public ShowPlatform {
   // desktop_ended_), and what the show is told.
   void answer_desktop();
   void tell_desktop();
-  // --max-fps: waits for the frame's turn.
+  // The frame cap: waits for the frame's turn.
   void wait_for_frame(std::int64_t frame_start);
   void jump(int step);
   void jump_fitted(int step);
@@ -276,6 +275,7 @@ class TerminalPlatform final : public ShowPlatform {
   std::uint32_t bus_looked_at_ = 0;
   std::optional<std::uint32_t> players_looked_at_;
   std::uint64_t track_told_ = ~std::uint64_t{0};
+  bool seek_untold_ = false;  // a jump the desktop has not been told of (Seeked)
   MediaState told_;
   std::int64_t frame_started_ = 0;  // monotonic nanoseconds
   bool music_plays_through_ = false;

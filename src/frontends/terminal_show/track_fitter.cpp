@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "decoding/track_form_scan.h"
@@ -59,6 +60,8 @@ void TrackFitter::add(const Found& found) {
   }
   const double start = tracks_.empty() ? 0.0 : tracks_.back().start + tracks_.back().length();
   tracks_.push_back(fitted_track(start, found.cuts));
+  if (finale_alone(tracks_.back()))
+    notes_.push_back("track " + std::to_string(tracks_.size()) + ": " + finale_alone_note(tracks_.back()));
 }
 
 bool TrackFitter::take_found() {

@@ -10,7 +10,9 @@
 // does not know what the elements are; console_light.h turns the console
 // picture into one element per cell.
 //
-// Definitions followed, and where each is coded:
+// Definitions followed (the constants below; relative_luminance,
+// linear_from_srgb, red_measure and is_saturated_red code the measures,
+// FlashAnalyser the rest):
 //   W3C, Web Content Accessibility Guidelines (WCAG) 2.2, success criterion
 //   2.3.1 "Three Flashes or Below Threshold", and its definitions of
 //   "relative luminance" and "general flash and red flash thresholds";
@@ -21,7 +23,6 @@
 //     c <= 0.04045, else ((c + 0.055) / 1.055) ^ 2.4; then
 //     L = 0.2126 R + 0.7152 G + 0.0722 B, 0 (black) to 1 (white). WCAG 2.0
 //     printed the threshold as 0.03928: no 8-bit value lies between the two.
-//     (relative_luminance, linear_from_srgb.)
 //   - A general transition: a change of relative luminance of at least 0.1
 //     where the darker of the two states is below 0.8 (BT.1702: 20 cd/m2
 //     with the darker state under 160 cd/m2, on its 200 cd/m2 reference
@@ -38,7 +39,8 @@
 //   - The threshold: more than three flashes, that is 7 or more
 //     transitions, in any one second fails (WCAG, BT.1702).
 //   - Extended flashing: 4 to 6 transitions a second (2 to 3 flashes) for 5 s
-//     or more also fails, as the broadcasters' checkers report it.
+//     or more also fails. Neither WCAG nor BT.1702 defines it: it is the
+//     broadcasters' practice, which their flash checkers report.
 //
 // How the definitions are applied, element by element and frame by frame
 // (luminance and the red measure alike, each on its own):
@@ -53,29 +55,37 @@
 //     (build_up_seconds) of its start; one that has not starts again from
 //     where it stands. So a fade slower than 0.1 a second is no transition,
 //     and two small steps seconds apart do not add up to one.
-//   - Together. An element that made a transition stays "with" it for one
-//     second (together_seconds) or until its value turns, whichever comes
-//     first. The picture makes a transition in the frame where the elements
-//     with an up (or a down) transition grow to a quarter of the picture or
-//     more; it makes another in that direction only after they have fallen
-//     below a quarter. Elements in the same frame count together, and so do
-//     elements that get there over several frames in the same direction. At
-//     most one picture transition is counted per frame, even when one
-//     quarter goes up while another goes down.
-//   - Windows. The transitions of the last second of frames (one window per
-//     frame, ending at it; frames_per_second frames long) are counted. A
-//     frame fails when its window holds 7 or more, or when it lies 5 s or
-//     more into an unbroken run of frames whose windows hold 4 or more (an
-//     extended failure: one per such run, from its 5 s on).
+//   - Together. The picture makes a transition in a direction when, in one
+//     frame, a quarter of its elements or more make a transition in that
+//     direction; or when their transitions add up to a quarter over
+//     consecutive frames in which that direction wins (more elements make a
+//     transition that way than the other), within build_up_seconds. A frame
+//     where the other direction wins, or as many go each way, ends the
+//     adding up; a frame without transitions leaves it be. So a change that
+//     reaches the elements a frame or two apart counts once, and cells that
+//     twinkle out of step, as many up as down, count as no change of the
+//     picture. At most one picture transition is counted per frame (one
+//     quarter may go up while another goes down: a coarse pattern swapping
+//     its halves), and the picture's transitions alternate: a flash is a
+//     pair of opposing transitions, so the picture brightening part after
+//     part is one transition, not one per part.
+//   - Windows. A frame's window holds the picture transitions of the last
+//     second of frames, ending at it (frames_per_second frames).
+//     A frame fails when its window holds 7 or more, or when it lies 5 s
+//     or more into an unbroken run of frames whose windows hold 4 or more
+//     (an extended failure: one per such run, failing from its 5 s on).
 //   - Seconds. Second s holds frames s x fps to (s + 1) x fps - 1. Its count
 //     is the largest window count among its frames; it is over the threshold
 //     when one of its frames' windows holds 7 or more, and extended when one
 //     of its frames fails by extended flashing.
 //
-// Limits of the model: a flash in two parts, each under a quarter, in
-// opposite phase (a coarse checkerboard whose halves swap) is no picture
-// transition; elements flashing out of step with one another count only
-// where they move together.
+// Limits of the model: an element is the finest detail it sees, and its
+// colour the average over it; the picture stands for the 10 degree field,
+// so a small flashing part of a large screen counts by its share of the
+// picture, not of the field. Two parts each under a quarter that flash in
+// opposite phase are no picture transition, although together they cover
+// more than a quarter; nor are cells that each flicker faster than the
+// threshold out of step with one another.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -106,10 +116,8 @@ inline constexpr int failing_transitions_per_second = 7;   // more than 3 flashe
 inline constexpr int extended_transitions_per_second = 4;  // 2 flashes or more
 inline constexpr int extended_flashing_seconds = 5;
 
-// Our choices, above: how long a transition may take to build up, and how
-// long elements that made one count together.
+// Our choice, above: how long a transition may take to build up.
 inline constexpr double build_up_seconds = 1.0;
-inline constexpr double together_seconds = 1.0;
 
 struct LinearRgb {
   float r, g, b;  // linear light, 0..1
@@ -126,7 +134,7 @@ constexpr float relative_luminance(LinearRgb colour) {
 // for pure red.
 constexpr float red_measure(LinearRgb colour) {
   const float excess = colour.r - colour.g - colour.b;
-  return excess > 0.0f ? excess * red_measure_scale : 0.0f;
+  return (excess > 0.0f ? excess : 0.0f) * red_measure_scale;
 }
 
 // R / (R + G + B) >= 0.8; black is not red.
@@ -137,7 +145,7 @@ constexpr bool is_saturated_red(LinearRgb colour) {
 
 // One kind of flash (general or red) over one second, or over the show.
 struct FlashSecondCount {
-  int transitions = 0;     // the largest count of one window ending in the second
+  int transitions = 0;     // the most picture transitions of one window ending in the second
   bool over = false;       // a window ending in it holds 7 or more
   bool extended = false;   // one of its frames fails by extended flashing
   int frames_failing = 0;  // its frames that fail
@@ -196,23 +204,28 @@ class FlashAnalyser {
   int frames_per_second() const { return frames_per_second_; }
 
  private:
-  // An element's run of one measure (see above).
-  struct Run {
-    float start = 0.0f;  // the value where the run started
-    float last = 0.0f;   // the value at the previous frame
-    // While building up, the frame the run started; after its transition,
-    // the frame of the transition.
-    std::int64_t mark = 0;
-    std::int8_t direction = 0;  // +1 rising, -1 falling, 0 not moved yet
-    std::uint8_t phase = 0;     // building, with (counting together), spent
-    bool start_red = false;     // saturated red at the start (red runs)
-    bool last_red = false;      // saturated red at the previous frame
+  // The runs of one measure (see above), element by element, as arrays of
+  // each field, all of 32 bits: the update is one pass of selections,
+  // without branches, that the compiler can vectorise.
+  struct Runs {
+    std::vector<float> start;  // the value where the run started
+    std::vector<float> last;   // the value at the previous frame
+    // The frame the run started, modulo 2^32: only a run that has not made
+    // its transition reads it, and that one is never older than
+    // build_up_frames_ + 1.
+    std::vector<std::uint32_t> start_frame;
+    std::vector<std::int32_t> direction;  // +1 rising, -1 falling, 0 not moved yet
+    std::vector<std::int32_t> counted;    // 1: the run has made its transition
+    std::vector<std::int32_t> start_red;  // 1: saturated red at the start (red runs)
+    std::vector<std::int32_t> last_red;   // 1: saturated red at the previous frame
   };
 
   // One measure's picture transitions, windows and extended runs.
   struct Measure {
-    int with[2] = {0, 0};  // elements with a falling, rising transition
-    bool latched[2] = {false, false};
+    int made[2] = {0, 0};      // element transitions this frame, falling and rising
+    int added_up[2] = {0, 0};  // over consecutive frames that direction won
+    std::int64_t adding_since[2] = {0, 0};
+    int last_direction = -1;           // of the last picture transition: 0, 1, or -1 for none or both
     std::vector<std::uint8_t> window;  // picture transitions of the last second, a ring
     int window_count = 0;
     std::int64_t streak = 0;  // frames in a row with window_count >= 4
@@ -220,10 +233,14 @@ class FlashAnalyser {
     FlashTally tally;
   };
 
+  void set_up(Runs& runs) const;
+  // The element's value of each measure this frame, into values_.
+  void measure_frame(std::span<const LinearRgb> colours);
   template <bool red>
-  void update_run(Run& run, Measure& measure, float value, bool saturated);
-  // Counts the frame's picture transition in the window; true when the
-  // frame fails.
+  void update_runs(Runs& runs, Measure& measure, const std::vector<float>& values);
+  // Whether the picture made a transition this frame.
+  bool picture_transition(Measure& measure) const;
+  // Counts the frame in the window; true when the frame fails.
   bool close_frame(Measure& measure);
   static void close_second(Measure& measure, int index, FlashSecondCount& out);
   bool end_frame();
@@ -233,14 +250,17 @@ class FlashAnalyser {
   int frames_per_second_;
   int area_elements_;  // a quarter of the elements, rounded up
   std::int64_t build_up_frames_;
-  std::int64_t together_frames_;
   std::int64_t extended_frames_;
   std::int64_t frame_ = 0;
   int frames_in_second_ = 0;
   int failing_in_second_ = 0;
-  std::size_t window_at_ = 0;
-  std::vector<Run> luminance_runs_;
-  std::vector<Run> red_runs_;
+  std::size_t window_at_ = 0;  // this frame's place in the windows' rings
+  Runs luminance_runs_;
+  Runs red_runs_;
+  // This frame's values: relative luminance, red measure, saturated red.
+  std::vector<float> luminance_values_;
+  std::vector<float> red_values_;
+  std::vector<std::int32_t> saturated_;
   Measure luminance_;
   Measure red_;
   float srgb_to_linear_[256];

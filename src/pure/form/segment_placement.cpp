@@ -4,94 +4,115 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace vexmorine {
 namespace {
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-struct Anchor {
-  int cut;
+constexpr double none = -std::numeric_limits<double>::infinity();
+// Two times closer than this are one candidate.
+constexpr double same_time = 1e-9;
+
+struct Candidate {
   double time;
+  double reward;
 };
 
-// The anchors, from the start (cut 0 at 0) to the end (the last cut at the
-// track's length), chosen as the header says.
-std::vector<Anchor> choose_anchors(const TrackForm& form, const std::vector<double>& scaled, double shortest) {
-  const int cuts = static_cast<int>(scaled.size()) - 1;  // the last cut is the end
-  // On a long track a mean segment is minutes long: a move is weighed in
-  // seconds beyond a certain length, so that no cut wanders minutes away.
-  const double mean_segment = std::min(form.length / cuts, longest_pull_scale_seconds);
-  std::vector<FormMoment> candidates;
+// Every time a cut may take, in time order, each with what a cut there earns.
+std::vector<Candidate> candidates_of(const TrackForm& form, const std::vector<double>& scaled) {
+  std::vector<Candidate> all;
+  const auto inside = [&form](double time) { return time > 0 && time < form.length; };
   for (const FormMoment& boundary : form.boundaries) {
-    if (boundary.strength >= anchor_threshold && boundary.time > 0 && boundary.time < form.length) {
-      candidates.push_back(boundary);
+    if (inside(boundary.time) && boundary.strength >= boundary_floor) {
+      all.push_back({boundary.time, boundary_weight * boundary.strength});
     }
   }
-  // Node 0 is the start; node 1 + c * m + j anchors cut c (1 .. cuts - 1) on
-  // candidate j; the end is checked from each.
-  const int m = static_cast<int>(candidates.size());
-  const auto node = [m](int cut, int candidate) { return 1 + (cut - 1) * m + candidate; };
-  const int nodes = 1 + std::max(0, cuts - 1) * m;
-  constexpr double none = -std::numeric_limits<double>::infinity();
-  std::vector<double> best(at(nodes), none);
-  std::vector<int> from(at(nodes), -1);
-  best[0] = 0;
-  const auto fits = [shortest](int cut_a, double time_a, int cut_b, double time_b) {
-    return time_b - time_a >= shortest * (cut_b - cut_a) - 1e-9;
-  };
-  for (int cut = 1; cut < cuts; ++cut) {
-    for (int j = 0; j < m; ++j) {
-      const double time = candidates[at(j)].time;
-      const double gain = candidates[at(j)].strength - anchor_pull * std::fabs(time - scaled[at(cut)]) / mean_segment;
-      if (gain <= 0 || !fits(cut, time, cuts, form.length)) continue;
-      double value = fits(0, 0.0, cut, time) ? 0.0 : none;
-      int came_from = value == none ? -1 : 0;
-      for (int earlier = 1; earlier < cut; ++earlier) {
-        for (int i = 0; i < j; ++i) {
-          const double before = best[at(node(earlier, i))];
-          if (before == none || !fits(earlier, candidates[at(i)].time, cut, time)) continue;
-          if (before > value) {
-            value = before;
-            came_from = node(earlier, i);
-          }
-        }
-      }
-      if (came_from < 0) continue;
-      best[at(node(cut, j))] = value + gain;
-      from[at(node(cut, j))] = came_from;
-    }
+  for (const FormMoment& beat : form.beats) {
+    if (inside(beat.time)) all.push_back({beat.time, beat_weight * beat.strength});
   }
-  int last = 0;
-  for (int n = 1; n < nodes; ++n) {
-    if (best[at(n)] > best[at(last)]) last = n;
+  for (std::size_t cut = 1; cut + 1 < scaled.size(); ++cut) all.push_back({scaled[cut], 0.0});
+  const double step = std::max(grid_seconds, form.length / grid_points);
+  for (int k = 1; k * step < form.length; ++k) all.push_back({k * step, 0.0});
+  std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+    return a.time != b.time ? a.time < b.time : a.reward > b.reward;
+  });
+  // One candidate per time, the one that earns most.
+  std::vector<Candidate> kept;
+  for (const Candidate& candidate : all) {
+    if (kept.empty() || candidate.time - kept.back().time > same_time) kept.push_back(candidate);
   }
-  std::vector<Anchor> anchors{{cuts, form.length}};
-  for (int n = last; n > 0; n = from[at(n)]) {
-    const int cut = (n - 1) / m + 1;
-    anchors.push_back({cut, candidates[at((n - 1) % m)].time});
-  }
-  anchors.push_back({0, 0.0});
-  std::reverse(anchors.begin(), anchors.end());
-  return anchors;
+  return kept;
 }
 
-// The beat near `target` within [lowest, highest] with the most strength
-// less half its distance over the reach, or the target kept in that range.
-double snapped(const TrackForm& form, double target, double lowest, double highest) {
-  double best_time = std::clamp(target, lowest, std::max(lowest, highest));
-  double best_score = -std::numeric_limits<double>::infinity();
-  const auto first = std::lower_bound(form.beats.begin(), form.beats.end(), target - snap_reach_seconds,
-                                      [](const FormMoment& beat, double time) { return beat.time < time; });
-  for (auto beat = first; beat != form.beats.end() && beat->time <= target + snap_reach_seconds; ++beat) {
-    if (beat->time < lowest || beat->time > highest) continue;
-    const double score = beat->strength - 0.5 * std::fabs(beat->time - target) / snap_reach_seconds;
-    if (score > best_score) {
-      best_score = score;
-      best_time = beat->time;
+// What a segment of `length` s pays for departing from its scaled length.
+double departure(double length, double scaled_length) {
+  const double ratio = std::log(length / scaled_length);
+  return ratio * ratio;
+}
+
+struct Programme {
+  std::vector<Candidate> candidates;
+  std::vector<double> scaled_length;  // per segment
+  double shortest = 0;
+
+  double longest(int segment) const { return std::max(longest_stretch * scaled_length[at(segment)], 4 * shortest); }
+};
+
+// The cuts that maximise the header's score, or nothing when no choice
+// keeps every segment within its bounds.
+std::optional<std::vector<double>> best_cuts(const Programme& p, double length) {
+  const int segments = static_cast<int>(p.scaled_length.size());
+  const int n = static_cast<int>(p.candidates.size());
+  std::vector<double> times(at(n));
+  for (int j = 0; j < n; ++j) times[at(j)] = p.candidates[at(j)].time;
+  // value[j]: the best score of the cuts so far with the latest on j; from
+  // [cut][j]: the candidate of the cut before (-1: the start).
+  std::vector<double> value(at(n), none), next(at(n), none);
+  std::vector<std::vector<int>> from(at(segments), std::vector<int>(at(n), -1));
+  for (int j = 0; j < n; ++j) {
+    const double first = times[at(j)];
+    if (first >= p.shortest - same_time && first <= p.longest(0)) {
+      value[at(j)] = p.candidates[at(j)].reward - departure(first, p.scaled_length[0]);
     }
   }
-  return best_time;
+  for (int cut = 2; cut < segments; ++cut) {
+    const int segment = cut - 1;
+    std::fill(next.begin(), next.end(), none);
+    for (int j = 0; j < n; ++j) {
+      const double time = times[at(j)];
+      const auto low = std::lower_bound(times.begin(), times.end(), time - p.longest(segment));
+      for (int i = static_cast<int>(low - times.begin()); i < j; ++i) {
+        const double span = time - times[at(i)];
+        if (span < p.shortest - same_time) break;
+        if (value[at(i)] == none) continue;
+        const double score = value[at(i)] - departure(span, p.scaled_length[at(segment)]);
+        if (score > next[at(j)]) {
+          next[at(j)] = score;
+          from[at(cut)][at(j)] = i;
+        }
+      }
+      if (next[at(j)] != none) next[at(j)] += p.candidates[at(j)].reward;
+    }
+    value.swap(next);
+  }
+  int last = -1;
+  double best = none;
+  for (int j = 0; j < n; ++j) {
+    const double span = length - times[at(j)];
+    if (value[at(j)] == none || span < p.shortest - same_time || span > p.longest(segments - 1)) continue;
+    const double score = value[at(j)] - departure(span, p.scaled_length[at(segments - 1)]);
+    if (score > best) {
+      best = score;
+      last = j;
+    }
+  }
+  if (last < 0) return std::nullopt;
+  std::vector<double> cuts(at(segments + 1), 0.0);
+  cuts[at(segments)] = length;
+  for (int cut = segments - 1, j = last; cut >= 1; j = from[at(cut)][at(j)], --cut) cuts[at(cut)] = times[at(j)];
+  return cuts;
 }
 
 }  // namespace
@@ -99,32 +120,25 @@ double snapped(const TrackForm& form, double target, double lowest, double highe
 std::vector<double> place_segments(const TrackForm& form, std::span<const double> designed_ends) {
   const int segments = static_cast<int>(designed_ends.size());
   const double designed_length = designed_ends.back();
-  std::vector<double> designed(at(segments + 1), 0.0), scaled(at(segments + 1), 0.0);
+  std::vector<double> scaled(at(segments + 1), 0.0);
+  Programme programme;
   double shortest_scaled = form.length;
   for (int s = 0; s < segments; ++s) {
-    designed[at(s + 1)] = designed_ends[at(s)];
     scaled[at(s + 1)] = designed_ends[at(s)] * form.length / designed_length;
-    shortest_scaled = std::min(shortest_scaled, scaled[at(s + 1)] - scaled[at(s)]);
+    programme.scaled_length.push_back(scaled[at(s + 1)] - scaled[at(s)]);
+    shortest_scaled = std::min(shortest_scaled, programme.scaled_length.back());
   }
-  const double shortest = std::min(shortest_segment_seconds, shortest_scaled * short_track_share);
-
-  const std::vector<Anchor> anchors = choose_anchors(form, scaled, shortest);
-  std::vector<double> cuts(at(segments + 1), 0.0);
-  for (std::size_t a = 0; a + 1 < anchors.size(); ++a) {
-    const Anchor& left = anchors[a];
-    const Anchor& right = anchors[a + 1];
-    cuts[at(left.cut)] = left.time;
-    const double designed_span = designed[at(right.cut)] - designed[at(left.cut)];
-    for (int cut = left.cut + 1; cut < right.cut; ++cut) {
-      const double share = (designed[at(cut)] - designed[at(left.cut)]) / designed_span;
-      const double target = left.time + share * (right.time - left.time);
-      const double lowest = cuts[at(cut - 1)] + shortest;
-      const double highest = right.time - shortest * (right.cut - cut);
-      cuts[at(cut)] = snapped(form, target, lowest, highest);
-    }
+  scaled[at(segments)] = form.length;
+  if (form.length < finale_only_below(segments)) {
+    std::vector<double> finale(at(segments + 1), 0.0);
+    finale[at(segments)] = form.length;
+    return finale;
   }
-  cuts[at(segments)] = form.length;
-  return cuts;
+  programme.shortest =
+      std::max(fewest_segment_seconds, std::min(shortest_segment_seconds, shortest_scaled * short_track_share));
+  programme.candidates = candidates_of(form, scaled);
+  const std::optional<std::vector<double>> cuts = best_cuts(programme, form.length);
+  return cuts ? *cuts : scaled;
 }
 
 }  // namespace vexmorine

@@ -30,9 +30,9 @@ std::vector<std::string> standin_places(std::string_view program_path) {
 }  // namespace
 
 MusicChoice choose_music(const std::vector<std::string>& given_tracks, std::string_view program_path,
-                         const std::function<bool(const std::string&)>& file_exists) {
+                         const std::function<bool(const std::string&)>& file_exists, std::string_view given_where) {
   if (!given_tracks.empty()) {
-    return {given_tracks, "Music: " + describe_tracks(given_tracks) + " (given with --music).", ""};
+    return {given_tracks, "Music: " + describe_tracks(given_tracks) + " (" + std::string(given_where) + ").", ""};
   }
   const std::string show_music(show_music_name);
   if (file_exists(show_music)) {

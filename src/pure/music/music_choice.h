@@ -34,8 +34,10 @@ struct MusicChoice {
 
 // `program_path` is the absolute path of the running program ("" when
 // unknown: the stand-in is then not looked for); `file_exists` tells whether
-// a path names something other than a directory.
+// a path names something other than a directory. `given_where` says, in the
+// note, where the given tracks were named.
 MusicChoice choose_music(const std::vector<std::string>& given_tracks, std::string_view program_path,
-                         const std::function<bool(const std::string&)>& file_exists);
+                         const std::function<bool(const std::string&)>& file_exists,
+                         std::string_view given_where = "given with --music");
 
 }  // namespace vexmorine

@@ -1,6 +1,7 @@
 #include "show/fitted_timeline.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace vexmorine {
 
@@ -45,9 +46,19 @@ std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, cons
     }
     fitted.push_back(fitted_track(start, *cuts));
     fitted_paths.push_back(track);
+    if (finale_alone(fitted.back())) notes.push_back(track + ": " + finale_alone_note(fitted.back()));
     start += fitted.back().length();
   }
   return fitted;
+}
+
+bool finale_alone(const FittedTrack& track) { return track.cuts[segment_count - 1] == 0 && track.length() > 0; }
+
+std::string finale_alone_note(const FittedTrack& track) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%.3f s is too short for the show's %d segments: fitted with the finale alone",
+                track.length(), segment_count);
+  return line;
 }
 
 std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double playback_time, int step) {

@@ -61,13 +61,20 @@ std::array<double, segment_count> designed_ends();
 // (segment_count + 1 times, as FittedTrack::cuts).
 FittedTrack fitted_track(double start, std::span<const double> cuts);
 
+// Whether the track was too short for every segment and got the finale
+// alone (form/segment_placement.h): every cut before the last at 0.
+bool finale_alone(const FittedTrack& track);
+// The line that says so, for the notes after the show and the plan.
+std::string finale_alone_note(const FittedTrack& track);
+
 // The cuts of one track found by `find_cuts` (segment_count + 1 times from 0
 // to its length, or nothing with the reason).
 using FindCuts = std::function<std::optional<std::vector<double>>(const std::string& track, std::string& reason)>;
 
 // The show fitted to `tracks`, back to back from 0, each cut by `find_cuts`.
 // A track it cannot cut is left out, with a note in `notes`, as the music's
-// player leaves out a track it cannot play; `fitted_paths` names each one
+// player leaves out a track it cannot play; one that gets the finale alone
+// gets a note too; `fitted_paths` names each one
 // kept, in order.
 std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, const FindCuts& find_cuts,
                                     std::vector<std::string>& fitted_paths, std::vector<std::string>& notes);

@@ -1,13 +1,39 @@
 #pragma once
 // The seam between the show and the world. The Show reaches the clock, the
-// spectrum, the console and the keyboard only through this interface. Each
-// front end implements it in one header that opens with what each function
-// does there:
+// spectrum, the console and the keyboard only through this interface.
 //
-//   frontends/terminal_show/terminal_platform.h  the live show
-//   frontends/headless/headless_platform.h       vexmorine render
-//   frontends/web/web_platform.h                 the web page
-//   tests/support/scripted_platform.h            tests and benchmarks
+// What a platform must do (the template every front end follows):
+//   - answer questions, never act on the show: the time, the spectrum, the
+//     next key; whoever runs the frame loop hands the Show what it needs
+//     (a fitted plan, a level, a mode) as values before the frame step, and
+//     no platform reaches back to change the Show it serves;
+//   - keep each call short: a frame calls read_show_time, read_spectrum
+//     twice, present_cells and read_key once each; none may wait on a
+//     device, a server or a disk (a slow one is read on a thread of the
+//     platform's own and answered from what it last gave);
+//   - hold its own state: two platforms, and two shows, live in one process.
+//
+// The platforms, side by side, each in one header that opens with what each
+// function does there and with its dependencies:
+//
+//   frontends/terminal_show/terminal_platform.h  the live show: the steady
+//                                                clock, the music player's
+//                                                spectrum, the terminal
+//                                                (terminal, sound, bus)
+//   frontends/terminal_show/track_fitter.h       the live show fitted to its
+//                                                tracks (--fit): a platform
+//                                                over the terminal's
+//   frontends/headless/headless_platform.h       vexmorine render: frame times
+//                                                from the plan, the analysed
+//                                                music, outputs as sinks
+//                                                (decoding, capture, files)
+//   frontends/web/web_platform.h                 the web page: the page's clock
+//                                                and audio, its canvas (pure
+//                                                libraries only)
+//   tests/support/scripted_platform.h            tests: a frame script's times
+//                                                and spectra, cells kept
+//   bench/frame_bench.cpp (SteadyPlatform)       benchmarks: one moment every
+//                                                frame, no output
 //
 // A new front end starts from a copy of one of them, and draws the show
 // with Show::draw_next_frame (show.h).

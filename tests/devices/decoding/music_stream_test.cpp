@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -365,23 +366,17 @@ TEST(MusicStream, FilePaddedWithZerosPlaysItsAudioOnly) {
   EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size() * sizeof(float)), 0);
 }
 
-// cancel_music_decoding(), as a signal handler calls it, makes every open
-// fail at once; run in a child process, as it lasts for the process.
+// A stop flag set before the open (a signal arrived meanwhile) makes the
+// open fail at once, saying so, and leaves the stream closed.
 TEST(MusicStream, CancelledOpenFailsSayingSo) {
   TemporaryDirectory directory;
   const std::string path = make_valid(directory);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    cancel_music_decoding();
-    MusicStream stream;
-    std::string reason;
-    const bool opened = stream.open(path, reason);
-    _exit(!opened && reason.find("cancelled") != std::string::npos && !stream.is_open() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::atomic<bool> stop{true};
+  MusicStream stream;
+  std::string reason;
+  EXPECT_FALSE(stream.open(path, reason, &stop));
+  EXPECT_NE(reason.find("cancelled"), std::string::npos) << reason;
+  EXPECT_FALSE(stream.is_open());
 }
 
 }  // namespace

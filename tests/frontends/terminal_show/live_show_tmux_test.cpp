@@ -27,6 +27,7 @@
 
 #include "eventually.h"
 #include "pulse_server.h"
+#include "terminal_show/live_show.h"
 
 namespace vexmorine {
 namespace {
@@ -763,17 +764,28 @@ INSTANTIATE_TEST_SUITE_P(Panes, LiveShowCellWidthTest,
                                   std::to_string(std::get<1>(case_info.param));
                          });
 
-TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
-  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " --max-fps 50"));
+// The frame cap: the default one, and one given.
+struct FrameCapCase {
+  const char* name;
+  const char* options;
+  int rate;  // frames a second
+};
+
+class LiveShowFrameCapTest : public LiveShowTest, public ::testing::WithParamInterface<FrameCapCase> {};
+
+TEST_P(LiveShowFrameCapTest, TheTitleReadsThePacedFrameRate) {
+  const FrameCapCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 50, "--music " + music() + " " + c.options));
   ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
-  // Within 10% of 50 once the rate has settled (a loaded machine may make a
-  // few intervals slow, so the test waits for a good reading, then two more,
-  // each at least one interval of the meter, 250 ms, after the last).
+  // Within 10% of the cap once the rate has settled (a loaded machine may
+  // make a few intervals slow, so the test waits for a good reading, then
+  // two more, each at least one interval of the meter, 250 ms, after the
+  // last).
   const auto rate_in_range = [&] {
     const std::string title = pane("#{pane_title}");
     if (!title_shows_frame_rate()) return false;
     const int rate = std::stoi(title.substr(title.size() - 4));
-    return rate >= 45 && rate <= 55;
+    return rate * 10 >= c.rate * 9 && rate * 10 <= c.rate * 11;
   };
   for (int reading = 0; reading < 3; ++reading) {
     EXPECT_TRUE(wait_for(rate_in_range)) << pane("#{pane_title}");
@@ -783,6 +795,11 @@ TEST_F(LiveShowTest, TheTitleReadsThePacedFrameRate) {
   ASSERT_TRUE(wait_for([&] { return show_ended(); }));
   EXPECT_EQ(exit_status(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Caps, LiveShowFrameCapTest,
+                         ::testing::Values(FrameCapCase{"by_default", "", default_max_fps},
+                                           FrameCapCase{"given", "--max-fps 50", 50}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Music the user named that cannot play is said on one line before the
 // terminal is touched, and the show does not start.
@@ -1107,7 +1124,10 @@ class SessionBus {
     pid_ = static_cast<pid_t>(std::stoi(lines[1]));
   }
   ~SessionBus() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);
+    }
   }
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
@@ -1126,6 +1146,15 @@ class SessionBus {
     return send("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player string:" + name);
   }
   std::string call(const std::string& name) const { return send("org.mpris.MediaPlayer2.Player." + name); }
+  // As a desktop's key binding sends it, no reply wanted: a call of
+  // `type` method_call, or, dbus-send's default, a signal to the show.
+  void call_without_reply(const std::string& name, const std::string& type) const {
+    run("env DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) + " " + DBUS_SEND_PROGRAM + " --session --type=" + type +
+        " --dest=org.mpris.MediaPlayer2.vexmorine /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." + name +
+        " 2>/dev/null");
+  }
+  // Holds the bus (SIGSTOP) or lets it go on.
+  void freeze(bool frozen) const { kill(pid_, frozen ? SIGSTOP : SIGCONT); }
 
  private:
   std::string address_;
@@ -1175,6 +1204,89 @@ TEST_F(LiveShowTest, MediaKeysOnTheSessionBusSteerTheShow) {
   EXPECT_EQ(exit_status(), 0);
   expect_terminal_restored();
 }
+
+// Key bindings send their calls without wanting a reply: each acts all
+// the same; a track that comes back has the trackid it had; a jump within
+// the track is signalled (Seeked).
+TEST_F(LiveShowTest, MediaKeysSentWithoutAReplyActAndTracksKeepTheirIds) {
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  Launch launch;
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  const std::string list = music() + " " + quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + list + " --colors 16", launch));
+  // The Seeked signals, as dbus-monitor prints them.
+  const std::string signals = (run_directory_ / "signals").string();
+  run("sh -c " +
+      quoted("echo $$ > " + quoted(signals + ".pid") + "; exec dbus-monitor --address " + quoted(bus.address()) +
+             " \"type='signal',member='Seeked'\" > " + quoted(signals)) +
+      " >/dev/null 2>&1 &");
+  ASSERT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Playing\"") != std::string::npos; }));
+
+  bus.call_without_reply("PlayPause", "signal");
+  EXPECT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Paused\"") != std::string::npos; }));
+  bus.call_without_reply("PlayPause", "method_call");
+  EXPECT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("\"Playing\"") != std::string::npos; }));
+  const auto track_shown = [&](const std::string& id) {
+    return wait_for([&] { return bus.property("Metadata").find(id) != std::string::npos; });
+  };
+  EXPECT_TRUE(track_shown("/org/vexmorine/track/1")) << bus.property("Metadata");
+  bus.call_without_reply("Next", "method_call");
+  EXPECT_TRUE(track_shown("/org/vexmorine/track/2")) << bus.property("Metadata");
+  bus.call_without_reply("Previous", "signal");
+  EXPECT_TRUE(track_shown("/org/vexmorine/track/1")) << bus.property("Metadata");
+
+  send_keys("Right");
+  EXPECT_TRUE(wait_for([&] { return read_file(signals).find("member=Seeked") != std::string::npos; }))
+      << read_file(signals);
+  kill(static_cast<pid_t>(std::stoi(read_file(signals + ".pid"))), SIGTERM);
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A session bus that stops answering (its daemon stopped) never holds the
+// show, whether it froze before the show started or during it: q and
+// SIGTERM end it, the picture moving meanwhile.
+struct FrozenBusCase {
+  const char* name;
+  bool before_the_start;
+  bool by_signal;  // SIGTERM, else q
+};
+
+class LiveShowFrozenBusTest : public LiveShowTest, public ::testing::WithParamInterface<FrozenBusCase> {};
+
+TEST_P(LiveShowFrozenBusTest, QAndSigtermStillEndTheShow) {
+  const FrozenBusCase& c = GetParam();
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  Launch launch;
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  if (c.before_the_start) bus.freeze(true);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  if (!c.before_the_start) {
+    ASSERT_TRUE(wait_for([&] { return bus.property("PlaybackStatus").find("Playing") != std::string::npos; }));
+    bus.freeze(true);
+  }
+  EXPECT_TRUE(wait_for([&] { return picture_moves(); }));
+  if (c.by_signal) {
+    kill(show_pid(), SIGTERM);
+  } else {
+    send_keys("q");
+  }
+  // The bound is the wait's own: the bus stays frozen until the show ended.
+  ASSERT_TRUE(wait_for([&] { return show_ended(); })) << screen();
+  EXPECT_EQ(exit_status(), c.by_signal ? 128 + SIGTERM : 0);
+  expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, LiveShowFrozenBusTest,
+                         ::testing::Values(FrozenBusCase{"before_the_start_q", true, false},
+                                           FrozenBusCase{"before_the_start_sigterm", true, true},
+                                           FrozenBusCase{"during_the_show_q", false, false},
+                                           FrozenBusCase{"during_the_show_sigterm", false, true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Listening, i names the track another media player on the desktop plays,
 // as that player tells it on the bus (here a second show playing music),

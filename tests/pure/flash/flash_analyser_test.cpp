@@ -99,6 +99,55 @@ const GeneralFlashCase general_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(SquareWaves, GeneralFlash, ::testing::ValuesIn(general_cases), general_case_name);
 
+// A coarse pattern swapping its halves at 4 Hz: the picture's mean stays,
+// but a half goes up while the other goes down, each over a quarter.
+TEST(FlashTogether, HalvesSwappingInOppositePhaseFail) {
+  const Picture flash = square_wave(4.0, 4.0, 100, black, white);
+  const Analysed result = analyse(frames_for(5.0), [&](int frame, int element) {
+    const LinearRgb first = flash(frame, element);
+    if (element >= 50 || frame >= 4 * fps) return first;
+    return first.r == 0.0f ? white : black;
+  });
+  EXPECT_EQ(result.summary.luminance.worst_transitions, 8);
+  EXPECT_GT(result.summary.luminance.seconds_over, 0);
+}
+
+// A 4 Hz flash over 40 % whose every change reaches half of it one frame
+// and the other half the next: each frame's share is under a quarter.
+TEST(FlashTogether, AChangeSpreadOverTwoFramesCountsOnce) {
+  const Picture flash = square_wave(4.0, 4.0, 100, black, white);
+  const Analysed result = analyse(frames_for(5.0), [&](int frame, int element) {
+    if (element >= 40 || frame == 0) return black;
+    return flash(element < 20 ? frame : frame - 1, element);
+  });
+  EXPECT_EQ(result.summary.luminance.worst_transitions, 8);
+  EXPECT_GT(result.summary.luminance.seconds_over, 0);
+}
+
+// Each tenth of the picture flickers at 6 Hz, a tenth changing every frame
+// and as many going up as down: the picture as a whole does not change.
+TEST(FlashTogether, CellsTwinklingOutOfStepAreNoPictureTransition) {
+  const Analysed result = analyse(frames_for(5.0), [](int frame, int element) {
+    const int group = element / 10;  // 0 to 9: 5 to 9 flip with 0 to 4, the other way
+    const int flips = (frame + group % 5) / 5 + (group >= 5 ? 1 : 0);
+    return flips % 2 == 1 ? white : black;
+  });
+  EXPECT_EQ(result.summary.luminance.worst_transitions, 0);
+  EXPECT_TRUE(result.summary.passes());
+}
+
+// The picture brightening quarter after quarter, a tenth of a second apart,
+// then darkening the same way, 1.25 times a second: each place flashes 1.25
+// times a second; the picture's quarters change 10 times.
+TEST(FlashTogether, QuartersChangingInTurnMakeOneFlash) {
+  const Analysed result = analyse(frames_for(4.0), [](int frame, int element) {
+    const int at = (frame - 3 * (element / 25)) % 24;
+    return at >= 0 && at < 12 && frame >= 3 * (element / 25) ? white : black;
+  });
+  EXPECT_EQ(result.summary.luminance.worst_transitions, 3);
+  EXPECT_TRUE(result.summary.passes());
+}
+
 struct RedFlashCase {
   const char* name;
   LinearRgb low, high;

@@ -14,6 +14,7 @@ namespace vexmorine {
 namespace {
 
 using testing::click_track;
+using testing::crossfaded;
 using testing::form_of;
 using testing::music_rate;
 using testing::sections;
@@ -63,6 +64,28 @@ TEST(FormAnalysis, CutsWithoutSectionsFollowTheBeat) {
     EXPECT_NEAR((beats - std::round(beats)) * period, 0.0, 0.025) << "cut " << i << " at " << cuts[i];
   }
   expect_whole_segments(cuts, std::floor(length * music_rate) / music_rate);
+}
+
+// A medley of distinct timbres joined at irregular times, one join (247.8 s)
+// in the middle of the longest stretched segment (231.6 to 264.0 s): every
+// join gets a cut.
+TEST(FormAnalysis, EveryJoinOfAMedleyGetsACut) {
+  const double length = 300;
+  const std::vector<double> joins{23.4, 61.9, 97.3, 142.8, 171.1, 247.8, 281.5};
+  const std::vector<double> cuts = cuts_of(form_of(sections(length, joins)));
+  for (const double join : joins) EXPECT_NEAR(nearest(cuts, join), join, 0.5) << "the join at " << join << " s";
+  expect_whole_segments(cuts, length);
+}
+
+// Joins crossfaded over 3 s: each gets a cut within its fade.
+TEST(FormAnalysis, EveryCrossfadeGetsACutWithinItsFade) {
+  const double length = 300, fade = 3;
+  const std::vector<double> joins{37.2, 88.6, 130.4, 196.9, 247.8};
+  const std::vector<double> cuts = cuts_of(form_of(crossfaded(length, joins, fade)));
+  for (const double join : joins) {
+    EXPECT_NEAR(nearest(cuts, join), join, fade / 2) << "the fade centred on " << join << " s";
+  }
+  expect_whole_segments(cuts, length);
 }
 
 // The same samples, cut into other pieces, give the same cuts to the bit.

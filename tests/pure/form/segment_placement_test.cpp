@@ -47,7 +47,7 @@ std::vector<PlacementCase> placement_cases() {
     // near cut 10 is left alone, and the cuts between keep their proportions.
     PlacementCase c{"a_strong_boundary_takes_the_nearest_cut", {}, {}};
     c.form.length = 240;
-    c.form.boundaries = {{stretched[6] + 3.0, 1.0}, {stretched[10] + 4.0, anchor_threshold / 2}};
+    c.form.boundaries = {{stretched[6] + 3.0, 1.0}, {stretched[10] + 4.0, boundary_floor / 2}};
     c.expected = {{6, stretched[6] + 3.0}};
     c.avoided = {stretched[10] + 4.0};
     cases.push_back(c);
@@ -94,7 +94,8 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
     shortest_stretched = std::min(shortest_stretched,
                                   stretched[static_cast<std::size_t>(s + 1)] - stretched[static_cast<std::size_t>(s)]);
   }
-  const double shortest = std::min(shortest_segment_seconds, shortest_stretched * short_track_share);
+  const double shortest =
+      std::max(fewest_segment_seconds, std::min(shortest_segment_seconds, shortest_stretched * short_track_share));
   for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], shortest - 1e-9) << "segment " << i;
   for (const auto& [cut, time] : c.expected)
     EXPECT_NEAR(cuts[static_cast<std::size_t>(cut)], time, 1e-9) << "cut " << cut;
@@ -103,6 +104,40 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
   }
   // The same form, the same cuts.
   EXPECT_EQ(cuts_of(c.form), cuts);
+}
+
+struct ShortCase {
+  std::string name;
+  double length;
+};
+
+void PrintTo(const ShortCase& short_case, std::ostream* out) { *out << short_case.name; }
+
+class TooShort : public ::testing::TestWithParam<ShortCase> {};
+
+// Music too short for 17 segments of fewest_segment_seconds gets the finale
+// alone: every earlier cut at 0, one segment that ends with the music.
+TEST_P(TooShort, GetsTheFinaleAlone) {
+  TrackForm form;
+  form.length = GetParam().length;
+  const std::vector<double> cuts = cuts_of(form);
+  ASSERT_EQ(cuts.size(), static_cast<std::size_t>(segment_count + 1));
+  for (int cut = 0; cut < segment_count; ++cut) EXPECT_EQ(cuts[static_cast<std::size_t>(cut)], 0.0) << cut;
+  EXPECT_EQ(cuts.back(), form.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, TooShort,
+                         ::testing::Values(ShortCase{"six_samples", 6.0 / 44100}, ShortCase{"one_second", 1.0},
+                                           ShortCase{"just_under", finale_only_below(segment_count) - 0.001}),
+                         [](const ::testing::TestParamInfo<ShortCase>& param_info) { return param_info.param.name; });
+
+// Music just long enough for every segment: none shorter than a second.
+TEST(Placement, MusicJustLongEnoughKeepsEverySegmentASecond) {
+  TrackForm form;
+  form.length = finale_only_below(segment_count);
+  const std::vector<double> cuts = cuts_of(form);
+  for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], fewest_segment_seconds - 1e-9) << i;
+  EXPECT_EQ(cuts.back(), form.length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Placement, ::testing::ValuesIn(placement_cases()),

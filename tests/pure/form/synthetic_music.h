@@ -53,6 +53,28 @@ inline std::vector<float> sections(double length, const std::vector<double>& cha
   return samples;
 }
 
+// `length` seconds whose timbre changes at each of `changes` as
+// sections() does, each change a linear crossfade of `fade` seconds centred
+// on it.
+inline std::vector<float> crossfaded(double length, const std::vector<double>& changes, double fade) {
+  std::vector<float> samples(static_cast<std::size_t>(length * music_rate));
+  Noise noise;
+  std::size_t section = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / music_rate;
+    while (section < changes.size() && t >= changes[section] + fade / 2) ++section;
+    const float current = timbre_sample(static_cast<int>(section), t, noise);
+    if (section < changes.size() && t >= changes[section] - fade / 2) {
+      const double into = (t - (changes[section] - fade / 2)) / fade;  // 0 to 1 through the fade
+      const float next = timbre_sample(static_cast<int>(section) + 1, t, noise);
+      samples[i] = static_cast<float>((1 - into) * current + into * next);
+    } else {
+      samples[i] = current;
+    }
+  }
+  return samples;
+}
+
 // `length` seconds of a quiet steady chord with a click (a 10 ms burst of
 // decaying noise) every `period` seconds from `first` on.
 inline std::vector<float> click_track(double length, double first, double period) {

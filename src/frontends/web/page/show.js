@@ -1,4 +1,4 @@
-// The page's front end of the show: it plays the music through the Web Audio
+// The page's front end of the show, its entry module: it plays the music through the Web Audio
 // API and, once per animation frame, hands the show (vexmorine.wasm, through
 // src/frontends/web/web_entry.cpp) the show time and the 1024 mono samples at 44100 Hz
 // that end at the playback position; the show analyses them, draws the
@@ -36,15 +36,23 @@
 // paused, the address names the moment shown.
 //
 // window.vexmorine is the page's handle for tests and measurements.
+//
+// The page's modules: page_state.js (the one state object, the phases),
+// page_view.js (the elements, the lines under the picture, painting),
+// page_music.js (the music: fetched, decoded, in the show, on the
+// speakers), music_pieces.js (decoding as the music arrives), and this one:
+// the frames, playing, links to a moment, touch, keys, and the start.
 import createShowModule from './vexmorine.js';
-import { decodeAsItArrives } from './music_pieces.js';
+import { analysisRate, heapF32, isRunning, page, Phase } from './page_state.js';
+import {
+  analyseMusicAt, decodeMusic, decodedAt, decodedUpTo, fetchBytes, handMusicToShow, joinPieces, loadStandIn,
+  scanStartGain, showTime, speakers, startMusicAt, stopMusic, updateMusicProgress,
+} from './page_music.js';
+import {
+  clock, fileInput, fitCanvas, hideHint, loadFont, paint, progressLine, say, screen, showProgress, showTouchHint,
+  stage, startButton,
+} from './page_view.js';
 
-const analysisRate = 44100;
-const analysisWindow = 1024;
-// The first piece of the stand-in is short, so that the show starts soon;
-// the next are longer, so that fewer decodes cost less.
-const firstPieceSeconds = 2;
-const pieceSeconds = 30;
 // A moment's picture is drawn as render draws it, at 30 frames a second: the
 // frames of the last seconds before it bring the afterglow and the beat
 // level to where render's are (2 s gave render's very pixels at 20 and 70 s
@@ -54,41 +62,6 @@ const momentLeadSeconds = 3;
 // A swipe moves at least this many CSS pixels; a tap at most the tap's.
 const swipeLength = 40;
 const tapLength = 12;
-const hintKey = 'vexmorine.touch-hint-shown';
-
-const screen = document.getElementById('screen');
-const stage = document.getElementById('stage');
-const startButton = document.getElementById('start');
-const message = document.getElementById('message');
-const fileInput = document.getElementById('music-file');
-const progressLine = document.getElementById('progress');
-const progressBar = document.getElementById('progress-bar');
-const progressText = document.getElementById('progress-text');
-const controls = document.getElementById('controls');
-const hint = document.getElementById('hint');
-const context2d = screen.getContext('2d', { alpha: false });
-
-// Times in milliseconds since the navigation started (measurements): the
-// script's first progress, the first piece of music decoded, the moment the
-// show could start, the last start (a tap on play) and the first frame
-// drawn after it.
-const timings = {
-  progress: undefined,
-  firstPiece: undefined,
-  playable: undefined,
-  tap: undefined,
-  firstFrame: undefined,
-  firstFrameTime: undefined,  // its show time
-  firstFrameSegment: undefined,
-};
-
-function showProgress(text, fraction) {
-  progressLine.hidden = false;
-  progressText.textContent = text;
-  if (fraction === undefined) progressBar.removeAttribute('value');
-  else progressBar.value = Math.min(1, Math.max(0, fraction));
-  timings.progress ??= performance.now();
-}
 
 showProgress('Loading the show: the program, the font and the music…');
 
@@ -99,368 +72,44 @@ const fontLoading = fetchBytes('font.psf');
 const levelLoading = fetch('standin.level').then((response) => (response.ok ? response.text() : ''), () => '');
 const musicResponse = fetch('standin.ogg');
 
-let wasm = null;
-let show = 0;
-let segmentCount = 0;
-
-// The state of the page: 'loading', 'waiting' (for a tap to start),
-// 'playing', 'paused', 'stopped' (Esc) or 'ended' (the show is over).
-let state = 'loading';
-// { name, pieces: [{ from, to, buffer }], decoded, length, complete, startGainDb }:
-// pieces in order, each the samples [from, to) of the track; decoded is the
-// end of the last; length and complete once the track is whole.
-let music = null;
-let knob = 0;       // the level knob, set once the show's module is there
-let musicOffset = 0;   // show time at which the music was last started
-let musicStarted = 0;  // the AudioContext's time then
-let musicRun = null;   // the music's sources now scheduled, and where they started
-let segmentShown = 0;  // the segment that drew the last frame
-let image = null;
-let starved = false;   // playing, but the music is not decoded that far yet
-// The moment the page was linked to, and whether its picture is on the canvas.
-let moment = null;     // { time, drawn }
-// Animation-frame times of the frames drawn while recording (measurements).
-const frameLog = { recording: false, frames: [] };
-// Waiters for the music decoded up to a sample: [{ position, resolve }].
-let decodeWaiters = [];
-
-function say(text, isNote = false) {
-  message.textContent = text;
-  message.classList.toggle('note', isNote);
-}
-
-function heapF32(address, length) {
-  return wasm.HEAPF32.subarray(address >> 2, (address >> 2) + length);
-}
-
-function cString(address) {
-  const bytes = wasm.HEAPU8;
-  let end = address;
-  while (bytes[end] !== 0) end++;
-  return new TextDecoder().decode(bytes.subarray(address, end));
-}
-
-async function fetchBytes(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-function clock(seconds) {
-  const whole = Math.floor(seconds);
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
-}
-
-function megabytes(bytes) {
-  return (bytes / 1e6).toFixed(1);
-}
-
-function loadFont(bytes) {
-  const address = wasm._malloc(bytes.length);
-  wasm.HEAPU8.set(bytes, address);
-  const loaded = wasm._show_load_font(show, address, bytes.length);
-  wasm._free(address);
-  if (!loaded) throw new Error('font.psf is not a console font');
-  image = context2d.createImageData(wasm._show_width(show), wasm._show_height(show));
-}
-
-// The picture's size on the page, in CSS pixels: the largest 8:5 that the
-// room leaves (the window, less the lines below the picture; the whole
-// screen in full screen), at least 320 wide. Where that is 640 wide or more,
-// a whole multiple of 640 x 400 device pixels (never narrower than 640),
-// so that every cell's pixel is the same block; below, the whole width.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const full = document.fullscreenElement === stage;
-  const below = full ? 0 : progressLine.offsetHeight + controls.offsetHeight + message.offsetHeight;
-  const roomWidth = full ? window.innerWidth : document.documentElement.clientWidth;
-  const roomHeight = window.innerHeight - below;
-  const fit = Math.max(320, Math.min(roomWidth, (roomHeight * screen.width) / screen.height));
-  // CSS pixels may be fractions of a whole multiple (device pixel ratios
-  // such as 1.5); the fill is cut to whole CSS pixels so as not to overflow.
-  let width = Math.floor(fit);
-  if (fit >= screen.width) {
-    const scale = Math.floor((fit * ratio) / screen.width);
-    width = Math.max(screen.width, (screen.width * scale) / ratio);
-  }
-  screen.style.width = `${width}px`;
-  screen.style.height = `${(width * screen.height) / screen.width}px`;
-}
-
-// Bytes of the stand-in fetched and decoded, of its total (0: unknown).
-const musicProgress = { fetched: 0, decoded: 0, total: 0 };
-
-// Fetches and decodes the stand-in, each piece to the show as it comes.
-async function loadStandIn(response) {
-  if (!response.ok) throw new Error(`standin.ogg: ${response.status}`);
-  await decodeAsItArrives(response, {
-    rate: analysisRate,
-    firstSeconds: firstPieceSeconds,
-    seconds: pieceSeconds,
-    onPiece: takePiece,
-    onBytes: (fetched, total) => {
-      musicProgress.fetched = fetched;
-      musicProgress.total = total;
-      updateMusicProgress();
-    },
-  });
-}
-
-function updateMusicProgress() {
-  if (!music || music.complete || progressLine.hidden) return;
-  const decoded = music.decoded / analysisRate;
-  const fetched = musicProgress.total
-    ? `${megabytes(musicProgress.fetched)} of ${megabytes(musicProgress.total)} MB`
-    : `${megabytes(musicProgress.fetched)} MB`;
-  const waitingFor = moment && !moment.drawn ? `, to ${clock(moment.time)} for the moment linked` : '';
-  // The bar: half for the bytes fetched, half for the bytes decoded.
-  const total = musicProgress.total;
-  const fraction = total ? (musicProgress.fetched + musicProgress.decoded) / (2 * total) : undefined;
-  showProgress(`Music: fetched ${fetched}, decoded ${clock(decoded)}${waitingFor}…`, fraction);
-}
-
-// The stand-in's pieces arrive: each goes to the show and to the speakers.
-function takePiece(piece) {
-  if (!music || music.name !== 'the stand-in') return;
-  timings.firstPiece ??= performance.now();
-  musicProgress.decoded = piece.byteEnd ?? 0;
-  if (piece.restart) music.pieces = [];
-  music.pieces.push(piece);
-  music.decoded = piece.to;
-  if (piece.final) {
-    music.complete = true;
-    music.length = piece.to;
-  }
-  if (wasm) {
-    // A track shorter than the show plays over and over: the show must know
-    // where it ends. Longer, the part past the show is never heard.
-    if (piece.restart || (piece.final && music.length < keptLength())) handMusicToShow();
-    else writePiece(piece);
-  }
-  if (musicRun && !piece.restart) scheduleMusic();
-  else if (musicRun) startMusicAt(showTime());
-  decodeWaiters = decodeWaiters.filter((waiter) => {
-    if (!music.complete && waiter.position > music.decoded) return true;
-    waiter.resolve();
-    return false;
-  });
-  updateMusicProgress();
-}
-
-// Resolves once the music is decoded up to `seconds` (or whole).
-function decodedUpTo(seconds) {
-  const position = Math.ceil(seconds * analysisRate);
-  if (!music || music.complete || music.decoded >= position) return Promise.resolve();
-  return new Promise((resolve) => decodeWaiters.push({ position, resolve }));
-}
-
-function decodedAt(seconds) {
-  return !music || music.complete || music.decoded >= Math.floor(seconds * analysisRate);
-}
-
-// ---- The music in the show -------------------------------------------------
-
-// The samples the show keeps of a track: those it can hear before it ends.
-function keptLength() {
-  return Math.ceil(wasm._show_length() * analysisRate) + analysisWindow;
-}
-
-function mixMono(buffer, from, to, into) {
-  const left = buffer.getChannelData(0);
-  const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-  for (let i = from; i < to; i++) into[i - from] = (left[i] + right[i]) * 0.5;
-}
-
-let musicAddress = 0;
-let musicKept = 0;
-
-// The mono mix (L + R) / 2 of a piece, as the player mixes what it sends to
-// the device, into the show's copy of the track.
-function writePiece(piece) {
-  const to = Math.min(piece.to, musicKept);
-  if (to > piece.from) mixMono(piece.buffer, 0, to - piece.from, heapF32(musicAddress + 4 * piece.from, to - piece.from));
-}
-
-// The show takes the track (or silence) and starts its level again. A track
-// not yet whole is taken as long as the show: what is past it is not heard.
-function handMusicToShow() {
-  const length = music ? music.length ?? keptLength() : 0;
-  musicKept = Math.min(length, keptLength());
-  musicAddress = wasm._show_set_music(show, length, musicKept);
-  if (music) for (const piece of music.pieces) writePiece(piece);
-  wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
-}
-
-// The start gain of a whole track: the scan's over the excerpts of the
-// track (analysis/track_level.h), at gain 1.
-function scanStartGain(buffer) {
-  const windowAddress = wasm._show_analysis_window(show);
-  wasm._show_clear_level(show);
-  const scan = (from, to) => {
-    for (let start = from; start + analysisWindow <= Math.min(to, buffer.length); start += analysisWindow) {
-      mixMono(buffer, start, start + analysisWindow, heapF32(windowAddress, analysisWindow));
-      wasm._show_add_level_window(show);
-    }
-  };
-  const duration = buffer.length / analysisRate;
-  if (wasm._show_scanned_in_excerpts(duration)) {
-    const excerpt = Math.round(wasm._show_scan_excerpt_seconds() * analysisRate);
-    for (let k = 0; k < wasm._show_scan_excerpts(); k++) {
-      const from = Math.round(wasm._show_scan_excerpt_start(duration, k) * analysisRate);
-      scan(from, from + excerpt);
-    }
-  } else {
-    scan(0, buffer.length);
-  }
-  return wasm._show_scanned_level_gain(show);
-}
-
-function joinPieces(pieces) {
-  const length = pieces[pieces.length - 1].to;
-  const channels = pieces[0].buffer.numberOfChannels;
-  const joined = new AudioBuffer({ length, numberOfChannels: channels, sampleRate: analysisRate });
-  for (const piece of pieces) {
-    for (let c = 0; c < channels; c++) joined.copyToChannel(piece.buffer.getChannelData(c), c, piece.from);
-  }
-  return joined;
-}
-
-// A track the user gives, decoded whole at 44100 Hz, with its start gain.
-async function decodeMusic(name, bytes) {
-  const decoder = new OfflineAudioContext(2, 1, analysisRate);
-  const buffer = await decoder.decodeAudioData(bytes);
-  return { name, pieces: [{ from: 0, to: buffer.length, buffer }], decoded: buffer.length, length: buffer.length,
-           complete: true, startGainDb: scanStartGain(buffer) };
-}
-
-// The speakers' context, made at the first start: browsers let a page's
-// sound start only after a gesture, and made at the load it would only take
-// its share of the start's work.
-let audio = null;
-
-function speakers() {
-  audio ??= new AudioContext({ sampleRate: analysisRate });
-  return audio;
-}
-
-function stopSources() {
-  for (const source of musicRun?.sources ?? []) {
-    source.stop();
-    source.disconnect();
-  }
-  musicRun = null;
-}
-
-// Plays the track from show time `seconds`: one looping source for a whole
-// track in one piece, else each piece in its place, as it arrives.
-function startMusicAt(seconds) {
-  stopSources();
-  musicOffset = seconds;
-  musicStarted = audio ? audio.currentTime : 0;
-  if (!music || !Number.isFinite(seconds)) return;
-  musicStarted = speakers().currentTime;
-  musicRun = { position: seconds * analysisRate, started: musicStarted, sources: [], scheduled: new Set() };
-  scheduleMusic();
-}
-
-function scheduleMusic() {
-  const length = music.length;
-  if (music.complete && music.pieces.length === 1) {
-    if (musicRun.sources.length) return;
-    const source = audio.createBufferSource();
-    source.buffer = music.pieces[0].buffer;
-    source.loop = true;
-    source.connect(audio.destination);
-    source.start(0, (musicRun.position % length) / analysisRate);
-    musicRun.sources.push(source);
-    return;
-  }
-  const showEnd = wasm._show_length() * analysisRate;
-  for (let pass = 0; pass === 0 || (music.complete && pass * length < showEnd); pass++) {
-    music.pieces.forEach((piece, index) => {
-      const key = `${pass}:${index}`;
-      const from = pass * (length ?? 0) + piece.from;
-      const to = pass * (length ?? 0) + piece.to;
-      if (musicRun.scheduled.has(key) || to <= musicRun.position || from >= showEnd) return;
-      musicRun.scheduled.add(key);
-      const source = audio.createBufferSource();
-      source.buffer = piece.buffer;
-      source.connect(audio.destination);
-      const when = musicRun.started + (from - musicRun.position) / analysisRate;
-      const late = Math.max(0, audio.currentTime - when);
-      source.start(when + late, late);
-      musicRun.sources.push(source);
-    });
-  }
-}
-
-function stopMusic() {
-  startMusicAt(Infinity);
-}
-
-// The show time heard now: the context's time of the sample leaving the
-// speakers (behind currentTime by the output latency) where the browser
-// tells it.
-function showTime() {
-  if (!audio) return musicOffset;
-  const heard = audio.getOutputTimestamp ? audio.getOutputTimestamp().contextTime : undefined;
-  const now = heard > 0 ? heard : audio.currentTime;
-  return musicOffset + Math.max(0, now - musicStarted);
-}
-
 // ---- Frames ----------------------------------------------------------------
-
-// The spectrum heard at `time`: of the 1024 samples ending just before
-// stream sample floor(time x 44100), at the level the stream before them
-// brings.
-function analyseMusicAt(time) {
-  wasm._show_analyse_music_at(show, Math.max(0, Math.floor(time * analysisRate)));
-}
 
 function drawFrame(time) {
   analyseMusicAt(time);
-  segmentShown = wasm._show_next_segment(show);
-  if (!wasm._show_draw_frame(show, time, performance.now())) return false;
+  page.segmentShown = page.wasm._show_next_segment(page.show);
+  if (!page.wasm._show_draw_frame(page.show, time, performance.now())) return false;
   paint();
   return true;
 }
 
-function paint() {
-  image.data.set(wasm.HEAPU8.subarray(wasm._show_pixels(show), wasm._show_pixels(show) + image.data.length));
-  context2d.putImageData(image, 0, 0);
-  // A browser shows a run of spaces in a title as one: the second and later
-  // spaces of a run become no-break spaces, so the title reads as the show's.
-  if (wasm._show_title_changed(show)) document.title = cString(wasm._show_title(show)).replace(/(?<= ) /g, '\u00a0');
-}
-
 function tick(timestamp) {
   requestAnimationFrame(tick);
-  if (state !== 'playing') return;
+  if (page.phase !== Phase.playing) return;
   const time = Math.fround(showTime());
   // The music is not decoded that far yet (a slow connection): the show
   // waits for it, as a video does.
   if (!decodedAt(time)) {
-    if (!starved) {
-      starved = true;
-      audio.suspend();
+    if (!page.starved) {
+      page.starved = true;
+      page.audio.suspend();
       updateMusicProgress();
     }
     return;
   }
-  if (starved) {
-    starved = false;
-    audio.resume();
+  if (page.starved) {
+    page.starved = false;
+    page.audio.resume();
   }
   if (!drawFrame(time)) {
-    end('ended', 'The end.');
+    end(Phase.ended, 'The end.');
     return;
   }
-  if (timings.firstFrame === undefined) {
-    timings.firstFrame = performance.now();
-    timings.firstFrameTime = time;
-    timings.firstFrameSegment = segmentShown;
+  if (page.timings.firstFrame === undefined) {
+    page.timings.firstFrame = performance.now();
+    page.timings.firstFrameTime = time;
+    page.timings.firstFrameSegment = page.segmentShown;
   }
-  if (frameLog.recording) frameLog.frames.push({ timestamp, segment: segmentShown });
+  if (page.frameLog.recording) page.frameLog.frames.push({ timestamp, segment: page.segmentShown });
 }
 
 // ---- Playing ---------------------------------------------------------------
@@ -469,62 +118,62 @@ function tick(timestamp) {
 // when its picture is on the canvas (the show goes on from it).
 async function play(segment = 0) {
   // Not before the show can start, nor before the moment linked to is shown.
-  if (state === 'loading' || (state === 'waiting' && moment && !moment.drawn)) return;
-  timings.tap = performance.now();
-  timings.firstFrame = undefined;
+  if (page.phase === Phase.loading || (page.phase === Phase.waiting && page.moment && !page.moment.drawn)) return;
+  page.timings.tap = performance.now();
+  page.timings.firstFrame = undefined;
   await speakers().resume();
   hideHint();
-  if (moment?.drawn && state === 'waiting') {
+  if (page.moment?.drawn && page.phase === Phase.waiting) {
     // The frame after the picture is drawn by the segment that holds the
     // moment, even where the picture's frame was the one before it.
-    wasm._show_jump_to_segment(show, Math.min(wasm._show_segment_at(moment.time), segmentCount - 1));
-    startMusicAt(moment.time);
+    page.wasm._show_jump_to_segment(page.show, Math.min(page.wasm._show_segment_at(page.moment.time), page.segmentCount - 1));
+    startMusicAt(page.moment.time);
   } else {
-    wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
-    wasm._show_start(show, performance.now());
-    wasm._show_jump_to_segment(show, segment);
-    startMusicAt(wasm._show_segment_start(segment));
+    page.wasm._show_set_level(page.show, page.music ? page.music.startGainDb : 0, page.knob);
+    page.wasm._show_start(page.show, performance.now());
+    page.wasm._show_jump_to_segment(page.show, segment);
+    startMusicAt(page.wasm._show_segment_start(segment));
   }
-  if (moment) moment.drawn = false;
+  if (page.moment) page.moment.drawn = false;
   startButton.hidden = true;
-  state = 'playing';
+  page.phase = Phase.playing;
   showTouchHint();
 }
 
 function pause() {
-  if (state !== 'playing') return;
-  state = 'paused';
-  audio.suspend();
+  if (page.phase !== Phase.playing) return;
+  page.phase = Phase.paused;
+  page.audio.suspend();
   followShowInAddress();
 }
 
 async function resume() {
-  if (state !== 'paused') return;
+  if (page.phase !== Phase.paused) return;
   hideHint();
-  state = 'playing';
-  if (!starved) await audio.resume();
+  page.phase = Phase.playing;
+  if (!page.starved) await page.audio.resume();
 }
 
-function end(newState, text) {
+function end(phase, text) {
   stopMusic();
-  state = newState;
-  starved = false;
+  page.phase = phase;
+  page.starved = false;
   startButton.textContent = 'Play the show again';
   startButton.hidden = false;
   say(text, true);
 }
 
 function jump(segment) {
-  if (segment < 0 || segment >= segmentCount) return;
-  wasm._show_jump_to_segment(show, segment);
-  startMusicAt(wasm._show_segment_start(segment));
+  if (segment < 0 || segment >= page.segmentCount) return;
+  page.wasm._show_jump_to_segment(page.show, segment);
+  startMusicAt(page.wasm._show_segment_start(segment));
   followShowInAddress();
 }
 
 // Plays on from `seconds`, drawn by the segment that holds it (the last
 // from the end of the show on).
 function seek(seconds) {
-  wasm._show_jump_to_segment(show, Math.min(wasm._show_segment_at(seconds), segmentCount - 1));
+  page.wasm._show_jump_to_segment(page.show, Math.min(page.wasm._show_segment_at(seconds), page.segmentCount - 1));
   startMusicAt(seconds);
   followShowInAddress();
 }
@@ -533,16 +182,16 @@ function seek(seconds) {
 // the music from its start, as `render --music --level` would, over the next
 // frames, and takes over once it has caught up.
 function stepKnob(step) {
-  const stepped = Math.min(wasm._show_highest_level_knob(), Math.max(wasm._show_lowest_level_knob(), knob + step));
-  if (stepped === knob) return;
-  knob = stepped;
-  wasm._show_change_level_knob(show, knob);
-  say(`Level ${knob}.`, true);
+  const stepped = Math.min(page.wasm._show_highest_level_knob(), Math.max(page.wasm._show_lowest_level_knob(), page.knob + step));
+  if (stepped === page.knob) return;
+  page.knob = stepped;
+  page.wasm._show_change_level_knob(page.show, page.knob);
+  say(`Level ${page.knob}.`, true);
 }
 
 function togglePause() {
-  if (state === 'playing') pause();
-  else if (state === 'paused') resume();
+  if (page.phase === Phase.playing) pause();
+  else if (page.phase === Phase.paused) resume();
 }
 
 // ---- Links to a moment -----------------------------------------------------
@@ -555,15 +204,15 @@ function momentOf(fragment) {
   const segment = /^#s=(\d+)$/.exec(fragment);
   let seconds = null;
   if (time) seconds = Number(time[1] ?? 0) * 60 + Number(time[2]);
-  else if (segment && Number(segment[1]) >= 1 && Number(segment[1]) <= segmentCount) {
-    seconds = wasm._show_segment_start(Number(segment[1]) - 1);
+  else if (segment && Number(segment[1]) >= 1 && Number(segment[1]) <= page.segmentCount) {
+    seconds = page.wasm._show_segment_start(Number(segment[1]) - 1);
   }
-  return seconds !== null && seconds < wasm._show_length() ? seconds : null;
+  return seconds !== null && seconds < page.wasm._show_length() ? seconds : null;
 }
 
 // #t=M:SS.ss of the moment shown, while the show is paused.
 function followShowInAddress() {
-  if (state !== 'paused') return;
+  if (page.phase !== Phase.paused) return;
   const hundredths = Math.round(showTime() * 100);
   const seconds = ((hundredths % 6000) / 100).toFixed(2).padStart(5, '0');
   history.replaceState(null, '', `#t=${Math.floor(hundredths / 6000)}:${seconds}`);
@@ -577,12 +226,12 @@ function drawMoment(time) {
   let k = last;
   while (k > 0 && Math.fround(k / momentFps) > time) k--;
   const first = Math.max(0, k - momentLeadSeconds * momentFps);
-  wasm._show_start(show, performance.now());
-  if (first > 0) wasm._show_jump_to_segment(show, wasm._show_segment_at(Math.fround(first / momentFps)));
+  page.wasm._show_start(page.show, performance.now());
+  if (first > 0) page.wasm._show_jump_to_segment(page.show, page.wasm._show_segment_at(Math.fround(first / momentFps)));
   for (let frame = first; frame <= k; frame++) {
     const frameTime = Math.fround(frame / momentFps);
     analyseMusicAt(frameTime);
-    if (!wasm._show_draw_frame(show, frameTime, performance.now())) break;
+    if (!page.wasm._show_draw_frame(page.show, frameTime, performance.now())) break;
   }
   paint();
 }
@@ -592,97 +241,77 @@ function drawMoment(time) {
 async function goToMoment(fragment) {
   const time = momentOf(fragment);
   if (time === null) return;
-  if (state === 'playing' || state === 'paused') {
+  if (isRunning()) {
     await decodedUpTo(time);
     seek(time);
     return;
   }
   // Stopped or over: the page waits for a tap again, to play from the moment.
-  if (state !== 'loading') state = 'waiting';
-  moment = { time, drawn: false };
+  if (page.phase !== Phase.loading) page.phase = Phase.waiting;
+  page.moment = { time, drawn: false };
   startButton.hidden = true;
   updateMusicProgress();
   await decodedUpTo(time);
-  if (moment?.time !== time || state === 'playing' || state === 'paused') return;
+  if (page.moment?.time !== time || isRunning()) return;
   drawMoment(time);
-  moment.drawn = true;
+  page.moment.drawn = true;
   updateMusicProgress();
   startButton.textContent = `Play from ${clock(time)}`;
-  if (state === 'waiting') startButton.hidden = false;
+  if (page.phase === Phase.waiting) startButton.hidden = false;
 }
 
 // ---- Touch -----------------------------------------------------------------
 
-let touchStart = null;
-
 function onTouchStart(event) {
   if (event.touches.length !== 1) {
-    touchStart = null;
+    page.touchStart = null;
     return;
   }
   const touch = event.touches[0];
-  touchStart = { x: touch.clientX, y: touch.clientY };
+  page.touchStart = { x: touch.clientX, y: touch.clientY };
 }
 
 // A tap pauses and resumes (or starts); a swipe left goes to the next
 // segment, right to the one before; up and down step the level.
 function onTouchEnd(event) {
-  if (!touchStart || event.changedTouches.length !== 1) return;
+  if (!page.touchStart || event.changedTouches.length !== 1) return;
   const touch = event.changedTouches[0];
-  const dx = touch.clientX - touchStart.x;
-  const dy = touch.clientY - touchStart.y;
-  touchStart = null;
+  const dx = touch.clientX - page.touchStart.x;
+  const dy = touch.clientY - page.touchStart.y;
+  page.touchStart = null;
   // No mouse events after it: the tap is handled here.
   event.preventDefault();
-  const running = state === 'playing' || state === 'paused';
+  const running = isRunning();
   if (Math.abs(dx) <= tapLength && Math.abs(dy) <= tapLength) {
     if (running) togglePause();
     else play(0);
   } else if (running && Math.abs(dx) >= swipeLength && Math.abs(dx) > Math.abs(dy)) {
     hideHint();
-    jump(dx < 0 ? segmentShown + 1 : Math.max(0, segmentShown - 1));
+    jump(dx < 0 ? page.segmentShown + 1 : Math.max(0, page.segmentShown - 1));
   } else if (running && Math.abs(dy) >= swipeLength) {
     hideHint();
     stepKnob(dy < 0 ? 1 : -1);
   }
 }
 
-// The touch gestures, said once on a touch screen: the first time the show
-// plays there.
-function showTouchHint() {
-  if (!window.matchMedia('(pointer: coarse)').matches) return;
-  try {
-    if (localStorage.getItem(hintKey)) return;
-    localStorage.setItem(hintKey, '1');
-  } catch {
-    // Storage refused: the hint shows each time.
-  }
-  hint.hidden = false;
-  setTimeout(hideHint, 6000);
-}
-
-function hideHint() {
-  hint.hidden = true;
-}
-
 // ---- The page's controls ---------------------------------------------------
 
 async function onKey(event) {
-  const running = state === 'playing' || state === 'paused';
+  const running = isRunning();
   if (event.key === 'Escape' || event.key === 'q') {
     if (running) {
-      await audio.resume();
-      end('stopped', 'Stopped.');
+      await page.audio.resume();
+      end(Phase.stopped, 'Stopped.');
     }
   } else if (event.key === ' ') {
     event.preventDefault();
     togglePause();
   } else if (event.key === 'ArrowRight' && running) {
     event.preventDefault();
-    jump(segmentShown + 1);
+    jump(page.segmentShown + 1);
   } else if (event.key === 'ArrowLeft' && running) {
     event.preventDefault();
-    jump(Math.max(0, segmentShown - 1));
+    jump(Math.max(0, page.segmentShown - 1));
   } else if ((event.key === 'ArrowUp' || event.key === 'ArrowDown') && running) {
     event.preventDefault();
     stepKnob(event.key === 'ArrowUp' ? 1 : -1);
@@ -690,16 +319,16 @@ async function onKey(event) {
 }
 
 async function takeMusicFile(file) {
-  if (!file || state === 'loading') return;
+  if (!file || page.phase === Phase.loading) return;
   try {
     say(`Decoding ${file.name}…`, true);
     const taken = await decodeMusic(file.name, await file.arrayBuffer());
-    music = taken;
+    page.music = taken;
     handMusicToShow();
     say(`Now playing ${file.name}.`, true);
-    if (state === 'playing' || state === 'paused') await play(0);
+    if (isRunning()) await play(0);
   } catch (error) {
-    say(`Cannot play ${file.name}: this browser cannot decode it. The show goes on with ${music ? music.name : 'no music'}.`);
+    say(`Cannot play ${file.name}: this browser cannot decode it. The show goes on with ${page.music ? page.music.name : 'no music'}.`);
   }
 }
 
@@ -718,18 +347,18 @@ function listen() {
   window.addEventListener('keydown', onKey);
   window.addEventListener('resize', fitCanvas);
   window.addEventListener('hashchange', () => {
-    if (wasm) goToMoment(location.hash);
+    if (page.wasm) goToMoment(location.hash);
   });
   document.addEventListener('fullscreenchange', fitCanvas);
   startButton.addEventListener('click', () => play(0));
   // A click on the picture, as a tap: starts, pauses, resumes.
   screen.addEventListener('click', () => {
-    if (state === 'playing' || state === 'paused') togglePause();
+    if (isRunning()) togglePause();
     else play(0);
   });
   screen.addEventListener('touchstart', onTouchStart, { passive: true });
   screen.addEventListener('touchend', onTouchEnd);
-  screen.addEventListener('touchcancel', () => (touchStart = null));
+  screen.addEventListener('touchcancel', () => (page.touchStart = null));
   document.getElementById('fullscreen').addEventListener('click', () => toggleFullScreen().catch(() => {}));
   fileInput.addEventListener('change', () => takeMusicFile(fileInput.files[0]));
   document.addEventListener('dragover', (event) => {
@@ -749,14 +378,14 @@ function listen() {
 // Draws a frame script as `render --script FILE --at LAST_TIME` does, leaving
 // its last frame on the canvas; returns the frames drawn (-1: a bad script).
 function runScript(text, lastTime) {
-  state = 'stopped';
+  page.phase = Phase.stopped;
   stopMusic();
   const bytes = new TextEncoder().encode(text);
-  const address = wasm._malloc(bytes.length + 1);
-  wasm.HEAPU8.set(bytes, address);
-  wasm.HEAPU8[address + bytes.length] = 0;
-  const drawn = wasm._show_run_script(show, address, lastTime);
-  wasm._free(address);
+  const address = page.wasm._malloc(bytes.length + 1);
+  page.wasm.HEAPU8.set(bytes, address);
+  page.wasm.HEAPU8[address + bytes.length] = 0;
+  const drawn = page.wasm._show_run_script(page.show, address, lastTime);
+  page.wasm._free(address);
   if (drawn > 0) paint();
   return drawn;
 }
@@ -767,15 +396,15 @@ function runScript(text, lastTime) {
 // drawn. The level starts afresh, or with `keepLevel` goes on from where it
 // is (at the default knob, it gives the same gains).
 function runMusic(fps, lastTime, keepLevel = false) {
-  state = 'stopped';
+  page.phase = Phase.stopped;
   stopMusic();
-  if (!keepLevel) wasm._show_set_level(show, music ? music.startGainDb : 0, wasm._show_default_level_knob());
-  wasm._show_start(show, 0);
+  if (!keepLevel) page.wasm._show_set_level(page.show, page.music ? page.music.startGainDb : 0, page.wasm._show_default_level_knob());
+  page.wasm._show_start(page.show, 0);
   let drawn = 0;
   for (let k = 0; Math.fround(k / fps) <= lastTime; k++) {
     const time = Math.fround(k / fps);
     analyseMusicAt(time);
-    if (!wasm._show_draw_frame(show, time, Math.floor(time * 1000))) break;
+    if (!page.wasm._show_draw_frame(page.show, time, Math.floor(time * 1000))) break;
     drawn++;
   }
   if (drawn > 0) paint();
@@ -787,21 +416,21 @@ function runMusic(fps, lastTime, keepLevel = false) {
 // mean over `batches` batches of 10 frames, so that a busy machine's pauses
 // count as little as they can.
 function segmentCosts(batches) {
-  state = 'stopped';
+  page.phase = Phase.stopped;
   stopMusic();
-  const spectrum = heapF32(wasm._show_spectrum(show), 512);
+  const spectrum = heapF32(page.wasm._show_spectrum(page.show), 512);
   const costs = [];
-  for (let segment = 0; segment < segmentCount; segment++) {
-    const middle = Math.fround((wasm._show_segment_start(segment) + wasm._show_segment_start(segment + 1)) / 2);
-    wasm._show_start(show, 0);
+  for (let segment = 0; segment < page.segmentCount; segment++) {
+    const middle = Math.fround((page.wasm._show_segment_start(segment) + page.wasm._show_segment_start(segment + 1)) / 2);
+    page.wasm._show_start(page.show, 0);
     spectrum.fill(0);
     for (let bin = 0; bin <= 10; bin++) spectrum[bin] = Math.fround(0.3 + 0.05 * bin);
     let least = Infinity;
     for (let batch = 0; batch < batches; batch++) {
       const begin = performance.now();
       for (let i = 0; i < 10; i++) {
-        wasm._show_jump_to_segment(show, segment);
-        wasm._show_draw_frame(show, middle, 0);
+        page.wasm._show_jump_to_segment(page.show, segment);
+        page.wasm._show_draw_frame(page.show, middle, 0);
       }
       least = Math.min(least, (performance.now() - begin) / 10);
     }
@@ -813,11 +442,11 @@ function segmentCosts(batches) {
 // Milliseconds for the level to go through the music from its start to
 // `seconds`, as for a jump far ahead: the least of `runs`.
 function levelCatchUpCost(seconds, runs) {
-  state = 'stopped';
+  page.phase = Phase.stopped;
   stopMusic();
   let least = Infinity;
   for (let run = 0; run < runs; run++) {
-    wasm._show_set_level(show, music ? music.startGainDb : 0, knob);
+    page.wasm._show_set_level(page.show, page.music ? page.music.startGainDb : 0, page.knob);
     const begin = performance.now();
     analyseMusicAt(seconds);
     least = Math.min(least, performance.now() - begin);
@@ -829,7 +458,8 @@ function levelCatchUpCost(seconds, runs) {
 
 // The stand-in is read as it arrives, from the start, whatever else is still
 // loading: its pieces wait for the show's module.
-music = { name: 'the stand-in', pieces: [], decoded: 0, length: undefined, complete: false, startGainDb: undefined };
+page.standIn = { name: 'the stand-in', pieces: [], decoded: 0, length: undefined, complete: false, startGainDb: undefined };
+page.music = page.standIn;
 const standInLoading = musicResponse.then(loadStandIn);
 standInLoading.catch(() => {});
 
@@ -837,15 +467,15 @@ let markPlayable;
 const playable = new Promise((resolve) => (markPlayable = resolve));
 
 function becomePlayable() {
-  state = 'waiting';
-  if (!moment || moment.drawn) startButton.hidden = false;
-  timings.playable = performance.now();
+  page.phase = Phase.waiting;
+  if (!page.moment || page.moment.drawn) startButton.hidden = false;
+  page.timings.playable = performance.now();
   markPlayable();
 }
 
 function musicWhole() {
   hideProgressLine();
-  if (state === 'loading') becomePlayable();
+  if (page.phase === Phase.loading) becomePlayable();
 }
 
 function hideProgressLine() {
@@ -856,15 +486,15 @@ function hideProgressLine() {
 async function main() {
   listen();
   const [module, font, levelText] = await Promise.all([moduleLoading, fontLoading, levelLoading]);
-  wasm = module;
-  show = wasm._show_create();
-  segmentCount = wasm._show_segment_count();
-  knob = wasm._show_default_level_knob();
+  page.wasm = module;
+  page.show = page.wasm._show_create();
+  page.segmentCount = page.wasm._show_segment_count();
+  page.knob = page.wasm._show_default_level_knob();
   loadFont(font);
   fitCanvas();
   // The native scan's start gain, when the folder has it.
   const startGainDb = Number.parseFloat(levelText);
-  const standIn = music;
+  const standIn = page.standIn;
   standIn.startGainDb = Number.isFinite(startGainDb) ? startGainDb : undefined;
   try {
     if (standIn.startGainDb === undefined) {
@@ -879,14 +509,14 @@ async function main() {
     await Promise.race([decodedUpTo(1 / analysisRate), standInLoading]);
     becomePlayable();
     await standInLoading;
-    if (music === standIn) musicWhole();
+    if (page.music === standIn) musicWhole();
   } catch (error) {
     hideProgressLine();
-    if (music === standIn) {
-      music = null;
+    if (page.music === standIn) {
+      page.music = null;
       handMusicToShow();
     }
-    if (state === 'loading') becomePlayable();
+    if (page.phase === Phase.loading) becomePlayable();
     say('The stand-in music could not be loaded; drop a music file on the page.');
   }
 }
@@ -897,25 +527,25 @@ const ready = main();
 window.vexmorine = {
   ready,
   playable,
-  timings,
+  timings: page.timings,
   runScript,
   runMusic,
-  musicStartGain: () => (music ? music.startGainDb : undefined),
-  musicDecoded: () => (music ? music.decoded / analysisRate : 0),
-  musicComplete: () => Boolean(music?.complete),
-  knob: () => knob,
+  musicStartGain: () => (page.music ? page.music.startGainDb : undefined),
+  musicDecoded: () => (page.music ? page.music.decoded / analysisRate : 0),
+  musicComplete: () => Boolean(page.music?.complete),
+  knob: () => page.knob,
   segmentCosts,
   levelCatchUpCost,
-  frameLog,
+  frameLog: page.frameLog,
   play,
   jump,
   seek,
   takeMusicFile,
-  state: () => state,
-  audioState: () => (audio ? audio.state : 'suspended'),
+  state: () => page.phase,
+  audioState: () => (page.audio ? page.audio.state : 'suspended'),
   showTime,
-  segment: () => segmentShown,
-  segmentStart: (segment) => wasm._show_segment_start(segment),
-  segmentAt: (time) => wasm._show_segment_at(time),
-  moment: () => (moment ? { ...moment } : null),
+  segment: () => page.segmentShown,
+  segmentStart: (segment) => page.wasm._show_segment_start(segment),
+  segmentAt: (time) => page.wasm._show_segment_at(time),
+  moment: () => (page.moment ? { ...page.moment } : null),
 };
