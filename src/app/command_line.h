@@ -62,4 +62,10 @@ inline constexpr std::string_view level_balance_help =
     "to the level the show was designed for, so that any music lights it as its own soundtrack does; music "
     "keeps the music's own balance, one gain for all, so that the colours follow its timbre";
 
+// --calm (show/frame_cycle.h, CalmLight), for both helps.
+inline constexpr std::string_view calm_help =
+    "the calm show, for people sensitive to flashing light: the light of large areas changes slowly, so the "
+    "picture stays under the photosensitivity guidelines' flash thresholds; the music still moves it, slower "
+    "and softer";
+
 }  // namespace vexmorine

@@ -27,7 +27,7 @@ constexpr int help_column = 23;
 // The live show's forms; the render command's follow them.
 constexpr const char* live_forms =
     "usage: vexmorine [--music PATH... [--fit] [--shuffle] | --listen [SOURCE]]\n"
-    "                 [--loop] [--level N] [--start SECONDS|M:SS|s:N]\n"
+    "                 [--loop] [--level N] [--calm] [--start SECONDS|M:SS|s:N]\n"
     "                 [--config FILE | --no-config]\n"
     "                 [--colors 16|truecolor] [--cell-width 1|2|auto] [--max-fps N]\n"
     "       vexmorine --list-sources\n";
@@ -181,6 +181,23 @@ void add_picture_options(OptionTable<LiveRequest>& table) {
                    .help = std::string(level_balance_help),
                    .apply = [](const LiveOption&, const char* value, LiveRequest& request) {
                      return read_balance(value, request.options.balance);
+                   }});
+  table.push_back({.name = "--calm",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = std::string(calm_help),
+                   .apply = [](const LiveOption&, const char*, LiveRequest& request) {
+                     request.options.calm = true;
+                     return std::string();
+                   }});
+  table.push_back({.name = "--no-flash-note",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = "no line before the show saying that it has flashing light (for the settings file, "
+                           "once read)",
+                   .apply = [](const LiveOption&, const char*, LiveRequest& request) {
+                     request.options.flash_note = false;
+                     return std::string();
                    }});
   table.push_back({.name = "--colors",
                    .form = ValueForm::one,

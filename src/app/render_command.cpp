@@ -335,6 +335,7 @@ bool run_show(const RenderOptions& options, RenderFeed& render_feed, OutputSinks
   ShownProgress shown_progress(outputs, progress);
   HeadlessPlatform platform(feed, shown_progress);
   Show show;
+  show.set_calm(options.calm);
   if (!render_feed.fitted.empty()) show.fit_to(&render_feed.fitted);
   // Listening, the timeline repeats until the recording's end; with music
   // longer than the show, until the music's end.

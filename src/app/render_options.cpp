@@ -24,7 +24,7 @@ namespace vexmorine {
 #define VEXMORINE_RENDER_FORMS(lead)                                                                         \
   lead "vexmorine render --script FILE [--fps N] OUTPUTS\n"                                                  \
        "       vexmorine render --music PATH... --fps N [--from SECONDS|M:SS|s:N] [--to SECONDS|M:SS|s:N]\n" \
-       "                        [--level N] [--fit] OUTPUTS\n"                                               \
+       "                        [--level N] [--calm] [--fit] OUTPUTS\n"                                      \
        "       vexmorine render --music PATH... --png FILE --at SECONDS|M:SS|s:N [--fps N] [--level N]\n"    \
        "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"              \
        "       vexmorine render --music PATH... --fit --plan\n"
@@ -178,6 +178,14 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                      std::string message = read_whole_number(option.name, option.range, value, level);
                      if (message.empty()) reading.request.options.level = level;
                      return message;
+                   }});
+  table.push_back({.name = "--calm",
+                   .form = ValueForm::none,
+                   .value_name = "",
+                   .help = std::string(calm_help) + ", as for the show",
+                   .apply = [](const RenderOption&, const char*, RenderReading& reading) {
+                     reading.request.options.calm = true;
+                     return std::string();
                    }});
   table.push_back({.name = "--balance",
                    .form = ValueForm::one,

@@ -12,7 +12,8 @@
 // 90th percentiles, and the share of blocks where the bin stood at the
 // clamp. With --trace, it prints instead one line per block whose end lies
 // from FROM to TO seconds into the show: each bin at gain 1 and the gain the
-// level gave it, in dB, and the level C (or L).
+// level gave it, in dB, the level C (or L), how far the music above the
+// bins stands over them as followed, and the share borrowed from it.
 //
 // The designed levels (analysis/auto_level.h) are the means this prints for
 // the stand-in soundtrack with --balance music, the one gain the stand-in
@@ -57,7 +58,7 @@ void print_trace(double seconds, const vexmorine::Spectrum& spectrum, const vexm
   for (std::size_t k = 0; k < level_bin_count; ++k) std::printf(" %6.1f", decibels(spectrum[first_level_bin + k]));
   std::printf(" | gain:");
   for (const float gain : level.gains().bins) std::printf(" %5.1f", gain > 0.0f ? decibels(gain) : -99.0);
-  std::printf("\n");
+  std::printf(" | above %6.1f borrow %4.2f\n", level.body_above_db(), level.borrow());
 }
 
 }  // namespace

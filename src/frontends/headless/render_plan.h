@@ -56,6 +56,7 @@ struct RenderOptions {
   std::optional<LevelBalance> balance;  // the balance between the bins it gives
   bool timings = false;                 // print where the time went
   bool force = false;                   // replace read-only outputs
+  bool calm = false;                    // --calm: the light changes slowly (show/frame_cycle.h, CalmLight)
   bool fit = false;                     // --fit: each track gets the whole show, cut on its own changes
   bool plan = false;                    // --plan: print where --fit puts the segments, render nothing
 };

@@ -150,6 +150,7 @@ Outcome run_on_terminal(const LiveShowOptions& options, const MusicChoice& music
   }
   // The picture's start-up (the colour table) comes before any audio call.
   Show show;
+  show.set_calm(options.calm);
 
   std::future<void> started;
   // Listening, nothing plays: the player stays silent.
@@ -322,6 +323,8 @@ int run_live_show(const LiveShowOptions& options) {
     music.tracks = std::move(shuffled);
     music.note += " Shuffled.";
   }
+  // Said once, before the show, for people sensitive to flashing light.
+  if (options.flash_note && !options.calm) music.note += " The show has flashing light: --calm avoids it.";
   // --fit: the first track's cuts are found while the line that names the
   // music shows, beside the level scan; the others' while the show plays.
   std::future<std::unique_ptr<TrackFitter>> fitting =

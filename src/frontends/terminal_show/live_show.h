@@ -39,6 +39,10 @@ struct LiveShowOptions {
   int max_fps = default_max_fps;  // 1..1000: at most this many frames a second; 0: as many as the machine draws
   bool loop = false;              // after 471 s the show starts again, the music going on, until Esc
   bool fit = false;               // --fit: each track gets the whole show, cut on its changes (show/fitted_timeline.h)
+  bool calm = false;              // --calm: the light changes slowly (show/frame_cycle.h, CalmLight)
+  // The line before the show says that it has flashing light and that
+  // --calm avoids it; --no-flash-note (a setting) leaves it out.
+  bool flash_note = true;
   // --shuffle: a list plays in an order drawn at the start, and in a new
   // order each time it plays again (decoding/music_sequence.h: shuffle_rounds);
   // with --fit, in one order

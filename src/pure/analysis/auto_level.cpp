@@ -66,6 +66,39 @@ void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const 
   }
 }
 
+// The borrowed power of show bin `bin`: the mean over the octave shifts of
+// the power of the band (bin - 1/2) 2^n to (bin + 1/2) 2^n.
+double borrowed_power(const Spectrum& spectrum, int bin) {
+  double power = 0.0;
+  for (int octave = first_borrow_octave; octave <= last_borrow_octave; ++octave) {
+    const int width = 1 << octave;
+    for (int above = bin * width - width / 2; above < bin * width + width / 2; ++above) {
+      power += double{spectrum[static_cast<std::size_t>(above)]} * spectrum[static_cast<std::size_t>(above)];
+    }
+  }
+  return power / (last_borrow_octave - first_borrow_octave + 1);
+}
+
+// The power of the show's bins, and their borrowed power, summed.
+struct BodyPowers {
+  double own = least_band_power;
+  double above = least_band_power;
+};
+BodyPowers body_powers(const Spectrum& spectrum) {
+  BodyPowers powers;
+  for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
+    powers.own += double{spectrum[static_cast<std::size_t>(bin)]} * spectrum[static_cast<std::size_t>(bin)];
+    powers.above += borrowed_power(spectrum, bin);
+  }
+  return powers;
+}
+
+// The share borrowed when the music above stands `above_db` over the show's
+// bins.
+float borrow_share(double above_db) {
+  return static_cast<float>(std::clamp((above_db - borrow_from_db) / borrow_ramp_db, 0.0, 1.0));
+}
+
 // The mean of the designed levels of the bins the band level is measured
 // on.
 double designed_band_level_db() {
@@ -116,8 +149,50 @@ LevelStart live_level_start(int knob, LevelBalance balance) {
   return {replaygain_reference_gain_db, knob, designed ? live_level_timing : music_balance_live_timing, balance};
 }
 
+void borrow_spectrum(Spectrum& spectrum, float borrow) {
+  if (!(borrow > 0.0f)) return;
+  std::array<double, level_bin_count> borrowed{};
+  for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
+    borrowed[static_cast<std::size_t>(bin - first_level_bin)] = std::sqrt(borrowed_power(spectrum, bin));
+  }
+  for (int bin = first_level_bin; bin <= last_level_bin; ++bin) {
+    float& own = spectrum[static_cast<std::size_t>(bin)];
+    own = static_cast<float>((1.0 - borrow) * own + borrow * borrowed[static_cast<std::size_t>(bin - first_level_bin)]);
+  }
+}
+
+namespace {
+
+// compute_levelled_spectrum when bins 3 to 10 borrow: the spectrum at a gain
+// far under every bin's, where nothing clamps, borrowed, then each bin at
+// its gain; a hit is held on what the bins read.
+void levelled_borrowing(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
+                        Spectrum& spectrum) {
+  const auto quiet_gain = static_cast<float>(std::pow(10.0, -hit_headroom_db / 20.0));
+  Spectrum quiet{};
+  analyser.set_gain(quiet_gain);
+  analyser.compute(samples, quiet);
+  analyser.set_gain(1.0f);
+  for (float& bin : quiet) bin /= quiet_gain;
+  borrow_spectrum(quiet, gains.borrow);
+  const auto unclamped = [&](int bin) { return double{quiet[static_cast<std::size_t>(bin)]} * gains.of_bin(bin); };
+  double least = unclamped(band_level_bins[0]);
+  for (const int bin : band_level_bins) least = std::min(least, unclamped(bin));
+  const double drop = least > 1.0 ? std::pow(10.0, -hit_drop_db(decibels(least)) / 20.0) : 1.0;
+  for (int bin = 0; bin < spectrum_bins; ++bin) {
+    spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(unclamped(bin) * drop, 1.0));
+  }
+  analyser.set_gain(std::min(gains.others, *std::min_element(gains.bins.begin(), gains.bins.end())));
+}
+
+}  // namespace
+
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum) {
+  if (gains.borrow > 0.0f) {
+    levelled_borrowing(analyser, samples, gains, spectrum);
+    return;
+  }
   const float lowest = std::min(gains.others, *std::min_element(gains.bins.begin(), gains.bins.end()));
   analyser.set_gain(lowest);
   analyser.compute(samples, spectrum);
@@ -138,6 +213,9 @@ void AutoLevel::restart(const LevelStart& start) {
   sound_blocks_ = 0;
   quiet_blocks_ = 0;
   lift_db_ = 0.0;
+  show_db_ = 0.0;
+  above_db_ = 0.0;
+  gains_.borrow = 0.0f;
   timing_ = start.timing;
   balance_ = start.balance;
   knob_db_ = knob_offset_db(start.knob);
@@ -206,7 +284,12 @@ void AutoLevel::finish_block() {
   analyser_.compute(block_, spectrum);
   if (balance_ == LevelBalance::music) {
     follow_band_level(spectrum);
-  } else if (holds_sound(spectrum)) {
+    set_gains(level_db_);
+    return;
+  }
+  // The show's bins read the music where it is.
+  follow_body(spectrum);
+  if (holds_sound(spectrum)) {
     // After a pause the music is found again as at the start.
     if (quiet_blocks_ == pause_blocks) sound_blocks_ = 0;
     quiet_blocks_ = 0;
@@ -280,6 +363,23 @@ void AutoLevel::follow_picture(const Spectrum& spectrum) {
   // Lower knobs dim the bins that light the colours, and so the dark too.
   const bool dark = std::max({red, green, blue}) < dark_tint * std::pow(10.0, knob_db_ / 20.0);
   lift_db_ += ((dark ? highest_lift_db : 0.0) - lift_db_) * step_share(dark ? lift_seconds : unlift_seconds);
+}
+
+void AutoLevel::follow_body(Spectrum& spectrum) {
+  const BodyPowers powers = body_powers(spectrum);
+  // The first block of sound after the start or a pause sets the followers;
+  // then each follows the quiet of its band: it falls over body_fall_seconds
+  // and rises over body_seconds.
+  const bool first = sound_blocks_ == 0 || quiet_blocks_ == pause_blocks;
+  const auto follow_quiet = [first](double& followed, double power) {
+    const double heard_db = 10.0 * std::log10(power);
+    const double share = first ? 1.0 : step_share(heard_db < followed ? body_fall_seconds : body_seconds);
+    followed += (heard_db - followed) * share;
+  };
+  follow_quiet(show_db_, powers.own);
+  follow_quiet(above_db_, powers.above);
+  gains_.borrow = borrow_share(body_above_db());
+  borrow_spectrum(spectrum, gains_.borrow);
 }
 
 double AutoLevel::bin_gain_db(std::size_t k) const {

@@ -209,6 +209,43 @@ inline constexpr double start_sound_seconds = 1.5;
 // the music is followed again as at the start: a track that comes back
 // loud after a fade-out and a gap is brought down within a few frames.
 inline constexpr double pause_seconds = 1.0;
+// Music outside the bins the show reads (designed balance only). Music
+// whose body lies above them (a pad from 430 Hz up, with only a kick
+// beneath) leaves bins 3 to 10 near nothing between the kicks: no gain can
+// light them steadily, and the kick alone, clamping every bin, would strobe
+// the picture. So the show's bins also read the music where it is: bands
+// that follow the music's own spectrum, octave for octave. Bin k (centre
+// k x 43 Hz) borrows, for each octave shift n from first_borrow_octave to
+// last_borrow_octave, the band of bins (k - 1/2) 2^n to (k + 1/2) 2^n, the
+// same part of an octave 2^n higher, its power summed (so a pink spectrum
+// reads in it as in bin k); the borrowed reading is the root mean of the
+// three bands' powers. Chosen over matching each bin's recent distribution
+// to the designed one because it follows the sound that is there (a pad
+// rising shows as it rises) instead of stretching what is left in the bins
+// (leakage of a kick's tail) into a picture, and because music that has its
+// body in the show's bins is left exactly as it was.
+//   - how much of the music lies above: the quiet of the borrowed power
+//     against the quiet of the power of the show's bins, in dB. Each is
+//     followed as a logarithm, falling over body_fall_seconds and rising
+//     over body_seconds, so that it reads the quiet between two kicks (a
+//     mean of power would read the kicks): a kick alone in the bins under a
+//     steady pad leaves them near nothing there;
+//   - the share borrowed, w, grows from 0 at borrow_from_db to 1 at
+//     borrow_from_db + borrow_ramp_db: the show's bins read (1 - w) x their
+//     own + w x the borrowed reading, at gain 1, before the gains;
+//   - the first block of sound after the start or a pause sets the
+//     followers, so a pad alone above the bins lights the picture at once.
+// The stand-in stands under borrow_from_db throughout (w = 0: it reads as
+// before, to the bit), and so does music with its body in bins 3 to 10.
+inline constexpr int first_borrow_octave = 2;
+inline constexpr int last_borrow_octave = 4;
+inline constexpr double borrow_from_db = 10.0;
+inline constexpr double borrow_ramp_db = 10.0;
+inline constexpr double body_seconds = 1.0;
+inline constexpr double body_fall_seconds = 0.1;
+// The power of an empty band, for its logarithm: -120 dB.
+inline constexpr double least_band_power = 1e-12;
+
 // Bounds of the automatic gain in dB: a passage just above the silence floor
 // is lifted at most this far, and a band at full scale still comes down.
 inline constexpr double lowest_auto_gain_db = -20.0;
@@ -280,6 +317,9 @@ struct LevelGains {
   // Designed balance: a hit that the gains would put out at the clamp is
   // held (compute_levelled_spectrum).
   bool hold_hits = false;
+  // Designed balance: the share of the reading of bins 3 to 10 borrowed
+  // from the music above them, 0 to 1 (borrow_spectrum).
+  float borrow = 0.0f;
 
   // The gain of spectrum bin `bin` (0 to spectrum_bins - 1).
   float of_bin(int bin) const {
@@ -307,6 +347,11 @@ struct LevelGains {
 // it) reads a little differently, never a whole picture apart. Any spectrum
 // with one of the three under the clamp, which may still light a colour, is
 // left as it is.
+// Bins first_level_bin to last_level_bin of `spectrum` (at gain 1,
+// unclamped) as (1 - borrow) x their own + borrow x the borrowed reading of
+// the music above them (first_borrow_octave, above); no change at 0.
+void borrow_spectrum(Spectrum& spectrum, float borrow);
+
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum);
 
@@ -338,6 +383,10 @@ class AutoLevel {
   // balance, C (how far the music stands from the designed levels at gain
   // 1) in the designed one.
   double level_db() const { return level_db_; }
+  // How far the music above the show's bins stands over them, in dB, as
+  // followed; and the share of their reading borrowed from it, 0 to 1.
+  double body_above_db() const { return above_db_ - show_db_; }
+  float borrow() const { return gains_.borrow; }
 
  private:
   void finish_block();
@@ -348,6 +397,9 @@ class AutoLevel {
   // Designed balance: follows the lift by what the block's spectrum, at the
   // gains it was shown with, gives the tint.
   void follow_picture(const Spectrum& spectrum);
+  // Designed balance: follows how much of the music lies above the show's
+  // bins, and borrows that share into `spectrum`.
+  void follow_body(Spectrum& spectrum);
   // The gain of bin first_level_bin + k in dB, lift and clamp included.
   double bin_gain_db(std::size_t k) const;
   void set_gains(double level_db);
@@ -370,6 +422,10 @@ class AutoLevel {
   std::array<double, level_bin_count> balance_db_{};
   // The lift, in dB.
   double lift_db_ = 0.0;
+  // The power of the show's bins and of the music above them, in dB, as
+  // followed (follow_body).
+  double show_db_ = 0.0;
+  double above_db_ = 0.0;
   double level_db_ = 0.0;
   LevelGains gains_{};
 };

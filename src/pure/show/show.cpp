@@ -27,6 +27,7 @@ void Show::reset(ShowPlatform& platform) {
   clear_frame_buffers(buffers_->frame);
   show_time_ = 0;
   beat_level_ = 0;
+  calm_light_.restart();
   jump_to_segment(0);
   fps_meter_ = FrameRateMeter{};
   std::memset(fps_title_, 0, sizeof fps_title_);
@@ -36,12 +37,20 @@ void Show::reset(ShowPlatform& platform) {
 
 Moment Show::begin_frame(ShowPlatform& platform) {
   show_time_ = platform.read_show_time(start_time_);
-  beat_level_ = next_beat_level(beat_level_, platform.read_spectrum());
-  return Moment{show_time_, beat_level_, platform};
+  if (calm_) calm_light_.follow(platform, show_time_);
+  SpectrumSource& spectrum = spectrum_source(platform);
+  beat_level_ = next_beat_level(beat_level_, spectrum.read_spectrum());
+  return Moment{show_time_, beat_level_, spectrum};
+}
+
+SpectrumSource& Show::spectrum_source(ShowPlatform& platform) {
+  if (calm_) return calm_light_;
+  return platform;
 }
 
 PresentResult Show::end_frame(ShowPlatform& platform, GlyphMode mode) {
-  tint_by_spectrum(buffers_->frame, platform.read_spectrum());
+  tint_by_spectrum(buffers_->frame, spectrum_source(platform).read_spectrum());
+  if (calm_) calm_light_.calm_picture(buffers_->frame, buffers_->display);
   resolve_frame(buffers_->frame, buffers_->display, colour_table_, mode);
   return present_frame(platform);
 }

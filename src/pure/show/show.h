@@ -25,6 +25,7 @@
 #include "display/frame_buffers.h"
 #include "effects/moment.h"
 #include "show/fitted_timeline.h"
+#include "show/frame_cycle.h"
 #include "show/frame_rate_meter.h"
 #include "show/show_platform.h"
 
@@ -85,6 +86,12 @@ class Show {
     fit_complete_ = complete;
   }
 
+  // From the next frame on, the show is calm (frame_cycle.h, CalmLight)
+  // or as designed: the scenes, the beat level and the tint read a spectrum
+  // whose light changes slowly. reset() keeps the choice.
+  void set_calm(bool calm) { calm_ = calm; }
+  bool calm() const { return calm_; }
+
   Frame& frame() { return buffers_->frame; }
   const DisplayState& display() const { return buffers_->display; }
   float show_time() const { return show_time_; }
@@ -93,6 +100,9 @@ class Show {
  private:
   Moment begin_frame(ShowPlatform& platform);
   PresentResult end_frame(ShowPlatform& platform, GlyphMode mode);
+  // What the frame's scenes and tint read the spectrum from: the platform,
+  // or the calm spectrum.
+  SpectrumSource& spectrum_source(ShowPlatform& platform);
   PresentResult present_frame(ShowPlatform& platform);
   void update_fps_title(ShowPlatform& platform);
   // Where this frame falls, once begin_frame has read its show time: the
@@ -128,6 +138,8 @@ class Show {
   // The tracks the show is fitted to, or nullptr.
   const std::vector<FittedTrack>* fitted_ = nullptr;
   bool fit_complete_ = true;
+  bool calm_ = false;
+  CalmLight calm_light_;
   // Counts the frames shown and gives the rate for the title, at most about
   // four times a second.
   FrameRateMeter fps_meter_;

@@ -604,6 +604,48 @@ INSTANTIATE_TEST_SUITE_P(Keys, LiveShowJumpTest,
                            return std::string(param_info.param.name);
                          });
 
+// The line before the show says, once, that the show has flashing light and
+// that --calm avoids it; the calm show, and the setting no-flash-note, leave
+// it out.
+struct FlashNoteCase {
+  const char* name;
+  const char* arguments;
+  const char* settings;  // the settings file's text
+  bool said;
+};
+
+class LiveShowFlashNoteTest : public LiveShowTest, public ::testing::WithParamInterface<FlashNoteCase> {};
+
+TEST_P(LiveShowFlashNoteTest, TheLineBeforeTheShowSaysOnceThatItFlashes) {
+  const FlashNoteCase& note = GetParam();
+  const std::filesystem::path settings = *directory_ / (std::string("settings_") + note.name);
+  std::ofstream(settings) << note.settings;
+  // Wide enough for the line not to wrap.
+  ASSERT_NO_FATAL_FAILURE(start_show(
+      200, 52, "--music " + music() + " --colors 16 --config " + quoted(settings.string()) + " " + note.arguments));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("Escape");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+  const std::string text = screen();
+  const std::string said = "The show has flashing light: --calm avoids it.";
+  const std::size_t first = text.find(said);
+  EXPECT_EQ(first != std::string::npos, note.said) << text;
+  if (first != std::string::npos) {
+    EXPECT_EQ(text.find(said, first + 1), std::string::npos) << text;
+  }
+  EXPECT_NE(text.find("Music: "), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, LiveShowFlashNoteTest,
+                         ::testing::Values(FlashNoteCase{"designed_show", "", "", true},
+                                           FlashNoteCase{"calm_show", "--calm", "", false},
+                                           FlashNoteCase{"calm_setting", "", "calm = true\n", false},
+                                           FlashNoteCase{"note_setting_off", "", "no-flash-note\n", false}),
+                         [](const ::testing::TestParamInfo<FlashNoteCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 // Fitted to its music (the 18 s beating chord), Right moves to the next cut
 // and the line names it; the show ends by itself with the track.
 TEST_F(LiveShowTest, FittedTheKeysMoveBetweenCutsAndTheShowEndsWithTheTrack) {
