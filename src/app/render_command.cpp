@@ -22,6 +22,7 @@
 
 #include "analysis/auto_level.h"
 #include "app/render_options.h"
+#include "capture/video_reader.h"
 #include "capture/video_writer.h"
 #include "decoding/music_analyser.h"
 #include "decoding/music_list.h"
@@ -432,7 +433,53 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
   return status;
 }
 
+// --check VIDEO: the flash check of a video file at its own frame rate, the
+// verdict on standard output; the exit status, 1 when it flashes.
+int check_video_file(const RenderOptions& options) {
+  std::string error;
+  if (!options.flash_csv.empty() && !check_distinct_files({options.check}, {options.flash_csv}, error)) {
+    return fail(error);
+  }
+  VideoReader reader;
+  if (!reader.open(options.check, video_check_columns, video_check_rows, error)) {
+    return fail(shown_path(options.check) + ": " + error);
+  }
+  // The analyser counts whole frames a second: 29.97 is counted as 30.
+  const int rate = std::max(1, static_cast<int>(std::lround(reader.frames_per_second())));
+  const RemoveTemporariesOnSignal remove_temporaries;
+  OutputFile csv;
+  const auto write_csv = [&](const std::string& line) {
+    if (options.flash_csv.empty() || csv.write(line.data(), line.size())) return true;
+    error = csv.error();
+    return false;
+  };
+  if (!options.flash_csv.empty() &&
+      (!csv.open(options.flash_csv, error, options.force) || !write_csv(flash_csv_header() + "\n"))) {
+    return fail(error);
+  }
+  FlashAnalyser analyser(video_check_columns * video_check_rows, rate);
+  FlashVerdict verdict;
+  std::vector<LinearRgb> blocks(static_cast<std::size_t>(video_check_columns) * video_check_rows);
+  const auto take_second = [&] {
+    verdict.add(analyser.last_second());
+    return write_csv(flash_csv_line(analyser.last_second(), 0) + "\n");
+  };
+  VideoReader::Step step;
+  while ((step = reader.next(blocks, error)) == VideoReader::Step::frame) {
+    if (analyser.add_frame(blocks) && !take_second()) return fail(error);
+  }
+  if (step == VideoReader::Step::error) return fail(shown_path(options.check) + ": " + error);
+  if (analyser.summary().frames == 0) return fail(shown_path(options.check) + ": no frame to check");
+  if ((analyser.finish() && !take_second()) || (!options.flash_csv.empty() && !csv.commit(error))) return fail(error);
+  std::printf("%s: %lld frames at %d fps\n%s", shown_path(options.check).c_str(),
+              static_cast<long long>(analyser.summary().frames), rate,
+              verdict.text("render the show with --calm for a video without").c_str());
+  if (std::fflush(stdout) != 0) return fail("cannot write the verdict");
+  return verdict.passes() ? 0 : 1;
+}
+
 int render(const RenderOptions& options) {
+  if (!options.check.empty()) return check_video_file(options);
   RenderPlan plan;
   std::string error;
   if (!plan_render(options, plan, error)) return fail(error);
