@@ -1,10 +1,12 @@
 #include "headless/flash_sink.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "capture/font_file.h"
 #include "glyphs/cell_glyphs.h"
+#include "show/timeline.h"
 
 namespace vexmorine {
 
@@ -64,7 +66,9 @@ bool FlashSink::write(const RenderedFrame& frame, std::string& error) {
     verdict_ = FlashVerdict(first_time_);
   }
   if (every_frame_) return analyse(frame.chars, frame.attrs, error);
-  if (have_pending_ && !analyse_samples_until(frame.show_time, error)) return false;
+  // A script's last frame may lie far past the show's end, which ends it:
+  // the frame before is held until the end, no further.
+  if (have_pending_ && !analyse_samples_until(std::min<double>(frame.show_time, show_length), error)) return false;
   std::memcpy(pending_chars_.data(), frame.chars, sizeof pending_chars_);
   std::memcpy(pending_attrs_.data(), frame.attrs, sizeof pending_attrs_);
   have_pending_ = true;
