@@ -22,6 +22,7 @@
 
 #include "analysis/auto_level.h"
 #include "app/render_options.h"
+#include "capture/video_reader.h"
 #include "capture/video_writer.h"
 #include "decoding/music_analyser.h"
 #include "decoding/music_list.h"
@@ -30,6 +31,8 @@
 #include "decoding/track_level_scan.h"
 #include "files/frame_folder.h"
 #include "files/output_file.h"
+#include "headless/flash_report.h"
+#include "headless/flash_sink.h"
 #include "headless/headless_platform.h"
 #include "headless/output_sinks.h"
 #include "headless/render_progress.h"
@@ -176,7 +179,8 @@ bool plan_render(const RenderOptions& options, RenderPlan& plan, std::string& er
     return false;
   }
   plan.inputs = options.script.empty() ? plan.music.tracks : std::vector{options.script};
-  for (const std::string* output : {&options.cells, &options.ansi, &options.video, &options.asciicast}) {
+  for (const std::string* output :
+       {&options.cells, &options.ansi, &options.video, &options.asciicast, &options.flash_csv}) {
     if (!output->empty()) plan.outputs.push_back(*output);
   }
   if (options.at) plan.outputs.push_back(options.png);
@@ -373,11 +377,28 @@ std::string failure_reason(const RenderOptions& options, RenderFeed& feed, const
 
 void print_timings(std::chrono::steady_clock::time_point started, const WorkSeconds& seconds) {
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double drawing = seconds.drawing, encoding = seconds.encoding;
+  const double drawing = seconds.drawing, encoding = seconds.encoding, flashes = seconds.flashes;
   std::fprintf(stderr,
                "vexmorine render: %.2f s in all: %.2f s rendering and writing frames, %.2f s drawing pictures, "
-               "%.2f s encoding\n",
-               total, total - drawing - encoding, drawing, encoding);
+               "%.2f s encoding, %.2f s checking flashes\n",
+               total, total - drawing - encoding - flashes, drawing, encoding, flashes);
+}
+
+// The flash check's verdict: on standard output with --check-flashes, where
+// it is what was asked for, else on standard error beside the other notes.
+// Returns the exit status it gives: 1 for flashes with --check-flashes.
+int report_flashes(const RenderOptions& options, const OutputSinks& outputs) {
+  const FlashSink* flashes = outputs.flashes();
+  if (flashes == nullptr) return 0;
+  const std::string text = flashes->verdict().text(options.video.empty() ? "--calm renders the show without"
+                                                                         : "--calm makes a video without");
+  if (!options.check_flashes) {
+    std::fprintf(stderr, "vexmorine render: %s", text.c_str());
+    return 0;
+  }
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return fail("cannot write the verdict");
+  return flashes->verdict().passes() ? 0 : 1;
 }
 
 // The notes, and the line that says what was written; returns the exit
@@ -391,30 +412,75 @@ int report_render(const RenderOptions& options, const RenderPlan& plan, RenderFe
   if (source.lost()) {
     std::fprintf(stderr, "vexmorine render: %s; the recording ended there: %llu frames written\n",
                  source.loss_text().c_str(), static_cast<unsigned long long>(outputs.frames_written()));
+  } else if (options.at) {
+    std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
+                 static_cast<double>(outputs.last_time()));
+  } else if (!options.check_flashes) {
+    std::fprintf(stderr, "vexmorine render: %llu frames written\n",
+                 static_cast<unsigned long long>(outputs.frames_written()));
   }
-  const int status = source.lost() ? 1 : 0;
+  // Frames at a steady rate make a video as they are.
+  if (!source.lost() && !options.png.empty() && !options.at && options.script.empty() && outputs.frames_written() > 0) {
+    std::fprintf(stderr, "vexmorine render: to make a video of the pictures: ffmpeg -framerate %s -i %s out.mp4\n",
+                 fill("{}", {*options.fps}).c_str(), shell_word(options.png + "/frame_%06d.png").c_str());
+  }
+  const int flash_status = report_flashes(options, outputs);
+  const int status = source.lost() ? 1 : flash_status;
   if (source.device_left_open()) {
     // Static destructors must not run under the audio library's thread.
     std::fflush(nullptr);
     std::_Exit(status);
   }
-  if (source.lost()) return status;
-  if (options.at) {
-    std::fprintf(stderr, "vexmorine render: %s written: the frame at %.3f s\n", shown_path(options.png).c_str(),
-                 static_cast<double>(outputs.last_time()));
-  } else {
-    std::fprintf(stderr, "vexmorine render: %llu frames written\n",
-                 static_cast<unsigned long long>(outputs.frames_written()));
+  return status;
+}
+
+// --check VIDEO: the flash check of a video file at its own frame rate, the
+// verdict on standard output; the exit status, 1 when it flashes.
+int check_video_file(const RenderOptions& options) {
+  std::string error;
+  if (!options.flash_csv.empty() && !check_distinct_files({options.check}, {options.flash_csv}, error)) {
+    return fail(error);
   }
-  // Frames at a steady rate make a video as they are.
-  if (!options.png.empty() && !options.at && options.script.empty() && outputs.frames_written() > 0) {
-    std::fprintf(stderr, "vexmorine render: to make a video of the pictures: ffmpeg -framerate %s -i %s out.mp4\n",
-                 fill("{}", {*options.fps}).c_str(), shell_word(options.png + "/frame_%06d.png").c_str());
+  VideoReader reader;
+  if (!reader.open(options.check, video_check_columns, video_check_rows, error)) {
+    return fail(shown_path(options.check) + ": " + error);
   }
-  return 0;
+  // The analyser counts whole frames a second: 29.97 is counted as 30.
+  const int rate = std::max(1, static_cast<int>(std::lround(reader.frames_per_second())));
+  const RemoveTemporariesOnSignal remove_temporaries;
+  OutputFile csv;
+  const auto write_csv = [&](const std::string& line) {
+    if (options.flash_csv.empty() || csv.write(line.data(), line.size())) return true;
+    error = csv.error();
+    return false;
+  };
+  if (!options.flash_csv.empty() &&
+      (!csv.open(options.flash_csv, error, options.force) || !write_csv(flash_csv_header() + "\n"))) {
+    return fail(error);
+  }
+  FlashAnalyser analyser(video_check_columns * video_check_rows, rate);
+  FlashVerdict verdict;
+  std::vector<LinearRgb> blocks(static_cast<std::size_t>(video_check_columns) * video_check_rows);
+  const auto take_second = [&] {
+    verdict.add(analyser.last_second());
+    return write_csv(flash_csv_line(analyser.last_second(), 0) + "\n");
+  };
+  VideoReader::Step step;
+  while ((step = reader.next(blocks, error)) == VideoReader::Step::frame) {
+    if (analyser.add_frame(blocks) && !take_second()) return fail(error);
+  }
+  if (step == VideoReader::Step::error) return fail(shown_path(options.check) + ": " + error);
+  if (analyser.summary().frames == 0) return fail(shown_path(options.check) + ": no frame to check");
+  if ((analyser.finish() && !take_second()) || (!options.flash_csv.empty() && !csv.commit(error))) return fail(error);
+  std::printf("%s: %lld frames at %d fps\n%s", shown_path(options.check).c_str(),
+              static_cast<long long>(analyser.summary().frames), rate,
+              verdict.text("render the show with --calm for a video without").c_str());
+  if (std::fflush(stdout) != 0) return fail("cannot write the verdict");
+  return verdict.passes() ? 0 : 1;
 }
 
 int render(const RenderOptions& options) {
+  if (!options.check.empty()) return check_video_file(options);
   RenderPlan plan;
   std::string error;
   if (!plan_render(options, plan, error)) return fail(error);

@@ -27,7 +27,8 @@ namespace vexmorine {
        "                        [--level N] [--calm] [--fit] OUTPUTS\n"                                      \
        "       vexmorine render --music PATH... --png FILE --at SECONDS|M:SS|s:N [--fps N] [--level N]\n"    \
        "       vexmorine render --listen [SOURCE] --to SECONDS [--fps N] [--level N] OUTPUTS\n"              \
-       "       vexmorine render --music PATH... --fit --plan\n"
+       "       vexmorine render --music PATH... --fit --plan\n"                                              \
+       "       vexmorine render --check VIDEO [--flash-csv OUT]\n"
 
 const char* const program_version = "vexmorine " VEXMORINE_VERSION;
 
@@ -113,6 +114,38 @@ void add_input_options(OptionTable<RenderReading>& table) {
          reading.request.options.listen = source;
          return std::string();
        }});
+}
+
+// The flash check: alone, or beside any output.
+void add_flash_options(OptionTable<RenderReading>& table) {
+  table.push_back(
+      {.name = "--check-flashes",
+       .form = ValueForm::none,
+       .value_name = "",
+       .help = fill("the render's only output: the frames checked for flashing light as --video would draw them "
+                    "(--font, at --fps, default {} from a script), and the verdict printed: exit status 0 when no "
+                    "second goes over the threshold, 1 when one does. Every render of a video or of frames prints "
+                    "the verdict at its end too",
+                    {default_script_video_fps}),
+       .apply = [](const RenderOption&, const char*, RenderReading& reading) {
+         reading.request.options.check_flashes = true;
+         return std::string();
+       }});
+  table.push_back({.name = "--check",
+                   .form = ValueForm::one,
+                   .value_name = "VIDEO",
+                   .help = fill("renders nothing: checks any video file FFmpeg reads for flashing light, at its own "
+                                "frame rate, each frame averaged in linear light over a grid of {}~x~{} blocks, and "
+                                "prints the verdict; the exit status as for --check-flashes",
+                                {video_check_columns, video_check_rows}),
+                   .apply = store_path<&RenderOptions::check>});
+  table.push_back({.name = "--flash-csv",
+                   .form = ValueForm::one,
+                   .value_name = "OUT",
+                   .help = "the flash check's result per second, as CSV: time (seconds), luminance transitions and "
+                           "red transitions (the most in one second of frames ending in it), verdict (pass, over: 7 "
+                           "or more, or extended: 4 or more for 5~s)",
+                   .apply = store_path<&RenderOptions::flash_csv>});
 }
 
 // --fit and its plan.
@@ -358,6 +391,7 @@ OptionTable<RenderReading> make_render_option_table() {
   add_output_options(table);
   add_picture_options(table);
   add_text_options(table);
+  add_flash_options(table);
   add_run_options(table);
   add_help_and_version<action_of, RenderRequest::Action::help, RenderRequest::Action::version>(table);
   return table;
@@ -373,7 +407,8 @@ std::string shown(std::string_view name) {
 // options shape which outputs.
 std::string output_summary() {
   return "OUTPUTS, any of: --cells OUT  --ansi OUT  --video OUT.mp4|OUT.mkv  --png DIR\n"
-         "                 --png FILE --at SECONDS  --asciicast OUT.cast\n"
+         "                 --png FILE --at SECONDS  --asciicast OUT.cast  --flash-csv OUT\n"
+         "                 or --check-flashes alone\n"
          "ANSI OPTIONS: " +
          shown("--colors") + ", " + shown("--cell-width") + "\nPICTURE OPTIONS: " + shown("--font") + ", " +
          shown("--scale") + ", " + shown("--quality") + "\n\n";
@@ -391,7 +426,8 @@ std::string render_closing() {
       {max_picture_side, max_picture_side, static_cast<double>(max_render_frames)}));
   return closing += help_paragraph(
              "Exit status: 0 done, 1 an error (nothing written, unreadable input, a malformed script line), 2 bad "
-             "arguments.");
+             "arguments. With --check-flashes or --check: 0 no second over the flash threshold, 1 a second over it "
+             "(or an error), 2 bad arguments.");
 }
 
 // A --png path that ends in .png names a picture, not a folder of them.
@@ -405,6 +441,19 @@ bool names_one_picture(const std::string& png) {
 
 bool has_text_output(const RenderOptions& options) { return !options.ansi.empty() || !options.asciicast.empty(); }
 
+bool has_picture_output(const RenderOptions& options) {
+  return !options.cells.empty() || !options.ansi.empty() || !options.video.empty() || !options.png.empty() ||
+         !options.asciicast.empty();
+}
+
+// --check VIDEO with nothing but --flash-csv, --force and --timings.
+bool checks_alone(const RenderOptions& options, const RenderReading& given) {
+  return options.script.empty() && options.music.empty() && !options.listen && !options.fit && !options.plan &&
+         !options.fps && !options.from && !options.to && !options.at && !options.level && !options.balance &&
+         !has_picture_output(options) && !options.check_flashes && !given.picture && !given.quality && !given.colours &&
+         !given.cell_width;
+}
+
 // A rule between options: the command line breaks it when `broken` holds.
 // The first broken rule, in this order, is the one reported.
 struct CrossOptionRule {
@@ -417,19 +466,26 @@ struct CrossOptionRule {
 using Options = const RenderOptions&;
 using Given = const RenderReading&;
 const CrossOptionRule cross_option_rules[] = {
-    {[](Options o, Given) { return int{!o.script.empty()} + int{!o.music.empty()} + int{o.listen.has_value()} != 1; },
+    {[](Options o, Given g) { return !o.check.empty() && !checks_alone(o, g); },
+     "--check VIDEO checks a file and renders nothing: give it alone, or with --flash-csv"},
+    {[](Options o, Given) {
+       return o.check.empty() && int{!o.script.empty()} + int{!o.music.empty()} + int{o.listen.has_value()} != 1;
+     },
      "give exactly one of --script, --music and --listen"},
     {[](Options o, Given) { return o.fit && o.music.empty(); }, "--fit goes with --music"},
     {[](Options o, Given) { return o.plan && !o.fit; }, "--plan prints where --fit cuts the show; give --fit too"},
     {[](Options o, Given) {
-       return o.plan && (o.fps || o.from || o.to || o.level || o.at || !o.cells.empty() || !o.ansi.empty() ||
-                         !o.video.empty() || !o.png.empty() || !o.asciicast.empty());
+       return o.plan &&
+              (o.fps || o.from || o.to || o.level || o.at || !o.cells.empty() || !o.ansi.empty() || !o.video.empty() ||
+               !o.png.empty() || !o.asciicast.empty() || o.check_flashes || !o.flash_csv.empty());
      },
      "--plan renders nothing: give it without --fps, --from, --to, --level, --at and outputs"},
     {[](Options o, Given) {
-       return !o.plan && o.cells.empty() && o.ansi.empty() && o.video.empty() && o.png.empty() && o.asciicast.empty();
+       return !o.plan && o.check.empty() && !o.check_flashes && o.flash_csv.empty() && !has_picture_output(o);
      },
      "give at least one output: --cells, --ansi, --video, --png or --asciicast"},
+    {[](Options o, Given) { return o.check_flashes && has_picture_output(o); },
+     "--check-flashes checks without writing frames; a render that writes them prints the verdict anyway"},
     {[](Options o, Given g) { return g.colours && !has_text_output(o); },
      "--colors chooses the colours of --ansi and --asciicast; give one of them too"},
     {[](Options o, Given g) { return g.cell_width && !has_text_output(o); },
@@ -452,7 +508,7 @@ const CrossOptionRule cross_option_rules[] = {
     {[](Options o, Given) { return !o.script.empty() && (o.from || o.to || o.level); },
      "--from, --to and --level go with --music"},
     {[](Options o, Given) { return !o.script.empty() && o.balance; }, "--balance goes with --music and --listen"},
-    {[](Options o, Given) { return !o.script.empty() && o.fps && o.video.empty(); },
+    {[](Options o, Given) { return !o.script.empty() && o.fps && o.video.empty() && !o.check_flashes; },
      "with --script, --fps sets the frame rate of --video; give --video too"},
     {[](Options o, Given) { return o.listen && !o.to; },
      "--listen records in real time: give its length with --to SECONDS"},

@@ -59,6 +59,7 @@ struct RenderedFrame {
 struct WorkSeconds {
   double drawing = 0;   // drawing the cells as pixels
   double encoding = 0;  // encoding the video's frames and the PNGs
+  double flashes = 0;   // the flash check of the frames (flash_sink.h)
 };
 
 // Runs `work`, adding its wall time to `seconds` when it succeeds; returns

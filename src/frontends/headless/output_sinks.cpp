@@ -2,11 +2,22 @@
 
 #include <utility>
 
+#include "headless/flash_sink.h"
 #include "headless/picture_sinks.h"
 #include "headless/text_sinks.h"
 #include "process/process_signals.h"
 
 namespace vexmorine {
+
+namespace {
+
+// A still is one picture: nothing to flash.
+bool checks_flashes(const RenderOptions& options) {
+  return options.check_flashes || !options.flash_csv.empty() || !options.cells.empty() || !options.ansi.empty() ||
+         !options.video.empty() || (!options.png.empty() && !options.at) || !options.asciicast.empty();
+}
+
+}  // namespace
 
 OutputSinks::OutputSinks() = default;
 OutputSinks::~OutputSinks() { discard(); }
@@ -22,6 +33,11 @@ std::unique_ptr<OutputSink> OutputSinks::make_sink(Kind kind) {
     case png_still: return std::make_unique<PngStillSink>(*drawer_);
     case png_folder: return std::make_unique<PngFolderSink>(*drawer_);
     case asciicast: return std::make_unique<AsciicastSink>();
+    case flash_check: {
+      auto sink = std::make_unique<FlashSink>(seconds_);
+      flashes_ = sink.get();
+      return sink;
+    }
     case kinds: break;
   }
   return nullptr;
@@ -36,6 +52,7 @@ bool OutputSinks::open(const RenderOptions& options, const OutputContext& contex
       {png_folder, !options.png.empty() && !options.at},
       {video, !options.video.empty()},
       {asciicast, !options.asciicast.empty()},
+      {flash_check, checks_flashes(options)},
   };
   for (const auto& [kind, wanted] : named) {
     if (!wanted) continue;
@@ -65,7 +82,7 @@ bool OutputSinks::write_frame(const FrameTime& time, const std::uint8_t* chars, 
 
 template <class Step>
 bool OutputSinks::each_until_failure(Step step) {
-  for (const Kind kind : {video, png_still, asciicast, png_folder, cells, ansi}) {
+  for (const Kind kind : {video, png_still, asciicast, png_folder, cells, ansi, flash_check}) {
     if (sinks_[kind] && !step(*sinks_[kind])) {
       discard();
       return false;

@@ -8,11 +8,14 @@
 //     --png), --png, --video, --asciicast;
 //   - frames before --from are counted but not written; a frame's number
 //     counts every frame from 0;
-//   - each frame goes to --cells, --ansi, --video, --png, --asciicast in
-//     turn; the first output that fails stops the run, its message kept;
+//   - each frame goes to --cells, --ansi, --video, --png, --asciicast and
+//     the flash check in turn; the first output that fails stops the run,
+//     its message kept;
+//   - the flash check (flash_sink.h) runs with --check-flashes or
+//     --flash-csv, and with every output but a still (--png FILE --at);
 //   - the files are all complete before the first is put in place: every
 //     output finishes, then every output commits, in the order --video,
-//     --png FILE, --asciicast, --png DIR, --cells, --ansi, so that what
+//     --png FILE, --asciicast, --png DIR, --cells, --ansi, --flash-csv, so that what
 //     is left are renames, which fail only when the folders change
 //     meanwhile; the renames are one step that a terminating signal waits
 //     for (process/process_signals.h, HoldTerminatingSignals), so a signal
@@ -29,6 +32,7 @@
 
 namespace vexmorine {
 
+class FlashSink;
 class PictureDrawer;
 
 class OutputSinks final : public FrameSink {
@@ -56,10 +60,12 @@ class OutputSinks final : public FrameSink {
   // The show time of the last frame written: with --at, the still's.
   float last_time() const { return last_time_; }
   const WorkSeconds& seconds() const { return seconds_; }
+  // The flash check, or null when the run has none.
+  const FlashSink* flashes() const { return flashes_; }
 
  private:
   // The kinds of output, in the order each frame reaches them.
-  enum Kind { cells, ansi, video, png_still, png_folder, asciicast, kinds };
+  enum Kind { cells, ansi, video, png_still, png_folder, asciicast, flash_check, kinds };
   std::unique_ptr<OutputSink> make_sink(Kind kind);
   // Runs `step` on every output in the order they are put in place; on the
   // first failure, discards them all.
@@ -70,6 +76,7 @@ class OutputSinks final : public FrameSink {
   // Shared by the video and the PNGs, so it outlives them.
   std::unique_ptr<PictureDrawer> drawer_;
   std::array<std::unique_ptr<OutputSink>, kinds> sinks_;
+  FlashSink* flashes_ = nullptr;  // sinks_[flash_check]
   float from_ = 0;
   std::uint64_t frames_seen_ = 0;
   std::uint64_t frames_written_ = 0;

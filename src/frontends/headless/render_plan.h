@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
+#include "console/console_picture.h"
 #include "terminal_codec/cell_encoder.h"
 
 namespace vexmorine {
@@ -38,6 +39,13 @@ inline constexpr double default_still_fps = 30;
 // The frame rate of a video rendered from a script.
 inline constexpr double default_script_video_fps = 30;
 
+// --check VIDEO: the grid of blocks each frame is averaged over, in linear
+// light, for the flash analyser: twice the console's cells each way (its 80
+// x 50 cells at the 8 x 8 font's proportions), so a flash is seen at the
+// detail the show's own check sees it, whatever the video's size.
+inline constexpr int video_check_columns = 2 * screen_columns;  // 160
+inline constexpr int video_check_rows = 2 * screen_rows;        // 100
+
 struct RenderOptions {
   std::string script, cells, ansi;
   // --music: files, folders and playlists (decoding/music_list.h), in order.
@@ -59,6 +67,9 @@ struct RenderOptions {
   bool calm = false;                    // --calm: the light changes slowly (show/frame_cycle.h, CalmLight)
   bool fit = false;                     // --fit: each track gets the whole show, cut on its own changes
   bool plan = false;                    // --plan: print where --fit puts the segments, render nothing
+  bool check_flashes = false;           // --check-flashes: the flash check's verdict, no picture
+  std::string flash_csv;                // --flash-csv: the flash check's seconds, "" for none
+  std::string check;                    // --check VIDEO: a video file's flash check, nothing rendered
 };
 
 }  // namespace vexmorine
