@@ -1246,6 +1246,44 @@ INSTANTIATE_TEST_SUITE_P(Bus, LiveShowFrozenBusTest,
                                            FrozenBusCase{"during_the_show_sigterm", false, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// A session bus frozen before the start, with a sound server: SDL's audio
+// thread, which would wait on that bus (as any user but root does), is kept
+// off it, so the sound server hears the music; a line says the show is no
+// media player this time; q and SIGTERM end the show.
+class LiveShowFrozenBusMusicTest : public LiveShowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LiveShowFrozenBusMusicTest, TheMusicIsHeardAndTheShowEnds) {
+  const bool by_signal = GetParam();
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment = server_environment(server);
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  bus.freeze(true);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  // A tenth of a second of the sink's monitor, read until a sample is not
+  // silence.
+  std::string recorder = "env";
+  for (const auto& [name, value] : server.client_environment()) recorder += " " + name + "=" + quoted(value);
+  recorder += " parec --raw --format=s16le --channels=1 --rate=44100 2>/dev/null | head -c 8820 | od -An -v -tx1";
+  EXPECT_TRUE(wait_for([&] { return run(recorder).find_first_not_of(" 0\n") != std::string::npos; }));
+  if (by_signal) {
+    kill(show_pid(), SIGTERM);
+  } else {
+    send_keys("q");
+  }
+  ASSERT_TRUE(wait_for([&] { return show_ended(); })) << screen();
+  EXPECT_EQ(exit_status(), by_signal ? 128 + SIGTERM : 0);
+  expect_terminal_restored();
+  EXPECT_NE(screen().find("the session bus did not answer"), std::string::npos) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, LiveShowFrozenBusMusicTest, ::testing::Bool(),
+                         [](const auto& case_info) { return std::string(case_info.param ? "sigterm" : "q"); });
+
 // Listening, i names the track another media player on the desktop plays,
 // as that player tells it on the bus (here a second show playing music),
 // and the source again once that player has gone.
