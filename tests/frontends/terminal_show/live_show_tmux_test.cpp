@@ -1051,6 +1051,41 @@ TEST_F(LiveShowTest, MusicShorterThanTheShowEndsWithIt) {
   expect_terminal_restored();
 }
 
+// On a terminal of 160 columns the line of i takes the row under the
+// picture: the show time, the segment, the level, then the artist and the
+// title in full, where 63 characters used to cut the title off.
+TEST_F(LiveShowTest, InfoLineOnAWideTerminalShowsTheTitleInFull) {
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  EXPECT_TRUE(wait_for([&] {
+    send_keys("i");
+    return note_shows("  level 10  vexmorine composer - Stand-in soundtrack");
+  })) << note_row();
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Ten volume keys that arrive at once each act: ten steps down. The first
+// i names the track, even right after --start; paused, the title says so
+// in place of the frame rate, and gives it again once the show goes on.
+TEST_F(LiveShowTest, EachKeyActsOnceAndTheTitleSaysPaused) {
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + music() + " --colors 16 --start 7:40"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("i");
+  EXPECT_TRUE(wait_for([&] { return note_shows("7:4"); })) << note_row();
+  EXPECT_TRUE(note_shows("Stand-in soundtrack")) << note_row();
+  send_keys("9 9 9 9 9 9 9 9 9 9");
+  EXPECT_TRUE(wait_for([&] { return note_shows("volume 50%"); })) << note_row();
+  send_keys("Space");
+  EXPECT_TRUE(wait_for([&] { return pane("#{pane_title}") == "VexMorine :  paused"; })) << pane("#{pane_title}");
+  send_keys("Space");
+  EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Without a sound device the music plays silently, in time, and a line after
 // the show says so.
 TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
