@@ -1086,6 +1086,41 @@ TEST_F(LiveShowTest, EachKeyActsOnceAndTheTitleSaysPaused) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A flood of track keys on a list of 20000 tracks, shuffled: 1000 n and p
+// presses in bursts of 100 cost the picture nothing. The frames are
+// counted by the show's own meter in the title (four readings a second):
+// none under 20 a second from the first burst until a second after the
+// last, and the show still ends on q.
+TEST_F(LiveShowTest, AFloodOfTrackKeysOnALargeListKeepsThePicture) {
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, std::string("--music ") + quoted(LARGE_LIST) + " --shuffle --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  const auto frame_rate = [&] {
+    const std::string title = pane("#{pane_title}");
+    return title_shows_frame_rate() ? std::stoi(title.substr(title.find('=') + 1)) : -1;
+  };
+  // The show's pace before the flood (the default cap), once settled.
+  ASSERT_TRUE(wait_for([&] { return frame_rate() >= 20; })) << pane("#{pane_title}");
+  std::string burst;
+  for (int i = 0; i < 50; ++i) burst += " n p";
+  std::vector<int> rates;
+  for (int i = 0; i < 10; ++i) {
+    send_keys(burst);
+    rates.push_back(frame_rate());
+  }
+  // A second's readings after the last burst: the title changes every
+  // quarter of a second; each look waits for a new reading.
+  for (int readings = 0; readings < 4;) {
+    const std::string title = pane("#{pane_title}");
+    ASSERT_TRUE(wait_for([&] { return pane("#{pane_title}") != title || show_ended(); })) << title;
+    rates.push_back(frame_rate());
+    ++readings;
+  }
+  for (const int rate : rates) EXPECT_GE(rate, 20) << ::testing::PrintToString(rates);
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Without a sound device the music plays silently, in time, and a line after
 // the show says so.
 TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
