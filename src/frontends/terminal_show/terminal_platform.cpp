@@ -419,6 +419,9 @@ void TerminalPlatform::show_info() {
   const double time = steering_.last_show_time();
   // Listening, the track another player on the desktop plays, when one
   // does.
+  // Before the music's first buffer has played, the player cannot name
+  // the track yet: the line is shown again, with the name, once it can.
+  info_waits_for_track_ = listening_ == nullptr && player_.track_starts() == 0;
   const std::string playing = listening_ == nullptr                      ? player_.playing_track().name
                               : !media_keys_.playing_elsewhere().empty() ? media_keys_.playing_elsewhere()
                                                                          : "listening to " + listening_->source_shown();
@@ -442,14 +445,19 @@ void TerminalPlatform::show_note(std::string_view text) {
 void TerminalPlatform::watch_notes(std::uint32_t now) {
   // A track that starts waits for the note of a key to go.
   const std::uint64_t starts = player_.track_starts();
-  if (starts != track_starts_shown_ && (track_asked_ || !steering_.note_up())) {
+  if (starts != track_starts_shown_ && (track_asked_ || info_waits_for_track_ || !steering_.note_up())) {
     track_starts_shown_ = starts;
     track_asked_ = false;
+    if (info_waits_for_track_) {
+      show_info();
+      return;
+    }
     const MusicPlayer::PlayingTrack track = player_.playing_track();
     show_note(track_line(track.number, track.count, track.name));
     return;
   }
   if (!steering_.note_due(now)) return;
+  info_waits_for_track_ = false;
   if (notes_to_come_.empty()) {
     terminal_.show_note("");
     return;

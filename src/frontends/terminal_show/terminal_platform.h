@@ -42,7 +42,9 @@
 // where it is and following the music from there; 9 and 0 step the volume
 // down and up by volume_step percent, m mutes and unmutes it (a volume key
 // unmutes too); i shows the show time, the segment, the level and what
-// plays (info_line, show_notes.h); ? and h show the keys, a line at a time.
+// plays (info_line, show_notes.h; asked before the music's first buffer
+// has played, the line comes again with the track's name as it starts);
+// ? and h show the keys, a line at a time.
 // Each is answered for 2 s by a note beside the picture
 // (Terminal::show_note); so is a track that starts, with its name, once
 // the note of a key is gone (at once after n and p). While
@@ -281,10 +283,11 @@ class TerminalPlatform final : public ShowPlatform {
   bool music_plays_through_ = false;
   std::optional<double> heard_;  // the music heard at the latest frame
   std::uint64_t track_starts_shown_ = 0;
-  bool track_asked_ = false;  // n or p: the next track that starts is shown at once
-  int segments_asked_ = 0;    // Right and Left of this frame, summed
-  int tracks_asked_ = 0;      // n and p not yet made, summed
-  std::string title_;         // the last title the Show gave
+  bool track_asked_ = false;           // n or p: the next track that starts is shown at once
+  bool info_waits_for_track_ = false;  // i before the first track started: shown again then
+  int segments_asked_ = 0;             // Right and Left of this frame, summed
+  int tracks_asked_ = 0;               // n and p not yet made, summed
+  std::string title_;                  // the last title the Show gave
   int volume_ = 100;
   bool muted_ = false;
   // The notes still to come after the one shown, and for how long each.

@@ -1070,13 +1070,16 @@ TEST_F(LiveShowTest, InfoLineOnAWideTerminalShowsTheTitleInFull) {
 // i names the track, even right after --start; paused, the title says so
 // in place of the frame rate, and gives it again once the show goes on.
 TEST_F(LiveShowTest, EachKeyActsOnceAndTheTitleSaysPaused) {
-  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + music() + " --colors 16 --start 7:40"));
-  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  const std::string list = music() + " " + quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + list + " --colors 16 --start 7:40"));
+  // Pressed as soon as the show has taken the terminal, maybe before the
+  // music's first buffer: the line names the track then or as it starts.
+  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }));
   send_keys("i");
-  EXPECT_TRUE(wait_for([&] { return note_shows("7:4"); })) << note_row();
-  EXPECT_TRUE(note_shows("Stand-in soundtrack")) << note_row();
+  EXPECT_TRUE(wait_for([&] { return note_shows("7:4") && note_shows("vexmorine composer - "); })) << note_row();
   send_keys("9 9 9 9 9 9 9 9 9 9");
   EXPECT_TRUE(wait_for([&] { return note_shows("volume 50%"); })) << note_row();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
   send_keys("Space");
   EXPECT_TRUE(wait_for([&] { return pane("#{pane_title}") == "VexMorine :  paused"; })) << pane("#{pane_title}");
   send_keys("Space");
