@@ -34,7 +34,7 @@ constexpr std::size_t largest_track_count = 100000;
 // stall the start). `seen` holds the folders already read, by device and
 // inode, so that a link back up is not followed round.
 bool list_folder(const std::string& folder, int depth, std::set<std::pair<dev_t, ino_t>>& seen,
-                 std::vector<std::string>& tracks, std::string& error) {
+                 std::vector<std::string>& tracks, std::vector<std::string>& notes, std::string& error) {
   struct stat status {};
   if (depth > deepest_folder || ::stat(folder.c_str(), &status) != 0 ||
       !seen.insert({status.st_dev, status.st_ino}).second) {
@@ -54,8 +54,10 @@ bool list_folder(const std::string& folder, int depth, std::set<std::pair<dev_t,
     }
   }
   if (code) {
-    // Only the folder given must be read; a subfolder that cannot be is left out.
+    // Only the folder given must be read; a subfolder that cannot be is
+    // left out, with a note as a file that cannot be read gets.
     if (depth == 0) error = shown_path(folder) + ": cannot read the folder: " + code.message();
+    if (depth > 0) notes.push_back("skipped the folder '" + shown_path(folder) + "': " + code.message());
     return depth > 0;
   }
   const auto natural = [](const std::string& a, const std::string& b) { return natural_less(a, b); };
@@ -67,18 +69,24 @@ bool list_folder(const std::string& folder, int depth, std::set<std::pair<dev_t,
   }
   for (const std::string& name : folders) {
     if (tracks.size() >= largest_track_count) break;
-    if (!list_folder(prefix + name, depth + 1, seen, tracks, error)) return false;
+    if (!list_folder(prefix + name, depth + 1, seen, tracks, notes, error)) return false;
   }
   return true;
 }
 
-// A folder's tracks, its subfolders' included.
-bool list_folder(const std::string& folder, std::vector<std::string>& tracks, std::string& error) {
+// A folder's tracks, its subfolders' included; a note for each subfolder
+// that cannot be read.
+bool list_folder(const std::string& folder, std::vector<std::string>& tracks, std::vector<std::string>& notes,
+                 std::string& error) {
   std::set<std::pair<dev_t, ino_t>> seen;
   const std::size_t before = tracks.size();
-  if (!list_folder(folder, 0, seen, tracks, error)) return false;
+  const std::size_t notes_before = notes.size();
+  if (!list_folder(folder, 0, seen, tracks, notes, error)) return false;
   if (tracks.size() == before) {
     error = shown_path(folder) + " is a folder without audio files";
+    // The notes are not shown after an error: the first unreadable folder is
+    // said with it, as it may be where the audio files are.
+    if (notes.size() > notes_before) error += " (" + notes[notes_before] + ")";
     return false;
   }
   return true;
@@ -185,7 +193,7 @@ bool expand_music_paths(const std::vector<std::string>& given, MusicList& list, 
     std::error_code code;
     const auto status = std::filesystem::status(path, code);
     if (std::filesystem::is_directory(status)) {
-      if (!list_folder(path, list.tracks, error)) return false;
+      if (!list_folder(path, list.tracks, list.notes, error)) return false;
       if (list.tracks.size() >= largest_track_count) {
         list.notes.push_back(shown_path(path) + ": only the first " + std::to_string(largest_track_count) +
                              " tracks are played");

@@ -7,7 +7,8 @@
 //     order ("track 2" before "track 10"), then its subfolders' the same
 //     way, folder by folder in natural order; hidden files and folders
 //     (".name") are skipped, folders are followed at most 16 deep and never
-//     round a link, and a list holds at most 100000 tracks;
+//     round a link, and a list holds at most 100000 tracks; a subfolder
+//     that cannot be read is skipped with a note;
 //   - a file named *.m3u or *.m3u8 is a playlist: one entry a line, '#' lines
 //     and blank lines skipped, an entry relative to the playlist's folder
 //     unless it starts with '/'; URLs and playlists inside a playlist are

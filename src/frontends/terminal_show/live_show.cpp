@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
+#include "bus/session_bus_probe.h"
 #include "decoding/music_list.h"
 #include "decoding/music_sequence.h"
 #include "decoding/track_level_scan.h"
@@ -264,6 +265,18 @@ int report_outcome(const Outcome& outcome, const std::string& failure, const std
   return finish(0, outcome.device_left_open);
 }
 
+// A session bus that does not answer would hold SDL's audio thread
+// (bus/session_bus_probe.h): SDL is kept off it, and so are the media keys,
+// with a line that says so. Called before SDL starts and before any thread.
+void keep_audio_off_a_silent_bus() {
+  if (probe_session_bus(session_bus_deadline) != SessionBusAnswer::silent) return;
+  keep_off_silent_session_bus();
+  std::fprintf(stderr,
+               "vexmorine: the session bus did not answer within %.1f s; the show is no media player this time, "
+               "and the music plays at normal priority.\n",
+               std::chrono::duration<double>(session_bus_deadline).count());
+}
+
 }  // namespace
 
 int run_live_show(const LiveShowOptions& options) {
@@ -274,6 +287,7 @@ int run_live_show(const LiveShowOptions& options) {
         stderr);
     return 1;
   }
+  keep_audio_off_a_silent_bus();
   const ColourPath colour_path = options.colors.value_or(*choose_colour_path(/*option=*/"", environment("COLORTERM")));
   const TerminalSetup setup = terminal_setup_for(options, colour_path);
 

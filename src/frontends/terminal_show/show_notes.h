@@ -2,8 +2,8 @@
 // The lines that answer the keys of the live show beyond the picture's own
 // (terminal_platform.h): the help of the keys, the information line of `i`,
 // the name of a track that starts, and the volume. Each is one line of
-// plain ASCII for the note beside the picture (CellEncoder::set_note: at
-// most 63 characters, the rest cut), so text from outside (a track's tags,
+// plain ASCII for the note beside the picture (CellEncoder::set_note: cut
+// at the terminal row's end), so text from outside (a track's tags,
 // a file name) is folded to ASCII here: Latin letters with accents lose
 // them, any other character becomes '?'.
 //

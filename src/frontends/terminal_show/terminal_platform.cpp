@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "analysis/auto_level.h"
 #include "show/timeline.h"
@@ -27,7 +29,6 @@ ShowSteering::ShowSteering(int knob, double start_seconds) : knob_(knob) {
 }
 
 float ShowSteering::show_time(float start, std::uint32_t now, std::optional<double> heard) {
-  keys_steered_ = 0;
   const bool new_run = !run_start_ || *run_start_ != start;
   if (new_run) {
     // The music goes on where it is: the show time the last run had reached
@@ -102,7 +103,7 @@ KeyUse ShowSteering::use_key(int key) {
     case arrow_right_key:
     case arrow_left_key:
     case arrow_up_key:
-    case arrow_down_key: return keys_steered_++ < steering_keys_per_frame ? KeyUse::steer : KeyUse::drop;
+    case arrow_down_key: return KeyUse::steer;
     default: return KeyUse::to_show;
   }
 }
@@ -121,6 +122,8 @@ TerminalPlatform::TerminalPlatform(Terminal& terminal, MusicPlayer& player, Spec
       listening_(listening),
       steering_(options.level, options.start),
       music_plays_through_(music_plays_through) {
+  // Reserved once: a new title (four times a second) does not allocate.
+  title_.reserve(64);
   // Without a session bus nothing changes, and nothing is said.
   on_bus_ = media_keys_.start();
   if (on_bus_) tell_desktop();
@@ -205,10 +208,9 @@ int TerminalPlatform::read_key() {
   if (desktop_ended_) return escape_key;
   for (;;) {
     const int key = terminal_.read_key();
-    switch (steering_.use_key(key)) {
+    switch (ShowSteering::use_key(key)) {
       case KeyUse::end_show: return escape_key;
-      case KeyUse::to_show: return key;
-      case KeyUse::drop: continue;
+      case KeyUse::to_show: make_moves(); return key;
       case KeyUse::steer: break;
     }
     switch (key) {
@@ -216,12 +218,12 @@ int TerminalPlatform::read_key() {
         set_paused(!steering_.paused());
         show_note(steering_.paused() ? "paused" : "playing");
         break;
-      case arrow_right_key: jump(+1); break;
-      case arrow_left_key: jump(-1); break;
+      case arrow_right_key: ++segments_asked_; break;
+      case arrow_left_key: --segments_asked_; break;
       case arrow_up_key: step_level(+1); break;
       case arrow_down_key: step_level(-1); break;
-      case 'n': skip_tracks(+1); break;
-      case 'p': skip_tracks(-1); break;
+      case 'n': ++tracks_asked_; break;
+      case 'p': --tracks_asked_; break;
       case '9': step_volume(-volume_step); break;
       case '0': step_volume(+volume_step); break;
       case 'm': toggle_mute(); break;
@@ -233,7 +235,23 @@ int TerminalPlatform::read_key() {
   }
 }
 
-void TerminalPlatform::set_title(const char* title) { terminal_.set_title(title); }
+// Paused, the frame rate would stand still: the title says "paused" in its
+// place (its last word) until the show goes on.
+void TerminalPlatform::set_title(const char* title) {
+  title_ = title;
+  if (!steering_.paused()) terminal_.set_title(title);
+}
+
+void TerminalPlatform::make_moves() {
+  if (segments_asked_ != 0) jump(segments_asked_);
+  segments_asked_ = 0;
+  if (tracks_asked_ == 0) return;
+  // A change of track under way: the player cannot tell from where the
+  // next one goes until its track starts (watch_notes).
+  if (track_asked_ && !player_.heard_seconds() && !steering_.paused()) return;
+  skip_tracks(tracks_asked_);
+  tracks_asked_ = 0;
+}
 
 void TerminalPlatform::answer_desktop() {
   if (!on_bus_) return;
@@ -298,6 +316,13 @@ void TerminalPlatform::tell_desktop() {
 void TerminalPlatform::set_paused(bool paused) {
   steering_.set_paused(paused, read_clock_milliseconds());
   player_.set_paused(paused);
+  if (title_.empty()) return;
+  if (!paused) {
+    terminal_.set_title(title_.c_str());
+    return;
+  }
+  const std::size_t last_word = title_.find_last_of(' ') + 1;
+  terminal_.set_title((title_.substr(0, last_word) + "paused").c_str());
 }
 
 // The picture jumps at once; the music follows as soon as the player has
@@ -359,7 +384,13 @@ void TerminalPlatform::skip_tracks(int step) {
   }
   steering_.follow_music_anew();
   track_asked_ = true;
-  show_note(step > 0 ? "next track" : "previous track");
+  if (step == 1 || step == -1) {
+    show_note(step > 0 ? "next track" : "previous track");
+    return;
+  }
+  char note[48];
+  std::snprintf(note, sizeof note, "%d tracks %s", std::abs(step), step > 0 ? "on" : "back");
+  show_note(note);
 }
 
 void TerminalPlatform::step_volume(int step) {
@@ -388,6 +419,9 @@ void TerminalPlatform::show_info() {
   const double time = steering_.last_show_time();
   // Listening, the track another player on the desktop plays, when one
   // does.
+  // Before the music's first buffer has played, the player cannot name
+  // the track yet: the line is shown again, with the name, once it can.
+  info_waits_for_track_ = listening_ == nullptr && player_.track_starts() == 0;
   const std::string playing = listening_ == nullptr                      ? player_.playing_track().name
                               : !media_keys_.playing_elsewhere().empty() ? media_keys_.playing_elsewhere()
                                                                          : "listening to " + listening_->source_shown();
@@ -411,14 +445,19 @@ void TerminalPlatform::show_note(std::string_view text) {
 void TerminalPlatform::watch_notes(std::uint32_t now) {
   // A track that starts waits for the note of a key to go.
   const std::uint64_t starts = player_.track_starts();
-  if (starts != track_starts_shown_ && (track_asked_ || !steering_.note_up())) {
+  if (starts != track_starts_shown_ && (track_asked_ || info_waits_for_track_ || !steering_.note_up())) {
     track_starts_shown_ = starts;
     track_asked_ = false;
+    if (info_waits_for_track_) {
+      show_info();
+      return;
+    }
     const MusicPlayer::PlayingTrack track = player_.playing_track();
     show_note(track_line(track.number, track.count, track.name));
     return;
   }
   if (!steering_.note_due(now)) return;
+  info_waits_for_track_ = false;
   if (notes_to_come_.empty()) {
     terminal_.show_note("");
     return;

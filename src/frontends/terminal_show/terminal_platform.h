@@ -27,9 +27,13 @@
 //   set_title       the terminal's title
 //
 // Keys, all those waiting read each frame: q and Esc end the show whatever
-// came before them; at most steering_keys_per_frame of the others that steer
-// it act (the rest are dropped). Space holds the show clock and the music
-// together and resumes them;
+// came before them; every other key that steers it acts once. The moves
+// that cost (Right and Left, n and p) are summed over the frame and made
+// once, so a flood of keys (a key held down, a paste) costs a frame
+// nothing: ten Right presses in a frame jump ten segments at once; n and
+// p pressed while a change of track is under way wait for it and are then
+// made together. Space holds the show clock and the music together and
+// resumes them (the title says "paused" meanwhile);
 // Right and Left jump to the start of the next and the previous segment
 // (show/timeline.h), the music moved there too, the show clock following it
 // once it plays from there; Up and Down step the level knob of the
@@ -38,7 +42,9 @@
 // where it is and following the music from there; 9 and 0 step the volume
 // down and up by volume_step percent, m mutes and unmutes it (a volume key
 // unmutes too); i shows the show time, the segment, the level and what
-// plays (info_line, show_notes.h); ? and h show the keys, a line at a time.
+// plays (info_line, show_notes.h; asked before the music's first buffer
+// has played, the line comes again with the track's name as it starts);
+// ? and h show the keys, a line at a time.
 // Each is answered for 2 s by a note beside the picture
 // (Terminal::show_note); so is a track that starts, with its name, once
 // the note of a key is gone (at once after n and p). While
@@ -70,10 +76,6 @@ class Terminal;
 
 // How long the note that answers a key stays beside the picture.
 inline constexpr std::uint32_t note_milliseconds = 2000;
-// The most keys that steer the show (Space, the arrows) acted on in one
-// frame: a flood of keys (a key held down, a paste) then costs a frame
-// nothing, and the picture and q go on.
-inline constexpr int steering_keys_per_frame = 4;
 
 // The show clock follows the music heard (MusicPlayer::heard_seconds): each
 // frame it moves towards the show time the music stands for by half the
@@ -88,7 +90,6 @@ inline constexpr double clock_correction_given_up = 2.0;
 // What becomes of a key read during a frame.
 enum class KeyUse {
   steer,     // Space, an arrow or another key of the show's: the show acts on it
-  drop,      // one more than steering_keys_per_frame in the frame: ignored
   end_show,  // q or Esc, whatever came before it
   to_show,   // any other key (or none, -1), for the Show
 };
@@ -148,9 +149,8 @@ class ShowSteering {
   // goes on where it is, and follows the music from where it is heard next.
   void follow_music_anew() { follow_anew_ = true; }
 
-  // What becomes of `key` (a key of key_reader.h, or -1), counted among the
-  // keys of the frame whose show_time() was read last.
-  KeyUse use_key(int key);
+  // What becomes of `key` (a key of key_reader.h, or -1).
+  static KeyUse use_key(int key);
 
   // A note was shown at `now`; note_due says once, note_milliseconds later,
   // that it is time to take it away.
@@ -175,7 +175,6 @@ class ShowSteering {
   // from the start and after each jump, more by a run's length at each run.
   double music_ahead_ = 0;
   std::optional<std::uint32_t> note_until_;
-  int keys_steered_ = 0;  // in the frame under way
   bool follow_anew_ = false;
 };
 
@@ -247,6 +246,9 @@ class TerminalPlatform final : public ShowPlatform {
   void tell_desktop();
   // The frame cap: waits for the frame's turn.
   void wait_for_frame(std::int64_t frame_start);
+  // The keys' moves summed over the frame, made once: the segments, and
+  // the tracks (kept while a change of track is under way).
+  void make_moves();
   void jump(int step);
   void jump_fitted(int step);
   void step_level(int step);
@@ -281,7 +283,11 @@ class TerminalPlatform final : public ShowPlatform {
   bool music_plays_through_ = false;
   std::optional<double> heard_;  // the music heard at the latest frame
   std::uint64_t track_starts_shown_ = 0;
-  bool track_asked_ = false;  // n or p: the next track that starts is shown at once
+  bool track_asked_ = false;           // n or p: the next track that starts is shown at once
+  bool info_waits_for_track_ = false;  // i before the first track started: shown again then
+  int segments_asked_ = 0;             // Right and Left of this frame, summed
+  int tracks_asked_ = 0;               // n and p not yet made, summed
+  std::string title_;                  // the last title the Show gave
   int volume_ = 100;
   bool muted_ = false;
   // The notes still to come after the one shown, and for how long each.

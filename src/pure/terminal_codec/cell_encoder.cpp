@@ -19,6 +19,9 @@ constexpr std::size_t worst_cell_bytes = 12 + 36 + 2 * 3;
 // colour, the end of a run, and the note: a jump, both colours, its text.
 constexpr std::size_t worst_frame_overhead = 192 + 12 + 36 + CellEncoder::longest_note;
 
+// The "..." that ends a note cut at the row's end.
+constexpr int ellipsis_columns = 3;
+
 // Longest gap of unchanged cells worth rewriting: a jump over five or more
 // cells costs at most as much as printing them ("\x1b[5C" is 4 bytes).
 constexpr int longest_rewritten_gap = 4;
@@ -184,7 +187,8 @@ void CellEncoder::draft_note(Draft& draft) const {
   const int right_margin = terminal_columns_ - left_ - picture_width;
   int row = top_ + visible_rows_;
   int column = left_;
-  int width = picture_width;
+  // Below the picture the note may take the rest of the row.
+  int width = terminal_columns_ - left_;
   if (row >= terminal_rows_) {
     if (right_margin <= 0) return;
     row = terminal_rows_ - 1;
@@ -199,9 +203,13 @@ void CellEncoder::draft_note(Draft& draft) const {
   char colours[48];
   const int colour_length = colour_change(draft.pen, 7, 0, false, colours);
   append(draft, {colours, static_cast<std::size_t>(colour_length)});
-  const int shown = std::min(width, note_length_);
+  // Cut at the row's end, the cut shown by an ellipsis (the note is plain
+  // ASCII: no cut can split a character or an escape).
+  const bool cut = note_length_ > width;
+  const int shown = cut ? std::max(0, width - ellipsis_columns) : note_length_;
   append(draft, {note_, static_cast<std::size_t>(shown)});
-  for (int i = shown; i < width; ++i) append(draft, " ");
+  if (cut) append(draft, std::string_view("...").substr(0, static_cast<std::size_t>(width - shown)));
+  for (int i = cut ? width : shown; i < width; ++i) append(draft, " ");
   draft.pen.row = row;
   // Printed up to the last column, the cursor's column is not known.
   draft.pen.column = column + width < terminal_columns_ ? column + width : -1;

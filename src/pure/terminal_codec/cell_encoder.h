@@ -41,8 +41,10 @@
 // Note. set_note() shows one line of plain ASCII text in the margin, light
 // grey on black: on the row below the picture when the terminal has one,
 // else on the last row right of the picture when there are columns to spare
-// there (cut to their width), else nowhere. It goes out with the next frame,
-// and again after every clear; an empty note erases it.
+// there, else nowhere. Below the picture it may take the row from the
+// picture's left edge to the terminal's right edge; a note longer than its
+// place is cut there, its last three columns "...". It goes out with the
+// next frame, and again after every clear; an empty note erases it.
 //
 // The terminal is expected to have line wrap switched off (CSI ?7l) or to be
 // at least as wide as the picture: the encoder never prints right after the
@@ -98,9 +100,10 @@ class CellEncoder {
   void forget_shown_cells();
   // Clears to the console's black rather than the terminal's background.
   void set_black_margin(bool black);
-  // The line shown in the margin; at most longest_note characters are kept,
-  // anything outside printable ASCII becomes '?'.
-  static constexpr int longest_note = 63;
+  // The line shown in the margin; at most longest_note characters are kept
+  // (more than a terminal's row shows), anything outside printable ASCII
+  // becomes '?'.
+  static constexpr int longest_note = 1024;
   void set_note(std::string_view text);
 
   // The bytes that turn the screen into this picture: 4000 characters and

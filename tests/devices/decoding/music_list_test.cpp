@@ -3,7 +3,9 @@
 #include "decoding/music_list.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +83,60 @@ TEST_F(MusicFolder, LibraryIsReadFolderByFolder) {
   EXPECT_NE(list.notes[0].find("liner notes.mp3' is not audio (by its first bytes)"), std::string::npos)
       << list.notes[0];
   EXPECT_EQ(describe_tracks(list.tracks), "5 tracks, first " + top);
+}
+
+// Root reads a folder whatever its mode: while this lives, the test's
+// thread holds neither of the two capabilities that allow it
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) in its effective set, and then
+// takes them back. Nothing changes for a user without them.
+class WithoutReadingEverything {
+ public:
+  WithoutReadingEverything() {
+    if (syscall(SYS_capget, &header_, kept_) != 0) return;
+    __user_cap_data_struct reduced[2] = {kept_[0], kept_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    reduced_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutReadingEverything() {
+    if (reduced_) syscall(SYS_capset, &header_, kept_);
+  }
+  WithoutReadingEverything(const WithoutReadingEverything&) = delete;
+  WithoutReadingEverything& operator=(const WithoutReadingEverything&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct kept_[2]{};
+  bool reduced_ = false;
+};
+
+// A subfolder that cannot be read is left out with a note, as a file is;
+// when nothing else has music, the error names it.
+TEST_F(MusicFolder, UnreadableSubfolderIsSkippedWithANote) {
+  fs::create_directories(root_ / "album" / "locked");
+  const std::string top = music("album/top.ogg");
+  music("album/locked/inside.ogg");
+  fs::create_directories(root_ / "empty" / "locked");
+  ::chmod((root_ / "album" / "locked").c_str(), 0);
+  ::chmod((root_ / "empty" / "locked").c_str(), 0);
+  MusicList list, empty_list;
+  std::string error, empty_error;
+  bool expanded = false, empty_expanded = true;
+  {
+    const WithoutReadingEverything unprivileged;
+    expanded = expand_music_paths({(root_ / "album").string()}, list, error);
+    empty_expanded = expand_music_paths({(root_ / "empty").string()}, empty_list, empty_error);
+  }
+  ::chmod((root_ / "album" / "locked").c_str(), 0700);
+  ::chmod((root_ / "empty" / "locked").c_str(), 0700);
+  ASSERT_TRUE(expanded) << error;
+  EXPECT_EQ(list.tracks, (std::vector<std::string>{top}));
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_NE(list.notes[0].find("skipped the folder '"), std::string::npos) << list.notes[0];
+  EXPECT_NE(list.notes[0].find("album/locked': Permission denied"), std::string::npos) << list.notes[0];
+  EXPECT_FALSE(empty_expanded);
+  EXPECT_NE(empty_error.find("is a folder without audio files (skipped the folder '"), std::string::npos)
+      << empty_error;
+  EXPECT_NE(empty_error.find("empty/locked': Permission denied)"), std::string::npos) << empty_error;
 }
 
 TEST_F(MusicFolder, PlaylistEntriesPlayInItsOrderAndBadOnesAreSkipped) {

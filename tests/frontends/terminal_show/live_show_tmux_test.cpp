@@ -1093,6 +1093,79 @@ TEST_F(LiveShowTest, MusicShorterThanTheShowEndsWithIt) {
   expect_terminal_restored();
 }
 
+// On a terminal of 160 columns the line of i takes the row under the
+// picture: the show time, the segment, the level, then the artist and the
+// title in full, where 63 characters used to cut the title off.
+TEST_F(LiveShowTest, InfoLineOnAWideTerminalShowsTheTitleInFull) {
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + music() + " --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  EXPECT_TRUE(wait_for([&] {
+    send_keys("i");
+    return note_shows("  level 10  vexmorine composer - Stand-in soundtrack");
+  })) << note_row();
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Ten volume keys that arrive at once each act: ten steps down. The first
+// i names the track, even right after --start; paused, the title says so
+// in place of the frame rate, and gives it again once the show goes on.
+TEST_F(LiveShowTest, EachKeyActsOnceAndTheTitleSaysPaused) {
+  const std::string list = music() + " " + quoted(VEXMORINE_TEST_MUSIC_DIR "/beating_chord.ogg");
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, "--music " + list + " --colors 16 --start 7:40"));
+  // Pressed as soon as the show has taken the terminal, maybe before the
+  // music's first buffer: the line names the track then or as it starts.
+  ASSERT_TRUE(wait_for([&] { return pane("#{alternate_on}") == "1"; }));
+  send_keys("i");
+  EXPECT_TRUE(wait_for([&] { return note_shows("7:4") && note_shows("vexmorine composer - "); })) << note_row();
+  send_keys("9 9 9 9 9 9 9 9 9 9");
+  EXPECT_TRUE(wait_for([&] { return note_shows("volume 50%"); })) << note_row();
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("Space");
+  EXPECT_TRUE(wait_for([&] { return pane("#{pane_title}") == "VexMorine :  paused"; })) << pane("#{pane_title}");
+  send_keys("Space");
+  EXPECT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A flood of track keys on a list of 20000 tracks, shuffled: 1000 n and p
+// presses in bursts of 100 cost the picture nothing. The frames are
+// counted by the show's own meter in the title (four readings a second):
+// none under 20 a second from the first burst until a second after the
+// last, and the show still ends on q.
+TEST_F(LiveShowTest, AFloodOfTrackKeysOnALargeListKeepsThePicture) {
+  ASSERT_NO_FATAL_FAILURE(start_show(160, 52, std::string("--music ") + quoted(LARGE_LIST) + " --shuffle --colors 16"));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  const auto frame_rate = [&] {
+    const std::string title = pane("#{pane_title}");
+    return title_shows_frame_rate() ? std::stoi(title.substr(title.find('=') + 1)) : -1;
+  };
+  // The show's pace before the flood (the default cap), once settled.
+  ASSERT_TRUE(wait_for([&] { return frame_rate() >= 20; })) << pane("#{pane_title}");
+  std::string burst;
+  for (int i = 0; i < 50; ++i) burst += " n p";
+  std::vector<int> rates;
+  for (int i = 0; i < 10; ++i) {
+    send_keys(burst);
+    rates.push_back(frame_rate());
+  }
+  // A second's readings after the last burst: the title changes every
+  // quarter of a second; each look waits for a new reading.
+  for (int readings = 0; readings < 4;) {
+    const std::string title = pane("#{pane_title}");
+    ASSERT_TRUE(wait_for([&] { return pane("#{pane_title}") != title || show_ended(); })) << title;
+    rates.push_back(frame_rate());
+    ++readings;
+  }
+  for (const int rate : rates) EXPECT_GE(rate, 20) << ::testing::PrintToString(rates);
+  send_keys("q");
+  ASSERT_TRUE(wait_for([&] { return show_ended(); }));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Without a sound device the music plays silently, in time, and a line after
 // the show says so.
 TEST_F(LiveShowTest, MusicWithoutASoundDeviceIsSaidAfterTheShow) {
@@ -1287,6 +1360,44 @@ INSTANTIATE_TEST_SUITE_P(Bus, LiveShowFrozenBusTest,
                                            FrozenBusCase{"during_the_show_q", false, false},
                                            FrozenBusCase{"during_the_show_sigterm", false, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A session bus frozen before the start, with a sound server: SDL's audio
+// thread, which would wait on that bus (as any user but root does), is kept
+// off it, so the sound server hears the music; a line says the show is no
+// media player this time; q and SIGTERM end the show.
+class LiveShowFrozenBusMusicTest : public LiveShowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LiveShowFrozenBusMusicTest, TheMusicIsHeardAndTheShowEnds) {
+  const bool by_signal = GetParam();
+  SessionBus bus;
+  if (!bus.available()) GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+  testing::PulseServer server;
+  if (!server.available()) GTEST_SKIP() << server.failure();
+  Launch launch;
+  launch.environment = server_environment(server);
+  launch.environment += "export DBUS_SESSION_BUS_ADDRESS=" + quoted(bus.address()) + "\n";
+  bus.freeze(true);
+  ASSERT_NO_FATAL_FAILURE(start_show(80, 52, "--music " + music() + " --colors 16", launch));
+  ASSERT_TRUE(wait_for([&] { return title_shows_frame_rate(); })) << pane("#{pane_title}");
+  // A tenth of a second of the sink's monitor, read until a sample is not
+  // silence.
+  std::string recorder = "env";
+  for (const auto& [name, value] : server.client_environment()) recorder += " " + name + "=" + quoted(value);
+  recorder += " parec --raw --format=s16le --channels=1 --rate=44100 2>/dev/null | head -c 8820 | od -An -v -tx1";
+  EXPECT_TRUE(wait_for([&] { return run(recorder).find_first_not_of(" 0\n") != std::string::npos; }));
+  if (by_signal) {
+    kill(show_pid(), SIGTERM);
+  } else {
+    send_keys("q");
+  }
+  ASSERT_TRUE(wait_for([&] { return show_ended(); })) << screen();
+  EXPECT_EQ(exit_status(), by_signal ? 128 + SIGTERM : 0);
+  expect_terminal_restored();
+  EXPECT_NE(screen().find("the session bus did not answer"), std::string::npos) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, LiveShowFrozenBusMusicTest, ::testing::Bool(),
+                         [](const auto& case_info) { return std::string(case_info.param ? "sigterm" : "q"); });
 
 // Listening, i names the track another media player on the desktop plays,
 // as that player tells it on the bus (here a second show playing music),

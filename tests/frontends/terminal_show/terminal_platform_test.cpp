@@ -144,17 +144,13 @@ void PrintTo(const KeyFrameCase& key_case, std::ostream* out) { *out << key_case
 
 class ShowSteeringKeys : public ::testing::TestWithParam<KeyFrameCase> {};
 
-// A flood of keys costs a frame at most a few steps, and q or Esc ends the
-// show in the frame it is read in, whatever came before it.
-TEST_P(ShowSteeringKeys, AFrameActsOnAFewAndEndsOnQOrEsc) {
-  ShowSteering steering(default_level_knob, 0);
-  steering.show_time(run_start, at_seconds(1));
+// Every key of the show's steers it, however many come in one frame (the
+// platform sums the moves that cost, terminal_platform.h); q or Esc ends
+// the show whatever came before it; the rest go to the Show.
+TEST_P(ShowSteeringKeys, EachKeySteersAndQOrEscEnds) {
   std::vector<KeyUse> uses;
-  for (const int key : GetParam().keys) uses.push_back(steering.use_key(key));
+  for (const int key : GetParam().keys) uses.push_back(ShowSteering::use_key(key));
   EXPECT_EQ(uses, GetParam().uses);
-  // The next frame acts on keys again.
-  steering.show_time(run_start, at_seconds(1.02));
-  EXPECT_EQ(steering.use_key(arrow_right_key), KeyUse::steer);
 }
 
 constexpr int right = arrow_right_key;
@@ -162,18 +158,18 @@ using enum KeyUse;
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ShowSteeringKeys,
-    ::testing::Values(
-        KeyFrameCase{"a_few_steer", {right, ' ', arrow_up_key}, {steer, steer, steer}},
-        KeyFrameCase{"a_flood_is_dropped",
-                     {right, right, right, right, right, arrow_down_key, ' '},
-                     {steer, steer, steer, steer, drop, drop, drop}},
-        KeyFrameCase{"q_after_a_flood",
-                     {right, right, right, right, right, right, 'q'},
-                     {steer, steer, steer, steer, drop, drop, end_show}},
-        KeyFrameCase{"esc_after_a_flood",
-                     {arrow_left_key, arrow_left_key, arrow_left_key, arrow_left_key, arrow_left_key, escape_key},
-                     {steer, steer, steer, steer, drop, end_show}},
-        KeyFrameCase{"other_keys_and_none_go_to_the_show", {'x', sequence_key, -1}, {to_show, to_show, to_show}}),
+    ::testing::Values(KeyFrameCase{"a_few_steer", {right, ' ', arrow_up_key}, {steer, steer, steer}},
+                      KeyFrameCase{"ten_volume_keys_all_steer",
+                                   {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
+                                   {steer, steer, steer, steer, steer, steer, steer, steer, steer, steer}},
+                      KeyFrameCase{"q_after_a_flood",
+                                   {right, right, right, right, right, right, 'q'},
+                                   {steer, steer, steer, steer, steer, steer, end_show}},
+                      KeyFrameCase{"esc_after_a_flood",
+                                   {arrow_left_key, arrow_left_key, 'n', 'p', arrow_left_key, escape_key},
+                                   {steer, steer, steer, steer, steer, end_show}},
+                      KeyFrameCase{
+                          "other_keys_and_none_go_to_the_show", {'x', sequence_key, -1}, {to_show, to_show, to_show}}),
     [](const ::testing::TestParamInfo<KeyFrameCase>& param_info) { return std::string(param_info.param.name); });
 
 struct FollowCase {

@@ -207,14 +207,21 @@ TEST_P(CellEncoderMargin, MarginIsBlackAndHoldsTheNote) {
   const int width = 80 * c.cell_width;
   const int left = (c.columns - width) / 2, top = (c.rows - 50) / 2;
   const int black = shown_colour(c.path, 0);
-  const auto shown = static_cast<int>(std::min<std::size_t>(note.size(), static_cast<std::size_t>(c.note_width)));
+  // Cut to its place, the cut shown by "...".
+  const std::string expected =
+      note.size() <= static_cast<std::size_t>(c.note_width)
+          ? note
+          : note.substr(0, static_cast<std::size_t>(std::max(0, c.note_width - 3))) +
+                std::string("...").substr(0, static_cast<std::size_t>(std::min(3, c.note_width)));
+  const auto shown = static_cast<int>(expected.size());
   for (int y = 0; y < c.rows; ++y) {
     for (int x = 0; x < c.columns; ++x) {
       if (x >= left && x < left + width && y >= top && y < top + 50) continue;
       const testing::ScreenCell& cell = screen.at(x, y);
       EXPECT_EQ(cell.background, black) << x << ", " << y;
       const bool in_note = y == c.note_row && x >= c.note_column && x < c.note_column + shown;
-      EXPECT_EQ(cell.glyph, in_note ? static_cast<char32_t>(note[static_cast<std::size_t>(x - c.note_column)]) : U' ')
+      EXPECT_EQ(cell.glyph,
+                in_note ? static_cast<char32_t>(expected[static_cast<std::size_t>(x - c.note_column)]) : U' ')
           << x << ", " << y;
       if (in_note) {
         EXPECT_EQ(cell.foreground, shown_colour(c.path, 7)) << x << ", " << y;
@@ -236,11 +243,49 @@ TEST_P(CellEncoderMargin, MarginIsBlackAndHoldsTheNote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CellEncoderMargin,
-    ::testing::Values(MarginCase{"room_below", 100, 56, 1, ColourPath::ansi16, 53, 10, 80},
+    ::testing::Values(MarginCase{"room_below", 100, 56, 1, ColourPath::ansi16, 53, 10, 90},
                       MarginCase{"one_row_below", 80, 51, 1, ColourPath::truecolor, 50, 0, 80},
                       MarginCase{"columns_right_only", 170, 50, 2, ColourPath::truecolor, 49, 165, 5},
                       MarginCase{"no_room", 80, 50, 1, ColourPath::ansi16, -1, 0, 0}),
     [](const ::testing::TestParamInfo<MarginCase>& param_info) { return std::string(param_info.param.name); });
+
+struct LongNoteCase {
+  const char* name;
+  int columns, rows, cell_width;
+  std::size_t length;    // of the note
+  const char* expected;  // the note's row from its start: the note, "..." where it is cut
+  int note_row, note_column;
+};
+
+class CellEncoderLongNote : public ::testing::TestWithParam<LongNoteCase> {};
+
+// A note takes the row below the picture up to the terminal's right edge,
+// and is cut there with "..."; one that fits is shown whole.
+TEST_P(CellEncoderLongNote, UsesTheRowAndIsCutWithAnEllipsis) {
+  const LongNoteCase& c = GetParam();
+  CellEncoder encoder(ColourPath::ansi16, true, c.columns, c.rows);
+  encoder.set_cell_width(c.cell_width);
+  std::string note;
+  for (std::size_t i = 0; i < c.length; ++i) note += static_cast<char>('a' + i % 26);
+  encoder.set_note(note);
+  Picture picture;
+  VtScreen screen(c.columns, c.rows, false);
+  screen.feed(encoder.encode(picture.chars.data(), picture.attrs.data()));
+  EXPECT_TRUE(screen.problems().empty());
+  std::u32string row;
+  for (int x = c.note_column; x < c.columns; ++x) row += screen.at(x, c.note_row).glyph;
+  std::u32string expected;
+  for (const char* k = c.expected; *k != 0; ++k) expected += static_cast<char32_t>(*k);
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(U' ') + 1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CellEncoderLongNote,
+    ::testing::Values(LongNoteCase{"wide_terminal_shows_it_whole", 160, 52, 2, 70,
+                                   "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr", 51, 0},
+                      LongNoteCase{"cut_at_the_row_end", 20, 52, 1, 30, "abcdefghijklmnopq...", 51, 0},
+                      LongNoteCase{"fits_exactly", 20, 52, 1, 20, "abcdefghijklmnopqrst", 51, 0}),
+    [](const ::testing::TestParamInfo<LongNoteCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(CellEncoder, AnUnchangedFrameSendsNothing) {
   CellEncoder encoder(ColourPath::truecolor, true);
