@@ -63,6 +63,15 @@ EMSCRIPTEN_KEEPALIVE void show_set_level(WebShow* show, double start_gain_db, in
   show->set_level(start_gain_db, knob);
 }
 EMSCRIPTEN_KEEPALIVE void show_change_level_knob(WebShow* show, int knob) { show->change_level_knob(knob); }
+EMSCRIPTEN_KEEPALIVE void show_set_calm(WebShow* show, int calm) { show->set_calm(calm != 0); }
+
+// Listening (web_show.h): the level starts at `knob`; the page writes up to
+// show_listen_chunk() samples at show_listen_buffer() and hands them over.
+EMSCRIPTEN_KEEPALIVE void show_start_listening(WebShow* show, int knob) { show->start_listening(knob); }
+EMSCRIPTEN_KEEPALIVE int show_listen_chunk() { return WebShow::listen_chunk; }
+EMSCRIPTEN_KEEPALIVE float* show_listen_buffer(WebShow* show) { return show->listen_buffer().data(); }
+EMSCRIPTEN_KEEPALIVE void show_take_listened(WebShow* show, int count) { show->take_listened(count); }
+EMSCRIPTEN_KEEPALIVE void show_analyse_listened(WebShow* show) { show->analyse_listened(); }
 EMSCRIPTEN_KEEPALIVE void show_analyse_music_at(WebShow* show, double position) {
   show->analyse_music_at(static_cast<std::int64_t>(position));
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "analysis/auto_level.h"
+#include "analysis/sample_tap.h"
 #include "analysis/spectrum_analyser.h"
 #include "analysis/track_level.h"
 #include "glyphs/cell_glyphs.h"
@@ -75,6 +76,12 @@ struct WebShow::Parts {
   std::unique_ptr<StreamLevel> level = std::make_unique<StreamLevel>(LevelStart{});
   // A level at another knob, catching up with `level` before it takes over.
   std::unique_ptr<StreamLevel> next_level;
+  // Listening: the level every captured sample goes through, and the last
+  // samples heard with their gains.
+  bool listening = false;
+  AutoLevel listen_level;
+  SampleTap heard;
+  std::array<LevelGains, WebShow::listen_chunk> heard_gains{};
   BandLevelMeter level_meter;
   Spectrum level_spectrum{};
   CellGlyphs glyphs;
@@ -100,6 +107,8 @@ void WebShow::start(std::uint32_t clock_ms) {
   parts_->platform.clock_ms = clock_ms;
   parts_->show.reset(parts_->platform);
 }
+
+void WebShow::set_calm(bool calm) { parts_->show.set_calm(calm); }
 
 void WebShow::jump_to_segment(int segment) { parts_->show.jump_to_segment(std::clamp(segment, 0, segment_count - 1)); }
 
@@ -160,12 +169,17 @@ float* WebShow::set_music(std::int64_t track_length, std::int64_t kept) {
 }
 
 void WebShow::set_level(double start_gain_db, int knob) {
+  parts_->listening = false;
   parts_->level_start = LevelStart{start_gain_db, knob};
   parts_->level = std::make_unique<StreamLevel>(parts_->level_start);
   parts_->next_level.reset();
 }
 
 void WebShow::change_level_knob(int knob) {
+  if (parts_->listening) {
+    parts_->listen_level.set_knob(knob);
+    return;
+  }
   parts_->level_start.knob = knob;
   parts_->next_level = std::make_unique<StreamLevel>(parts_->level_start);
 }
@@ -192,6 +206,28 @@ void WebShow::analyse_music_at(std::int64_t position) {
   StreamLevel& level = *parts_->level;
   level.feed_to(end, unbounded, music_, track_length_);
   compute_levelled_spectrum(parts_->analyser, window_, level.gains_at(end), parts_->platform.spectrum);
+}
+
+void WebShow::start_listening(int knob) {
+  parts_->listening = true;
+  parts_->listen_level.restart(live_level_start(knob));
+  parts_->heard.reset();
+}
+
+void WebShow::take_listened(int count) {
+  if (!parts_->listening) return;
+  const auto taken = static_cast<std::size_t>(std::clamp(count, 0, listen_chunk));
+  const std::span<const float> samples(listened_.data(), taken);
+  const std::span<LevelGains> gains(parts_->heard_gains.data(), taken);
+  parts_->listen_level.add(samples, gains);
+  parts_->heard.write(samples, gains);
+}
+
+void WebShow::analyse_listened() {
+  const std::span<float, vexmorine::analysis_window> window(window_.data(), vexmorine::analysis_window);
+  LevelGains gains;
+  parts_->heard.read_latest(window, gains);
+  compute_levelled_spectrum(parts_->analyser, window_, gains, parts_->platform.spectrum);
 }
 
 void WebShow::clear_level() { parts_->level_meter = BandLevelMeter{}; }

@@ -19,6 +19,14 @@
 // render's at that time. The start comes from the native scan of the track
 // where the page has it (its stand-in), else from the same scan's layout over
 // the samples the browser decoded (add_level_window(), scanned_level_gain()).
+//
+// Listening, the spectrum comes instead from the sound the page captures (a
+// microphone, or a tab's sound): every sample goes through the automatic
+// level started from live_level_start(knob), and a frame reads the latest
+// window at the gains of its last sample, as `vexmorine --listen` follows a
+// capture source (sound/audio_capture.h). Before any sample the spectrum is
+// zero: a black picture.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,6 +53,9 @@ class WebShow {
   // A fresh show: every buffer at its start state, the first segment next,
   // the frame-rate title's clock started at `clock_ms`.
   void start(std::uint32_t clock_ms);
+
+  // From the next frame on, the show is calm (show.h, set_calm), or not.
+  void set_calm(bool calm);
 
   // The next frame is drawn by `segment` (0 to 16), as after a jump.
   void jump_to_segment(int segment);
@@ -85,6 +96,17 @@ class WebShow {
   // the window of the samples before it, at the level they bring.
   void analyse_music_at(std::int64_t position);
 
+  // Listening: the level starts afresh at `knob` and the samples heard so
+  // far are forgotten; the page then writes each piece of sound, up to
+  // listen_chunk samples, to listen_buffer() and hands it over with
+  // take_listened(count). analyse_listened() sets spectrum() to the latest
+  // window's. set_music() or set_level() ends listening.
+  static constexpr int listen_chunk = 4096;
+  void start_listening(int knob);
+  std::span<float> listen_buffer() { return listened_; }
+  void take_listened(int count);
+  void analyse_listened();
+
   // The scan of a decoded track for its start gain: each window of the
   // scan's excerpts (analysis/track_level.h) written to analysis_window() and
   // added once, then the start gain in dB they give.
@@ -107,6 +129,7 @@ class WebShow {
   struct Parts;
   std::unique_ptr<Parts> parts_;
   std::vector<float> window_;
+  std::array<float, listen_chunk> listened_{};
   // Elements that start uninitialised: zeroing a track's copy (83 MB for
   // the show's length) would touch every page of it before the first piece
   // is written.

@@ -8,7 +8,9 @@ import puppeteer from 'puppeteer-core';
 
 export const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
-export async function launchChromium({ autoplay = false } = {}) {
+// `fakeSound`: a WAV file that Chromium's fake microphone plays over and
+// over, the browser's question answered yes, for the tests of listening.
+export async function launchChromium({ autoplay = false, fakeSound = null } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'vexmorine-chromium-'));
   const args = [
     '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -17,6 +19,10 @@ export async function launchChromium({ autoplay = false } = {}) {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   ];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  if (fakeSound) {
+    args.push('--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+              `--use-file-for-fake-audio-capture=${fakeSound}`);
+  }
   const browser = await puppeteer.launch({
     executablePath: chromiumPath,
     headless: true,

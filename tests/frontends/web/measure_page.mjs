@@ -28,7 +28,7 @@ import { serveFolder } from './static_server.mjs';
 const folder = resolve(process.argv[2] ?? 'build/web');
 const shots = process.env.SHOTS;
 
-const weight = ['index.html', 'show.js', 'page_state.js', 'page_view.js', 'page_music.js', 'music_pieces.js', 'vexmorine.js', 'vexmorine.wasm', 'font.psf', 'standin.level']
+const weight = ['index.html', 'show.js', 'page_state.js', 'page_view.js', 'page_music.js', 'page_listen.js', 'listen_worklet.js', 'music_pieces.js', 'vexmorine.js', 'vexmorine.wasm', 'font.psf', 'standin.level']
   .map((name) => gzipSync(readFileSync(join(folder, name)), { level: 9 }).length)
   .reduce((sum, size) => sum + size, 0);
 console.log(`page without music, gzip -9: ${weight} bytes`);

@@ -23,6 +23,7 @@ import { fileURLToPath } from 'node:url';
 import { launchChromium, openShow } from './browser.mjs';
 import { serveFolder } from './static_server.mjs';
 import { canvasRgb, litShare, pngRgb } from './pictures.mjs';
+import { wav } from './sounds.mjs';
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pageFolder = process.env.WEB_PAGE ?? join(repository, 'build/web');
@@ -43,32 +44,6 @@ function frameScript() {
   return lines.join('\n') + '\n';
 }
 
-// A 16-bit WAV at 44100 Hz: `channels` channels of `seconds`, the sample of
-// channel c at frame i sample(i, c) (-1 to 1).
-function wav(channels, seconds, sample) {
-  const rate = 44100;
-  const frames = Math.round(seconds * rate);
-  const bytes = 2 * channels * frames;
-  const file = Buffer.alloc(44 + bytes);
-  file.write('RIFF', 0);
-  file.writeUInt32LE(36 + bytes, 4);
-  file.write('WAVEfmt ', 8);
-  file.writeUInt32LE(16, 16);
-  file.writeUInt16LE(1, 20);
-  file.writeUInt16LE(channels, 22);
-  file.writeUInt32LE(rate, 24);
-  file.writeUInt32LE(rate * 2 * channels, 28);
-  file.writeUInt16LE(2 * channels, 32);
-  file.writeUInt16LE(16, 34);
-  file.write('data', 36);
-  file.writeUInt32LE(bytes, 40);
-  for (let i = 0; i < frames; i++) {
-    for (let c = 0; c < channels; c++) file.writeInt16LE(Math.round(32767 * sample(i, c)), 44 + 2 * (channels * i + c));
-  }
-  return file;
-}
-
-// One second of a 440 Hz sine, mono.
 function sineWav() {
   return wav(1, 1, (i) => 0.5 * Math.sin((2 * Math.PI * 440 * i) / 44100));
 }
@@ -134,6 +109,56 @@ describe('a frame script drawn by the page', () => {
       assert.deepEqual(errors, []);
     });
   }
+});
+
+// 3 s at 30 frames a second of a strobe: every bin 0..10 at 0.9 for 0.1 s,
+// then at 0 for 0.1 s.
+function strobeScript() {
+  const lines = ['# show_time, then bins 0 to 10'];
+  for (let k = 0; k <= 90; k++) {
+    const level = Math.floor(k / 3) % 2 === 0 ? '0.9000' : '0.0000';
+    lines.push(`${(k / 30).toFixed(4)} ${Array(11).fill(level).join(' ')}`);
+  }
+  return lines.join('\n') + '\n';
+}
+
+describe('the Calm switch', () => {
+  test('the word before play stands beside it; calm, the page draws render --calm\'s pixels; the choice is kept',
+       async () => {
+    const { page, errors } = await openShow(chromium.browser, server.url);
+    try {
+      assert.equal(await page.$eval('#flash-note', (note) => (note.hidden ? '' : note.textContent)),
+                   'The show has flashing light: Calm avoids it.');
+      assert.equal(await page.evaluate(() => window.vexmorine.calm()), false);
+      await page.click('#calm');
+      assert.equal(await page.evaluate(() => window.vexmorine.calm()), true);
+      assert.equal(await page.$eval('#flash-note', (note) => note.hidden), true);
+
+      const script = strobeScript();
+      const scriptFile = join(scratch, 'strobe.txt');
+      writeFileSync(scriptFile, script);
+      const png = join(scratch, 'strobe_calm.png');
+      execFileSync(vexmorine, ['render', '--script', scriptFile, '--calm', '--png', png, '--at', '2.9'], { stdio: 'pipe' });
+      assert.ok((await page.evaluate((text) => window.vexmorine.runScript(text, 2.9), script)) > 0);
+      const expected = await pngRgb(page, png);
+      const actual = await canvasRgb(page);
+      const differing = actual.findIndex((byte, i) => byte !== expected[i]);
+      assert.equal(differing, -1, `first differing byte at ${differing} (pixel ${Math.floor(differing / 3)})`);
+
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => window.vexmorine !== undefined, { timeout: generous });
+      await page.evaluate(() => window.vexmorine.ready);
+      assert.equal(await page.evaluate(() => window.vexmorine.calm()), true);
+      assert.equal(await page.$eval('#calm', (box) => box.checked), true);
+      await page.click('#calm');
+      assert.equal(await page.evaluate(() => window.vexmorine.calm()), false);
+      assert.deepEqual(errors, []);
+    } finally {
+      // The other tests share this browser's storage: they draw the designed show.
+      await page.evaluate(() => localStorage.removeItem('vexmorine.calm')).catch(() => {});
+      await page.close();
+    }
+  });
 });
 
 describe('the stand-in drawn by the page at 30 frames a second', () => {

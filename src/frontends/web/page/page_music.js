@@ -81,7 +81,7 @@ export function decodedUpTo(seconds) {
 }
 
 export function decodedAt(seconds) {
-  return !page.music || page.music.complete || page.music.decoded >= Math.floor(seconds * analysisRate);
+  return page.listening || !page.music || page.music.complete || page.music.decoded >= Math.floor(seconds * analysisRate);
 }
 
 // The samples the show keeps of a track: those it can hear before it ends.
@@ -173,7 +173,8 @@ export function startMusicAt(seconds) {
   stopSources();
   page.musicOffset = seconds;
   page.musicStarted = page.audio ? page.audio.currentTime : 0;
-  if (!page.music || !Number.isFinite(seconds)) return;
+  // Listening, nothing is played: the show runs on the speakers' clock alone.
+  if (!page.music || page.listening || !Number.isFinite(seconds)) return;
   page.musicStarted = speakers().currentTime;
   page.musicRun = { position: seconds * analysisRate, started: page.musicStarted, sources: [], scheduled: new Set() };
   scheduleMusic();
@@ -226,7 +227,8 @@ export function showTime() {
 
 // The spectrum heard at `time`: of the 1024 samples ending just before
 // stream sample floor(time x 44100), at the level the stream before them
-// brings.
+// brings; listening, of the latest sound captured, at its level.
 export function analyseMusicAt(time) {
-  page.wasm._show_analyse_music_at(page.show, Math.max(0, Math.floor(time * analysisRate)));
+  if (page.listening) page.wasm._show_analyse_listened(page.show);
+  else page.wasm._show_analyse_music_at(page.show, Math.max(0, Math.floor(time * analysisRate)));
 }

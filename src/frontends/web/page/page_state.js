@@ -30,6 +30,7 @@ export const page = {
   // by identity, not by name).
   standIn: null,
   knob: 0,             // the level knob, set once the show's module is there
+  calm: false,         // the calm show (Calm), remembered in the browser
   musicAddress: 0,     // the show's copy of the track, in the program's memory
   musicKept: 0,        // and how many samples of it it keeps
   audio: null,         // the speakers' AudioContext, made at the first start
@@ -41,6 +42,9 @@ export const page = {
   starved: false,      // playing, but the music is not decoded that far yet
   moment: null,        // the moment the page was linked to: { time, drawn }
   touchStart: null,    // where a one-finger touch began: { x, y }
+  // While the show follows captured sound instead of the music
+  // (page_listen.js): { kind, stream, label, silentSince, lastDrawn, ... }.
+  listening: null,
   // Bytes of the stand-in fetched and decoded, of its total (0: unknown).
   musicProgress: { fetched: 0, decoded: 0, total: 0 },
   // Waiters for the music decoded up to a sample: [{ position, resolve }].

@@ -40,14 +40,16 @@
 // The page's modules: page_state.js (the one state object, the phases),
 // page_view.js (the elements, the lines under the picture, painting),
 // page_music.js (the music: fetched, decoded, in the show, on the
-// speakers), music_pieces.js (decoding as the music arrives), and this one:
-// the frames, playing, links to a moment, touch, keys, and the start.
+// speakers), music_pieces.js (decoding as the music arrives), page_listen.js
+// and listen_worklet.js (listening to the microphone or a tab), and this
+// one: the frames, playing, links to a moment, touch, keys, and the start.
 import createShowModule from './vexmorine.js';
 import { analysisRate, heapF32, isRunning, page, Phase } from './page_state.js';
 import {
   analyseMusicAt, decodeMusic, decodedAt, decodedUpTo, fetchBytes, handMusicToShow, joinPieces, loadStandIn,
   scanStartGain, showTime, speakers, startMusicAt, stopMusic, updateMusicProgress,
 } from './page_music.js';
+import { listeningFrameDue, noteListenedSpectrum, startListening, stopListening } from './page_listen.js';
 import {
   clock, fileInput, fitCanvas, hideHint, loadFont, paint, progressLine, say, screen, showProgress, showTouchHint,
   stage, startButton,
@@ -85,6 +87,7 @@ function drawFrame(time) {
 function tick(timestamp) {
   requestAnimationFrame(tick);
   if (page.phase !== Phase.playing) return;
+  if (page.listening && !listeningFrameDue(timestamp)) return;
   const time = Math.fround(showTime());
   // The music is not decoded that far yet (a slow connection): the show
   // waits for it, as a video does.
@@ -104,6 +107,7 @@ function tick(timestamp) {
     end(Phase.ended, 'The end.');
     return;
   }
+  if (page.listening) noteListenedSpectrum(timestamp);
   if (page.timings.firstFrame === undefined) {
     page.timings.firstFrame = performance.now();
     page.timings.firstFrameTime = time;
@@ -121,6 +125,8 @@ async function play(segment = 0) {
   if (page.phase === Phase.loading || (page.phase === Phase.waiting && page.moment && !page.moment.drawn)) return;
   page.timings.tap = performance.now();
   page.timings.firstFrame = undefined;
+  if (stopListening()) showListening();
+  showFlashNote();
   await speakers().resume();
   hideHint();
   if (page.moment?.drawn && page.phase === Phase.waiting) {
@@ -155,6 +161,7 @@ async function resume() {
 }
 
 function end(phase, text) {
+  if (stopListening()) showListening();
   stopMusic();
   page.phase = phase;
   page.starved = false;
@@ -192,6 +199,90 @@ function stepKnob(step) {
 function togglePause() {
   if (page.phase === Phase.playing) pause();
   else if (page.phase === Phase.paused) resume();
+}
+
+// ---- Calm --------------------------------------------------------------------
+
+// The Calm switch: the show's light changes slowly over large areas, under
+// the flash thresholds, for the music and for listening alike. The choice
+// is remembered in the browser; the note beside the switch says, before the
+// show plays, that the show flashes and that Calm avoids it.
+const calmSwitch = document.getElementById('calm');
+const flashNote = document.getElementById('flash-note');
+const calmKey = 'vexmorine.calm';
+
+function rememberedCalm() {
+  try {
+    return localStorage.getItem(calmKey) === '1';
+  } catch {
+    return false;
+  }
+}
+
+function setCalm(calm) {
+  page.calm = calm;
+  calmSwitch.checked = calm;
+  if (page.wasm) page.wasm._show_set_calm(page.show, calm ? 1 : 0);
+  showFlashNote();
+  try {
+    localStorage.setItem(calmKey, calm ? '1' : '0');
+  } catch {
+    // Storage refused: the switch holds for this page only.
+  }
+}
+
+// The note stands beside the switch until the show first plays, unless the
+// show is calm.
+function showFlashNote() {
+  flashNote.hidden = page.calm || page.timings.tap !== undefined;
+}
+
+// ---- Listening -------------------------------------------------------------
+
+const listenButtons = {
+  microphone: document.getElementById('listen-microphone'),
+  tab: document.getElementById('listen-tab'),
+};
+
+// The listen buttons say what a click does: listen to their source, or,
+// for the one listening, stop.
+function showListening() {
+  for (const [kind, button] of Object.entries(listenButtons)) {
+    const active = page.listening?.kind === kind;
+    button.textContent = active ? 'Stop listening' : button.dataset.listen;
+    button.hidden = Boolean(page.listening) && !active;
+  }
+}
+
+// The show follows the sound of `kind` ('microphone' or 'tab') from its
+// start, once the browser has asked the person; the page says what it
+// listens to and how to stop. A second click on the button stops.
+async function listenTo(kind) {
+  if (page.phase === Phase.loading) return;
+  if (page.listening) {
+    end(Phase.stopped, 'Stopped listening.');
+    return;
+  }
+  say(kind === 'tab' ? 'Choose what to share, with its sound…' : 'The browser asks for the microphone…', true);
+  let label;
+  try {
+    label = await startListening(kind, () => end(Phase.stopped, 'The sound shared has ended.'));
+  } catch (error) {
+    say(`Cannot listen: ${error.message || error.name}. The show goes on with its music.`);
+    return;
+  }
+  page.timings.tap = performance.now();
+  page.timings.firstFrame = undefined;
+  showFlashNote();
+  hideHint();
+  page.wasm._show_start(page.show, performance.now());
+  page.wasm._show_jump_to_segment(page.show, 0);
+  startMusicAt(0);
+  if (page.moment) page.moment.drawn = false;
+  startButton.hidden = true;
+  page.phase = Phase.playing;
+  showListening();
+  say(`Listening to ${label}. Silence is black. To stop: Esc, q or "Stop listening".`, true);
 }
 
 // ---- Links to a moment -----------------------------------------------------
@@ -323,6 +414,7 @@ async function takeMusicFile(file) {
   try {
     say(`Decoding ${file.name}…`, true);
     const taken = await decodeMusic(file.name, await file.arrayBuffer());
+    if (stopListening()) showListening();
     page.music = taken;
     handMusicToShow();
     say(`Now playing ${file.name}.`, true);
@@ -361,6 +453,11 @@ function listen() {
   screen.addEventListener('touchcancel', () => (page.touchStart = null));
   document.getElementById('fullscreen').addEventListener('click', () => toggleFullScreen().catch(() => {}));
   fileInput.addEventListener('change', () => takeMusicFile(fileInput.files[0]));
+  calmSwitch.addEventListener('change', () => setCalm(calmSwitch.checked));
+  for (const [kind, button] of Object.entries(listenButtons)) {
+    button.dataset.listen = button.textContent;
+    button.addEventListener('click', () => listenTo(kind));
+  }
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -490,6 +587,7 @@ async function main() {
   page.show = page.wasm._show_create();
   page.segmentCount = page.wasm._show_segment_count();
   page.knob = page.wasm._show_default_level_knob();
+  setCalm(rememberedCalm());
   loadFont(font);
   fitCanvas();
   // The native scan's start gain, when the folder has it.
@@ -548,4 +646,9 @@ window.vexmorine = {
   segmentStart: (segment) => page.wasm._show_segment_start(segment),
   segmentAt: (time) => page.wasm._show_segment_at(time),
   moment: () => (page.moment ? { ...page.moment } : null),
+  setCalm,
+  calm: () => page.calm,
+  listenTo,
+  listening: () =>
+    page.listening ? { kind: page.listening.kind, label: page.listening.label, resting: page.listening.silentSince !== null } : null,
 };
