@@ -29,6 +29,7 @@ void SampleTap::write(std::span<const float> samples, std::span<const LevelGains
         slot_gains[k].store(gains[i].bins[k], std::memory_order_release);
       slot_gains[level_bin_count].store(gains[i].others, std::memory_order_release);
       slot_gains[level_bin_count + 1].store(gains[i].hold_hits ? 1.0f : 0.0f, std::memory_order_release);
+      slot_gains[level_bin_count + 2].store(gains[i].borrow, std::memory_order_release);
       slots_[(position + i) % capacity].store(samples[i], std::memory_order_release);
     }
     position += piece;
@@ -58,6 +59,7 @@ std::uint64_t SampleTap::read_latest(std::span<float, analysis_window> window, L
       for (std::size_t k = 0; k < level_bin_count; ++k) gains.bins[k] = slot_gains[k].load(std::memory_order_acquire);
       gains.others = slot_gains[level_bin_count].load(std::memory_order_acquire);
       gains.hold_hits = slot_gains[level_bin_count + 1].load(std::memory_order_acquire) != 0.0f;
+      gains.borrow = slot_gains[level_bin_count + 2].load(std::memory_order_acquire);
     }
     const std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
     if (claimed - end <= capacity - analysis_window) return end;

@@ -49,8 +49,8 @@ class SampleTap {
  private:
   std::array<std::atomic<float>, capacity> slots_{};
   // Per slot the gains of LevelGains::bins, then LevelGains::others, then
-  // LevelGains::hold_hits (1 or 0).
-  static constexpr std::size_t gains_per_slot = level_bin_count + 2;
+  // LevelGains::hold_hits (1 or 0), then LevelGains::borrow.
+  static constexpr std::size_t gains_per_slot = level_bin_count + 3;
   std::array<std::array<std::atomic<float>, gains_per_slot>, capacity> gains_{};
   // Samples whose slots the writer may be overwriting: claimed_ runs ahead of
   // published_ during a write.

@@ -24,6 +24,9 @@ LevelGains gains_at(std::uint64_t position) {
   LevelGains gains;
   gains.others = 0.5f * ramp(position);
   for (std::size_t k = 0; k < gains.bins.size(); ++k) gains.bins[k] = gains.others + static_cast<float>(k + 1);
+  // Every field, so that the comparison sees one the tap would not carry.
+  gains.hold_hits = position % 2 == 1;
+  gains.borrow = static_cast<float>(position % 5) / 4.0f;
   return gains;
 }
 
