@@ -63,20 +63,24 @@ bool parse_time(const char* text, double& seconds) {
   return parse_number_in(text, {}, seconds);
 }
 
-bool parse_show_moment(const char* text, double& seconds) {
+std::optional<int> moment_segment(const char* text) {
   const std::string_view moment(text);
-  if (moment.starts_with("s:")) {
-    const std::string_view number = moment.substr(2);
-    // Digits only, without a leading zero: s:2, not s:02, s:+2 or s:2.0.
-    if (number.empty() || number[0] == '0' || number.find_first_not_of("0123456789") != std::string_view::npos) {
-      return false;
-    }
-    double segment = 0;
-    if (!parse_number_in(std::string(number).c_str(), {1, segment_count, true}, segment)) return false;
-    seconds = segment_start(static_cast<int>(segment) - 1);
-    return true;
+  if (!moment.starts_with("s:")) return std::nullopt;
+  const std::string_view number = moment.substr(2);
+  // Digits only, without a leading zero: s:2, not s:02, s:+2 or s:2.0.
+  if (number.empty() || number[0] == '0' || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
   }
-  return parse_time(text, seconds);
+  double segment = 0;
+  if (!parse_number_in(std::string(number).c_str(), {1, segment_count, true}, segment)) return std::nullopt;
+  return static_cast<int>(segment) - 1;
+}
+
+bool parse_show_moment(const char* text, double& seconds) {
+  if (!std::string_view(text).starts_with("s:")) return parse_time(text, seconds);
+  const std::optional<int> segment = moment_segment(text);
+  if (segment) seconds = segment_start(*segment);
+  return segment.has_value();
 }
 
 std::string read_whole_number(std::string_view option, const NumberRange& range, const char* value, int& number,

@@ -9,6 +9,7 @@
 // is a number (rounded to the nearest double), 1e999, "inf" and 0x10 are not.
 //
 // Pure code: no I/O.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ bool parse_time(const char* text, double& seconds);
 // parse_time reads it, or "s:N" for the start of segment N, 1 to
 // segment_count (show/timeline.h).
 bool parse_show_moment(const char* text, double& seconds);
+
+// The segment that a moment written "s:N" names, N - 1 (0 to 16); nothing
+// for a time in seconds or M:SS and for what is no moment. Under --fit the
+// segment starts where the plan cut the music (show/fitted_timeline.h,
+// fitted_segment_start), not at its designed start, so the commands keep it.
+std::optional<int> moment_segment(const char* text);
 
 // `option`'s value as a time within `range`, a moment of the show (s:N
 // too) when `segments`: "" when it is one, else "OPTION takes a time from

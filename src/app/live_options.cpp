@@ -135,7 +135,9 @@ void add_moment_options(OptionTable<LiveRequest>& table) {
                     "at the start of segment~N (1 to {})",
                     {0, show_length, segment_count}),
        .apply = [](const LiveOption& option, const char* value, LiveRequest& request) {
-         return read_time(option.name, option.range, /*segments=*/true, value, request.options.start);
+         std::string message = read_time(option.name, option.range, /*segments=*/true, value, request.options.start);
+         if (message.empty()) request.options.start_segment = moment_segment(value);
+         return message;
        }});
   table.push_back(
       {.name = "--fit",

@@ -18,6 +18,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/auto_level.h"
@@ -244,6 +245,26 @@ int print_plan(const RenderPlan& plan) {
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : fail("cannot write the plan");
 }
 
+// --fit: the times count in the fitted show. Seconds are the music's
+// already (the fitted show spans it from 0, without laps); s:N becomes the
+// fitted start of segment N, and a still may lie anywhere up to the music's
+// end. False, with the reason, for a still past that end.
+bool count_in_fitted_show(const std::vector<FittedTrack>& fitted, RenderOptions& options, std::string& error) {
+  if (fitted.empty()) return true;
+  for (const auto& [time, segment] : {std::pair{&RenderOptions::from, &RenderOptions::from_segment},
+                                      std::pair{&RenderOptions::to, &RenderOptions::to_segment},
+                                      std::pair{&RenderOptions::at, &RenderOptions::at_segment}}) {
+    if (options.*segment) options.*time = fitted_segment_start(fitted, *(options.*segment));
+  }
+  const double length = fitted_length(fitted);
+  if (options.at && *options.at > length) {
+    error =
+        fill("--at {} s lies past the end of the fitted music, {} s", {*options.at, std::round(length * 1000) / 1000});
+    return false;
+  }
+  return true;
+}
+
 bool open_script_feed(const RenderOptions& options, RenderFeed& feed, std::string& error) {
   if (!feed.script_source.open(options.script, error)) return false;
   // The show ends at its last moment, or at the still's time.
@@ -290,10 +311,7 @@ bool open_feed(const RenderOptions& options, const RenderPlan& plan, RenderFeed&
     error = "cannot play: " + error;
     return false;
   }
-  if (options.fit) {
-    std::vector<std::string> paths, notes;
-    feed.fitted = fit_music(music.tracks, paths, notes);
-  } else if (!options.at && options.to.value_or(HUGE_VAL) > show_length) {
+  if (!options.fit && !options.at && options.to.value_or(HUGE_VAL) > show_length) {
     // Music longer than the show plays to its end, the show starting again
     // as the live show does (fitted, the show already spans the music; a
     // still lies within the show). The music past --to is not measured.
@@ -333,7 +351,7 @@ bool run_show(const RenderOptions& options, RenderFeed& render_feed, OutputSinks
   // Fitted, or with music longer than itself, the show lasts as long as the
   // music.
   double length = render_feed.music_end > 0 ? render_feed.music_end : show_length;
-  if (!render_feed.fitted.empty()) length = render_feed.fitted.back().start + render_feed.fitted.back().length();
+  if (!render_feed.fitted.empty()) length = fitted_length(render_feed.fitted);
   const double end = options.at ? *options.at : std::min(options.to.value_or(length), length);
   RenderProgress progress(::isatty(STDERR_FILENO) == 1, end);
   ShownProgress shown_progress(outputs, progress);
@@ -479,13 +497,18 @@ int check_video_file(const RenderOptions& options) {
   return verdict.passes() ? 0 : 1;
 }
 
-int render(const RenderOptions& options) {
+int render(RenderOptions options) {
   if (!options.check.empty()) return check_video_file(options);
   RenderPlan plan;
   std::string error;
   if (!plan_render(options, plan, error)) return fail(error);
   if (options.plan) return print_plan(plan);
   RenderFeed feed;
+  if (options.fit) {
+    std::vector<std::string> paths, notes;
+    feed.fitted = fit_music(plan.music.tracks, paths, notes);
+    if (!count_in_fitted_show(feed.fitted, options, error)) return fail(error);
+  }
   if (!open_feed(options, plan, feed, error)) return fail(error);
 
   // From here on a temporary output is removed whichever way the run ends.

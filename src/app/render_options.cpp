@@ -45,9 +45,11 @@ using RenderOption = Option<RenderReading>;
 // Where an option's paragraph begins in the help.
 constexpr int help_column = 18;
 
-// The frame rate of any render, and the moment of a still.
+// The frame rate of any render, and the moment of a still: within the
+// show, or with --fit anywhere in the music (checked once it is fitted).
 constexpr NumberRange fps_range{min_render_fps, max_render_fps};
 constexpr NumberRange at_range{0, show_length, false, true};
+constexpr NumberRange fitted_at_range{0};
 
 // An option whose value is a path, kept as given.
 template <std::string RenderOptions::*path>
@@ -65,14 +67,16 @@ std::string store_number(const RenderOption& option, const char* value, RenderRe
   return message;
 }
 
-// A time within the option's range: a moment of the show, s:N included,
-// when `segments`.
-template <std::optional<double> RenderOptions::*time, bool segments>
-std::string store_time(const RenderOption& option, const char* value, RenderReading& reading) {
+// A moment of the show within the option's range, s:N included: its time,
+// and the segment s:N names.
+template <std::optional<double> RenderOptions::*time, std::optional<int> RenderOptions::*segment>
+std::string store_moment(const RenderOption& option, const char* value, RenderReading& reading) {
   double read = 0;
-  std::string message = read_time(option.name, option.range, segments, value, read);
-  if (message.empty()) reading.request.options.*time = read;
-  return message;
+  std::string message = read_time(option.name, option.range, /*segments=*/true, value, read);
+  if (!message.empty()) return message;
+  reading.request.options.*time = read;
+  reading.request.options.*segment = moment_segment(value);
+  return "";
 }
 
 // What the frames come from.
@@ -190,7 +194,7 @@ void add_frame_options(OptionTable<RenderReading>& table) {
                    .help = fill("with --music, the first frame written (default 0), or s:N, the start of segment~N "
                                 "(1 to {}); earlier frames are still rendered",
                                 {segment_count}),
-                   .apply = store_time<&RenderOptions::from, true>});
+                   .apply = store_moment<&RenderOptions::from, &RenderOptions::from_segment>});
   table.push_back(
       {.name = "--to",
        .form = ValueForm::one,
@@ -198,7 +202,7 @@ void add_frame_options(OptionTable<RenderReading>& table) {
        .help = fill("with --music, the last moment written (default: the end of the show, {}~s, or of music "
                     "longer than it), or s:N, the start of segment~N; with --listen, the length of the recording",
                     {show_length}),
-       .apply = store_time<&RenderOptions::to, true>});
+       .apply = store_moment<&RenderOptions::to, &RenderOptions::to_segment>});
   table.push_back({.name = "--level",
                    .form = ValueForm::one,
                    .value_name = "N",
@@ -271,12 +275,15 @@ void add_output_options(OptionTable<RenderReading>& table) {
       {.name = "--at",
        .form = ValueForm::one,
        .value_name = "SECONDS|M:SS|s:N",
-       .range = at_range,
+       .range = fitted_at_range,
        .help = fill("with --png FILE: the picture of the last frame at or before that moment (" + range_text(at_range) +
-                        " seconds, or s:N, the start of segment~N); the render "
+                        " seconds, with --fit up to the music's end, or s:N, the start of segment~N); the render "
                         "stops there. With --music, frames are rendered at --fps, by default {}",
                     {default_still_fps}),
-       .apply = store_time<&RenderOptions::at, true>});
+       .apply = [](const RenderOption& option, const char* value, RenderReading& reading) {
+         reading.at_text = value;
+         return store_moment<&RenderOptions::at, &RenderOptions::at_segment>(option, value, reading);
+       }});
   table.push_back({.name = "--asciicast",
                    .form = ValueForm::one,
                    .value_name = "OUT",
@@ -551,6 +558,12 @@ RenderRequest parse_render_options(int argc, const char* const* argv) {
   }
   if (reading.request.action != RenderRequest::Action::render) return reading.request;
   const RenderOptions& options = reading.request.options;
+  // Unfitted, a still lies within the show.
+  if (options.at && !options.fit) {
+    double within_show = 0;
+    std::string message = read_time("--at", at_range, /*segments=*/true, reading.at_text.c_str(), within_show);
+    if (!message.empty()) return usage_error(std::move(message));
+  }
   for (const CrossOptionRule& rule : cross_option_rules) {
     if (rule.broken(options, reading)) {
       return usage_error(rule.message + (rule.names_video ? quoted(options.video) : std::string()) +

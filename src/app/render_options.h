@@ -42,6 +42,9 @@ struct RenderReading {
   bool picture = false;  // --font or --scale
   bool quality = false;
   bool scale = false;
+  // --at as typed: within the show unless --fit, which reaches the music's
+  // end; known only once every option is read.
+  std::string at_text;
 };
 
 // The render's options; each takes its value into a RenderReading.

@@ -1,10 +1,13 @@
 // render --fit and --plan on music made at test time: where the plan puts
-// the cuts, that it is the same on every run, and that the fitted render
-// lasts as long as the music.
+// the cuts, that it is the same on every run, that the fitted render lasts
+// as long as the music, that its times count in the fitted show (s:N, --at
+// up to the music's end), and that the live show's --loop --fit stays in
+// step with the music round after round.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +26,10 @@
 #include "decoding/track_level_scan.h"
 #include "eventually.h"
 #include "headless/headless_platform.h"
+#include "show/fitted_timeline.h"
 #include "show/show.h"
 #include "show/timeline.h"
+#include "terminal_show/terminal_platform.h"
 #include "terminal_show/track_fitter.h"
 
 namespace vexmorine {
@@ -218,6 +223,168 @@ TEST(FitCommand, ThePlanGoesWithFitAndFitWithMusic) {
       {"--music", "a.ogg", "--fit", "--plan", "--cells", "x"},
   };
   for (const std::vector<std::string>& arguments : refused) EXPECT_EQ(render(arguments), 2) << arguments[2];
+}
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A moment written s:N, under --fit, against the same moment written as the
+// seconds where the plan starts segment N.
+struct FittedMomentCase {
+  const char* name;
+  const char* option;  // --from, --to or --at
+  int segment;         // 1 to 17
+};
+
+class FittedMoment : public ::testing::TestWithParam<FittedMomentCase> {};
+
+// The render of s:N is, to the byte, the render at the plan's start of
+// segment N: the designed starts of segments 5 to 17 lie past this music's
+// end, so a render that counted in the designed timeline would differ.
+TEST_P(FittedMoment, SegmentLandsOnThePlansCut) {
+  const FittedMomentCase& c = GetParam();
+  const fs::path music = write_fixture("moments.ogg", 30, 12.0);
+  std::string printed;
+  ASSERT_EQ(render({"--music", music.string(), "--fit", "--plan"}, &printed), 0);
+  const std::vector<PlannedTrack> plan = read_plan(printed);
+  ASSERT_EQ(plan.size(), 1u);
+  ASSERT_EQ(plan[0].starts.size(), static_cast<std::size_t>(segment_count));
+  char planned[32];
+  std::snprintf(planned, sizeof planned, "%.3f", plan[0].starts[static_cast<std::size_t>(c.segment - 1)]);
+  ASSERT_LT(std::stod(planned), segment_start(c.segment - 1)) << "the fitted cut must differ from the designed one";
+
+  const bool still = std::string(c.option) == "--at";
+  std::vector<fs::path> outputs;
+  for (const std::string& moment : {"s:" + std::to_string(c.segment), std::string(planned)}) {
+    outputs.push_back(
+        scratch(std::string(c.name) + (outputs.empty() ? "_segment" : "_seconds") + (still ? ".png" : ".bin")));
+    ASSERT_EQ(render({"--music", music.string(), "--fit", "--fps", "10", c.option, moment, still ? "--png" : "--cells",
+                      outputs.back().string()}),
+              0)
+        << c.option << " " << moment;
+  }
+  const std::vector<std::uint8_t> by_segment = file_bytes(outputs[0]), by_seconds = file_bytes(outputs[1]);
+  EXPECT_FALSE(by_segment.empty());
+  EXPECT_TRUE(by_segment == by_seconds) << by_segment.size() << " bytes against " << by_seconds.size();
+  for (const fs::path& output : outputs) fs::remove(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FittedMoment,
+    ::testing::Values(FittedMomentCase{"from_segment_6", "--from", 6}, FittedMomentCase{"to_segment_12", "--to", 12},
+                      FittedMomentCase{"at_segment_9", "--at", 9}, FittedMomentCase{"at_the_finale", "--at", 17}),
+    [](const ::testing::TestParamInfo<FittedMomentCase>& param_info) { return std::string(param_info.param.name); });
+
+// Fitted music longer than the show: a still lies anywhere up to the
+// music's end, and past it is an error with nothing written. Unfitted, a
+// still stays within the show.
+TEST(FitCommand, AStillReachesTheFittedMusicsEnd) {
+  const fs::path track = write_fixture("long_list.ogg", 18, 7.0);
+  // 27 plays of 18 s: 486 s, past the show's 471 s.
+  std::vector<std::string> arguments = {"--music"};
+  for (int play = 0; play < 27; ++play) arguments.push_back(track.string());
+  const fs::path still = scratch("past_the_show.png");
+  const auto with = [&arguments, &still](std::vector<std::string> more) {
+    std::vector<std::string> all = arguments;
+    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end(), {"--fps", "1", "--png", still.string()});
+    return all;
+  };
+  EXPECT_EQ(render(with({"--fit", "--at", "480"})), 0);
+  EXPECT_TRUE(fs::is_regular_file(still));
+  fs::remove(still);
+  EXPECT_EQ(render(with({"--fit", "--at", "490"})), 1);
+  EXPECT_FALSE(fs::exists(still));
+  EXPECT_EQ(render(with({"--at", "480"})), 2);
+  EXPECT_FALSE(fs::exists(still));
+}
+
+// The live show's clock under --loop --fit, on a simulated millisecond
+// clock: a frame every frame_milliseconds, the music heard exactly where
+// the clock says, going on round after round as the player plays its list
+// over again (MusicPlayer::heard_seconds is not wrapped). The show time
+// comes from ShowSteering, as TerminalPlatform reads it. Each frame keeps
+// the music's time, its show time, and the segment that drew it.
+class LoopingPlatform final : public ShowPlatform {
+ public:
+  static constexpr std::uint32_t frame_milliseconds = 70;
+  struct Drawn {
+    double music = 0;
+    float show_time = 0;
+    float run = 0;     // the run's start time, as the Show read it
+    int segment = -1;  // -1: not known
+  };
+
+  LoopingPlatform(const Show& show, double round) : show_(show), steering_(default_level_knob, 0) {
+    steering_.set_round_seconds(round);
+  }
+  std::uint32_t read_clock() override { return steering_.clock(now_); }
+  float read_show_time(float start) override {
+    const double heard = (now_ - music_start_) / 1000.0;
+    const float time = steering_.show_time(start, now_, heard);
+    drawn.push_back({heard, time, start});
+    return time;
+  }
+  const Spectrum& read_spectrum() override { return spectrum_; }
+  // The Show's next segment, read while a frame is presented, is the one
+  // that drew the frame before in the same run.
+  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override {
+    if (drawn.size() >= 2 && drawn[drawn.size() - 2].run == drawn.back().run) {
+      drawn[drawn.size() - 2].segment = show_.next_segment();
+    }
+    now_ += frame_milliseconds;
+    return PresentResult::keep_going;
+  }
+  int read_key() override { return -1; }
+  void set_title(const char*) override {}
+
+  std::vector<Drawn> drawn;
+
+ private:
+  const Show& show_;
+  ShowSteering steering_;
+  std::uint32_t now_ = 1000;
+  std::uint32_t music_start_ = 1000;
+  Spectrum spectrum_{};
+};
+
+// Over three rounds of an 18 s track, every frame away from a cut is drawn
+// by the segment the plan puts at the music's place in its round, at that
+// place to the millisecond: the picture does not fall behind the music by
+// the frame that ends each round.
+TEST(FitCommand, TheLoopedFittedShowStaysInStepOverThreeRounds) {
+  const fs::path music = write_fixture("loop.ogg", 18, 7.3);
+  TrackFitter fitter({music.string()});
+  ASSERT_TRUE(fitter.take_found());
+  ASSERT_EQ(fitter.tracks().size(), 1u);
+  const FittedTrack& plan = fitter.tracks()[0];
+  const double round = fitted_length(fitter.tracks());
+  Show show;
+  LoopingPlatform platform(show, round);
+  // As the live show loops: the fitted show again each time it finishes.
+  constexpr int rounds = 3;
+  for (int run = 0; run < rounds; ++run) ASSERT_EQ(run_fitted(show, platform, fitter), ShowEnd::finished);
+
+  // Frames this far from a cut may be drawn by either segment (the show
+  // decides with the frame before's time).
+  const double margin = 3 * LoopingPlatform::frame_milliseconds / 1000.0;
+  std::array<int, rounds> checked{};
+  for (const LoopingPlatform::Drawn& frame : platform.drawn) {
+    const int in_round = static_cast<int>(std::floor(frame.music / round));
+    if (in_round >= rounds || frame.segment < 0) continue;
+    const double place = frame.music - in_round * round;
+    EXPECT_NEAR(frame.show_time, place, 0.002) << "round " << in_round + 1 << ", music at " << frame.music << " s";
+    for (int segment = 0; segment < segment_count; ++segment) {
+      const double start = plan.cuts[static_cast<std::size_t>(segment)];
+      const double end = plan.cuts[static_cast<std::size_t>(segment + 1)];
+      if (place < start + margin || place > end - margin) continue;
+      EXPECT_EQ(frame.segment, segment) << "round " << in_round + 1 << ", music at " << frame.music << " s";
+      ++checked[static_cast<std::size_t>(in_round)];
+    }
+  }
+  for (int run = 0; run < rounds; ++run) EXPECT_GT(checked[static_cast<std::size_t>(run)], 150) << "round " << run + 1;
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ struct RenderOptions {
   ColourPath colours = ColourPath::truecolor;
   int cell_width = 1;  // terminal columns per cell in --ansi and --asciicast
   std::optional<double> fps, from, to, at;
+  // The segment (0 to 16) that --from, --to or --at named as s:N; the time
+  // above is its designed start, which --fit moves to the fitted cut.
+  std::optional<int> from_segment, to_segment, at_segment;
   // --listen [SOURCE]: "" for the default source (music/capture_source.h).
   std::optional<std::string> listen;
   std::optional<int> level;             // the knob of the automatic level (analysis/auto_level.h)

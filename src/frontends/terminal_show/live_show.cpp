@@ -352,7 +352,10 @@ int run_live_show(const LiveShowOptions& options) {
   std::string failure;
   StderrCapture library_messages;
   try {
-    outcome = run_on_terminal(options, music, round_tracks, track_level, setup, listening.get(), fitter.get());
+    // --start s:N under --fit: the segment's fitted start.
+    LiveShowOptions started = options;
+    started.start = start_seconds(options, fitter.get());
+    outcome = run_on_terminal(started, music, round_tracks, track_level, setup, listening.get(), fitter.get());
   } catch (const std::exception& error) {
     failure = error.what();
   }

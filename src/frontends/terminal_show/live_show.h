@@ -48,6 +48,9 @@ struct LiveShowOptions {
   // with --fit, in one order
   bool shuffle = false;
   double start = 0;  // --start: the show time (0 to below 471 s) where the first run and the music begin
+  // --start s:N: the segment it names (0 to 16), whose start `start` is;
+  // with --fit, its fitted start in the first track (start_seconds).
+  std::optional<int> start_segment;
   // --listen [SOURCE]: follow a sound source (sound/audio_capture.h) instead
   // of playing music; "" for the default source. The show then repeats.
   std::optional<std::string> listen;

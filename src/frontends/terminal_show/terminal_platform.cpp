@@ -33,7 +33,13 @@ float ShowSteering::show_time(float start, std::uint32_t now, std::optional<doub
   if (new_run) {
     // The music goes on where it is: the show time the last run had reached
     // is where the new run's 0 lies in the music.
-    if (run_start_) music_ahead_ += show_time_from_clock(clock(now) + offset_, *run_start_);
+    if (run_start_) {
+      const double reached = show_time_from_clock(clock(now) + offset_, *run_start_);
+      // Fitted, the last frame came at or after the round's end: the new
+      // run begins as far into its round as the music has gone past it.
+      music_ahead_ += round_seconds_ > 0 ? round_seconds_ : reached;
+      if (round_seconds_ > 0 && reached > round_seconds_) pending_start_ = reached - round_seconds_;
+    }
     run_start_ = start;
     offset_ = 0;
     if (pending_start_) move_show_clock(*pending_start_, now);
@@ -170,6 +176,7 @@ float TerminalPlatform::read_show_time(float start) {
   frame_started_ = read_monotonic_nanoseconds();
   if (steering_.paused()) sleep_until(read_monotonic_nanoseconds() + paused_frame_nanoseconds);
   heard_ = player_.heard_seconds();
+  if (fitted_ != nullptr) steering_.set_round_seconds(fitted_length(*fitted_));
   return steering_.show_time(start, read_clock_milliseconds(), heard_);
 }
 
@@ -354,7 +361,8 @@ void TerminalPlatform::jump_fitted(int step) {
     show_note("the last track's finale is the last segment");
     return;
   }
-  seek_untold_ = player_.seek(cut->time);
+  // In the music's current round, as a jump of the designed show goes.
+  seek_untold_ = player_.seek(steering_.music_seconds_at(cut->time));
   steering_.jump_to_time(cut->time, read_clock_milliseconds());
   char note[64];
   std::snprintf(note, sizeof note, "cut: track %d, segment %d of %d, %.1f s", cut->track + 1, cut->segment + 1,

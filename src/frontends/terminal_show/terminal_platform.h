@@ -145,6 +145,13 @@ class ShowSteering {
   // picture to `seconds` goes with.
   double music_seconds_at(double seconds) const { return music_ahead_ + seconds; }
 
+  // Fitted (--fit), each run of the show is one round of the music,
+  // `seconds` long (fitted_length): a new run's 0 lies that far on in the
+  // music from the last run's, and the run starts where the music is, so
+  // that --loop stays in step with the music round after round. 0: a run
+  // lasts as long as the show time it reached.
+  void set_round_seconds(double seconds) { round_seconds_ = seconds; }
+
   // The music was moved without the picture (another track): the picture
   // goes on where it is, and follows the music from where it is heard next.
   void follow_music_anew() { follow_anew_ = true; }
@@ -174,6 +181,7 @@ class ShowSteering {
   // The music's seconds into the list less the show time they go with: 0
   // from the start and after each jump, more by a run's length at each run.
   double music_ahead_ = 0;
+  double round_seconds_ = 0;
   std::optional<std::uint32_t> note_until_;
   bool follow_anew_ = false;
 };

@@ -58,7 +58,7 @@ void TrackFitter::add(const Found& found) {
     notes_.push_back(found.note);
     return;
   }
-  const double start = tracks_.empty() ? 0.0 : tracks_.back().start + tracks_.back().length();
+  const double start = fitted_length(tracks_);
   tracks_.push_back(fitted_track(start, found.cuts));
   if (finale_alone(tracks_.back()))
     notes_.push_back("track " + std::to_string(tracks_.size()) + ": " + finale_alone_note(tracks_.back()));
@@ -80,6 +80,11 @@ bool TrackFitter::take_found() {
 std::vector<std::string> TrackFitter::notes() {
   take_found();
   return notes_;
+}
+
+double start_seconds(const LiveShowOptions& options, const TrackFitter* fitter) {
+  if (fitter == nullptr || !options.start_segment || fitter->tracks().empty()) return options.start;
+  return fitted_segment_start(fitter->tracks(), *options.start_segment);
 }
 
 ShowEnd run_fitted(Show& show, ShowPlatform& platform, TrackFitter& fitter) {

@@ -18,6 +18,7 @@
 #include "show/fitted_timeline.h"
 #include "show/show.h"
 #include "show/show_platform.h"
+#include "terminal_show/live_show.h"
 
 namespace vexmorine {
 
@@ -54,6 +55,12 @@ class TrackFitter {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Where the live show and its music begin: --start's seconds, which count
+// in the fitted show already (it spans the music from 0), or for s:N under
+// --fit, the segment's fitted start in the first track (fitted_segment_start).
+// `fitter` is nullptr without --fit.
+double start_seconds(const LiveShowOptions& options, const TrackFitter* fitter);
 
 // Show::run() fitted to `fitter`'s tracks: resets `show` on `platform`,
 // then, before each frame step, hands it the tracks found so far, until the

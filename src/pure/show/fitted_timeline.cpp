@@ -47,7 +47,7 @@ std::vector<FittedTrack> fit_tracks(const std::vector<std::string>& tracks, cons
     fitted.push_back(fitted_track(start, *cuts));
     fitted_paths.push_back(track);
     if (finale_alone(fitted.back())) notes.push_back(track + ": " + finale_alone_note(fitted.back()));
-    start += fitted.back().length();
+    start = fitted_length(fitted);
   }
   return fitted;
 }
@@ -73,6 +73,15 @@ std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double
   const FittedTrack& track = tracks[static_cast<std::size_t>(cut.track)];
   cut.time = track.start + track.cuts[static_cast<std::size_t>(cut.segment)];
   return cut;
+}
+
+double fitted_length(std::span<const FittedTrack> tracks) {
+  return tracks.empty() ? 0.0 : tracks.back().start + tracks.back().length();
+}
+
+double fitted_segment_start(std::span<const FittedTrack> tracks, int segment) {
+  if (tracks.empty()) return 0;
+  return tracks.front().start + tracks.front().cuts[static_cast<std::size_t>(segment)];
 }
 
 std::array<double, segment_count + 1> scaled_cuts(double length) {

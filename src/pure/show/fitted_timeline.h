@@ -91,6 +91,16 @@ struct FittedCut {
 // before the first track's first; nothing past the last track's finale.
 std::optional<FittedCut> fitted_jump(std::span<const FittedTrack> tracks, double playback_time, int step);
 
+// Where the fitted show ends: the last track's end, in seconds of the
+// playback; one round of the music under --loop.
+double fitted_length(std::span<const FittedTrack> tracks);
+
+// Where `s:N` lands in the fitted show, `segment` being N - 1 (0 to 16):
+// the start of that segment in the first track, in seconds of the playback,
+// as the plan (render --plan) places it. Later tracks have their own
+// segments; Right and Left reach them (fitted_jump).
+double fitted_segment_start(std::span<const FittedTrack> tracks, int segment);
+
 // The segment boundaries of a show scaled to `length` seconds: each designed
 // end times length / show_length. Where every cut would fall without --fit's
 // analysis.
