@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flash/flash_report.h"
 #include "psf_fixture.h"
 #include "scratch_folder.h"
 
