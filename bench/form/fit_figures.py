@@ -3,6 +3,8 @@
 
     python3 bench/form/fit_figures.py build/src/app/vexmorine MUSIC_FOLDER [WORK_FOLDER]
 
+(build the targets vexmorine and vexmorine_segment_ends first).
+
 Makes two medleys with FFmpeg's command-line tool from excerpts of eight
 different tracks of MUSIC_FOLDER (the first eight in name order): one with
 hard joins, one with 3 s crossfades (acrossfade). For each it prints every
@@ -10,20 +12,18 @@ join with the nearest cut of `--fit --plan`, how far the last segment ends
 from the medley's end, and the shortest segment. Then, for every track of
 the folder, the time `--plan` takes (user and wall seconds, /usr/bin/time)
 and how far each cut moved from where it would fall if the show were only
-stretched to the track (the designed ends, read from
-src/pure/show/timeline.cpp, times length / 471).
+stretched to the track (the designed ends, which
+tools/timeline/vexmorine_segment_ends prints from the program's timeline,
+times length / the show's length).
 
 Needs ffmpeg and ffprobe on the PATH. Writes only into WORK_FOLDER (default:
 a new temporary folder).
 """
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TIMELINE = os.path.join(HERE, "..", "..", "src", "pure", "show", "timeline.cpp")
 # Excerpt lengths (s), uneven so that no join falls on a regular grid, and
 # where each excerpt starts in its track.
 EXCERPTS = [32, 27, 41, 30, 36, 24, 38, 29]
@@ -31,14 +31,12 @@ EXCERPT_START = 45.0
 CROSSFADE = 3.0
 
 
-def designed_ends():
-    ends = []
-    with open(TIMELINE) as timeline:
-        for line in timeline:
-            match = re.match(r"\s*\{(\d+(?:\.\d+)?|show_length),", line)
-            if match:
-                ends.append(471.0 if match.group(1) == "show_length" else float(match.group(1)))
-    return ends
+def designed_ends(program):
+    """The segments' designed ends, from the build beside `program` (build/src/app/vexmorine)."""
+    build = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(program))))
+    tool = os.path.join(build, "tools", "timeline", "vexmorine_segment_ends")
+    out = subprocess.run([tool], check=True, capture_output=True, text=True).stdout
+    return [float(line) for line in out.split()]
 
 
 def duration(path):
@@ -114,7 +112,7 @@ def main():
     report_medley(program, hard, make_medley(tracks[:len(EXCERPTS)], hard, False), 1.0)
     report_medley(program, faded, make_medley(tracks[:len(EXCERPTS)], faded, True), 3.0)
 
-    ends = designed_ends()
+    ends = designed_ends(program)
     print("\nEach track: cut number: scaled time -> cut (moved by)")
     for track in tracks:
         cuts, user, wall = plan(program, track)

@@ -32,7 +32,7 @@
 #include "decoding/track_level_scan.h"
 #include "files/frame_folder.h"
 #include "files/output_file.h"
-#include "headless/flash_report.h"
+#include "flash/flash_report.h"
 #include "headless/flash_sink.h"
 #include "headless/headless_platform.h"
 #include "headless/output_sinks.h"

@@ -10,6 +10,7 @@
 
 #include "capture/font_file.h"
 #include "flash/console_light.h"
+#include "flash/flash_report.h"
 #include "show/timeline.h"
 
 namespace vexmorine::flash_check {
@@ -131,28 +132,6 @@ bool parse_arguments(std::span<const std::string_view> arguments, Plan& plan, st
   return true;
 }
 
-std::string minutes_seconds(double seconds) {
-  const auto whole = static_cast<long long>(std::floor(seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-  return text;
-}
-
-std::string_view verdict_of(const FlashSecond& second) {
-  if (second.luminance.over || second.red.over) return "over";
-  if (second.luminance.extended || second.red.extended) return "extended";
-  return "pass";
-}
-
-std::string csv_header() { return "time,luminance_transitions,red_transitions,verdict"; }
-
-std::string csv_line(const FlashSecond& second, double from) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%g", from + second.index);
-  return std::string(time) + "," + std::to_string(second.luminance.transitions) + "," +
-         std::to_string(second.red.transitions) + "," + std::string(verdict_of(second));
-}
-
 std::string summary_text(const FlashSummary& summary, double from) {
   return tally_line("luminance", summary.luminance, summary, from) + tally_line("red", summary.red, summary, from) +
          "luminance or red: " + percent(summary.share_failing(summary.frames_failing)) + " of frames failing\n";
@@ -178,13 +157,15 @@ int run_flash_check(const Plan& plan, std::ostream& out, std::ostream& errors) {
       errors << "vexmorine_flash_check: cannot write " << plan.csv << "\n";
       return 2;
     }
-    csv << csv_header() << "\n";
+    csv << flash_csv_header() << "\n";
   }
 
   FlashAnalyser analyser(ConsoleLight::cells, plan.fps);
   std::array<SegmentTally, segment_count> segments{};
+  FlashVerdict verdict(plan.from);
   const auto take_second = [&](const FlashSecond& second) {
-    if (csv.is_open()) csv << csv_line(second, plan.from) << "\n";
+    verdict.add(second);
+    if (csv.is_open()) csv << flash_csv_line(second, plan.from) << "\n";
     SegmentTally& segment = segments[static_cast<std::size_t>(segment_of_second(second.index, plan.from))];
     ++segment.seconds;
     segment.luminance_over += second.luminance.over ? 1 : 0;
@@ -221,9 +202,8 @@ int run_flash_check(const Plan& plan, std::ostream& out, std::ostream& errors) {
 
   out << plan.cells << ": " << summary.frames << " frames at " << plan.fps << " fps, " << minutes_seconds(plan.from)
       << " to " << minutes_seconds(plan.from + static_cast<double>(summary.frames) / plan.fps) << "\n"
-      << summary_text(summary, plan.from) << segment_table(segments)
-      << (summary.passes() ? "\nflashes: below the thresholds\n"
-                           : "\nflashes: over the thresholds (WCAG 2.3.1, ITU-R BT.1702)\n");
+      << summary_text(summary, plan.from) << segment_table(segments) << "\n"
+      << verdict.text("render the show with --calm for a video without (WCAG 2.3.1, ITU-R BT.1702)");
   return summary.passes() ? 0 : 1;
 }
 

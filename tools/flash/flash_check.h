@@ -13,16 +13,16 @@
 //           (default 0): times and segments are the show's
 // --font    the font whose glyphs' ink weighs each cell's colours, as
 //           render --png and --video draw them (default 8x8)
-// --csv     one line per second: time (the show's second), luminance
-//           transitions, red transitions (the most in one second ending in
-//           it), verdict (pass, over, or extended)
+// --csv     one line per second, as render --flash-csv writes it
+//           (flash/flash_report.h), times from --from
 //
 // Prints, for luminance and red apart, the seconds over the threshold, the
 // extended failures, the worst second (m:ss) with its transitions and the
 // share of frames failing; then, per segment of the show, the seconds over
 // the threshold and the share of frames failing (a second counts in the
-// segment where it starts). Exit status 0 when nothing fails, 1 when
-// something does, 2 on bad arguments or files.
+// segment where it starts); last the render's verdict line ("flashes: ...").
+// Exit status 0 when nothing fails, 1 when something does, 2 on bad
+// arguments or files.
 //
 // parse -> plan -> run: the parser and the text are pure; run_flash_check
 // reads the files.
@@ -55,17 +55,6 @@ struct Plan {
 bool parse_arguments(std::span<const std::string_view> arguments, Plan& plan, std::string& error);
 
 std::string usage();
-
-// "m:ss" of a time in seconds, rounded down to the second.
-std::string minutes_seconds(double seconds);
-
-// "pass", "over" (a window of 7 transitions or more, luminance or red), or
-// "extended".
-std::string_view verdict_of(const FlashSecond& second);
-
-// One line of --csv for `second`, without its newline; and the header line.
-std::string csv_header();
-std::string csv_line(const FlashSecond& second, double from);
 
 // The summary's lines, luminance and red apart.
 std::string summary_text(const FlashSummary& summary, double from);

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "analysis/auto_level.h"
-#include "decoding/track_level_scan.h"
 #include "liveliness/show_stream.h"
 #include "show/timeline.h"
 
@@ -150,32 +149,25 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
+  vexmorine::liveliness::StreamOptions options;
   double step_db = 6.0;
-  std::vector<std::string> tracks;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--balance" && i + 1 < argc) {
-      if (!vexmorine::parse_level_balance(argv[++i], balance)) return usage();
-    } else if (option == "--step" && i + 1 < argc) {
+    if (option == "--step" && i + 1 < argc) {
       step_db = std::strtod(argv[++i], nullptr);
       if (step_db == 0.0) return usage();
-    } else if (option.starts_with("--")) {
+    } else if (!vexmorine::liveliness::take_stream_option(argc, argv, i, options)) {
       return usage();
-    } else {
-      tracks.emplace_back(argv[i]);
     }
   }
-  if (tracks.empty()) return usage();
+  if (options.tracks.empty()) return usage();
 
   std::vector<float> stream;
-  std::string reason;
-  if (!vexmorine::liveliness::read_show_stream(tracks, stream, reason)) {
-    std::fprintf(stderr, "vexmorine_band_change: %s\n", reason.c_str());
+  vexmorine::LevelStart start;
+  if (!vexmorine::liveliness::read_levelled_stream("vexmorine_band_change", options, vexmorine::default_level_knob,
+                                                   stream, start)) {
     return 2;
   }
-  const vexmorine::LevelStart start =
-      vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), vexmorine::default_level_knob, balance);
   const std::size_t blocks = stream.size() / level_block;
   const std::vector<BlockLevels> unchanged = block_levels(start, stream, blocks);
 

@@ -5,8 +5,9 @@
 //
 // The music is the show's stream (the tracks back to back and over again,
 // 471 s), fed to the automatic level from the first track's level. For each
-// bin from 3 to 10 its loudness E_k is taken as the level takes it (smoothed
-// over the beats with the loudness time constant of track_level_timing),
+// bin from 3 to 10 its loudness E_k is taken as the level takes it
+// (follow_bin_loudness, with the loudness time constant of
+// track_level_timing),
 // times the gain the level gave that bin, over every block the level did not
 // find silent. Prints per bin the mean of 20 log10 of that, its 10th and
 // 90th percentiles, and the share of blocks where the bin stood at the
@@ -29,7 +30,6 @@
 
 #include "analysis/auto_level.h"
 #include "analysis/spectrum_analyser.h"
-#include "decoding/track_level_scan.h"
 #include "liveliness/show_stream.h"
 
 namespace {
@@ -64,39 +64,29 @@ void print_trace(double seconds, const vexmorine::Spectrum& spectrum, const vexm
 }  // namespace
 
 int main(int argc, char** argv) {
-  vexmorine::LevelBalance balance = vexmorine::LevelBalance::designed;
+  vexmorine::liveliness::StreamOptions options;
   int knob = vexmorine::default_level_knob;
-  std::vector<std::string> tracks;
   double trace_from = -1.0;
   double trace_to = -1.0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--balance" && i + 1 < argc) {
-      if (!vexmorine::parse_level_balance(argv[++i], balance)) return usage();
-    } else if (option == "--level" && i + 1 < argc) {
+    if (option == "--level" && i + 1 < argc) {
       if (!vexmorine::parse_level_knob(argv[++i], knob)) return usage();
     } else if (option == "--trace" && i + 2 < argc) {
       trace_from = std::strtod(argv[++i], nullptr);
       trace_to = std::strtod(argv[++i], nullptr);
-    } else if (option.starts_with("--")) {
+    } else if (!vexmorine::liveliness::take_stream_option(argc, argv, i, options)) {
       return usage();
-    } else {
-      tracks.emplace_back(argv[i]);
     }
   }
-  if (tracks.empty()) return usage();
+  if (options.tracks.empty()) return usage();
   std::vector<float> stream;
-  std::string reason;
-  if (!vexmorine::liveliness::read_show_stream(tracks, stream, reason)) {
-    std::fprintf(stderr, "vexmorine_bin_levels: %s\n", reason.c_str());
-    return 2;
-  }
+  vexmorine::LevelStart start;
+  if (!vexmorine::liveliness::read_levelled_stream("vexmorine_bin_levels", options, knob, stream, start)) return 2;
 
-  vexmorine::AutoLevel level(vexmorine::level_start_for(vexmorine::find_track_level(tracks.front()), knob, balance));
+  vexmorine::AutoLevel level(start);
   vexmorine::SpectrumAnalyser analyser;
   vexmorine::Spectrum spectrum{};
-  const double loudness_share = 1.0 - std::exp(-static_cast<double>(level_block) / vexmorine::analysis_rate /
-                                               vexmorine::track_level_timing.loudness_seconds);
   std::array<double, level_bin_count> loudness{};
   std::array<std::vector<double>, level_bin_count> shown_db;
   std::array<long, level_bin_count> clamped{};
@@ -108,9 +98,11 @@ int main(int argc, char** argv) {
     if (seconds >= trace_from && seconds <= trace_to) print_trace(seconds, spectrum, level);
     const vexmorine::LevelGains& gains = level.gains();
     if (gains.others == 0.0f) continue;  // silence
+    // E_k as the designed balance follows it, at the loudness time constant
+    // of music files.
+    vexmorine::follow_bin_loudness(loudness, spectrum, vexmorine::track_level_timing.loudness_seconds);
     for (std::size_t k = 0; k < loudness.size(); ++k) {
       const double bin = spectrum[first_level_bin + k];
-      loudness[k] += (bin - loudness[k]) * loudness_share;
       shown_db[k].push_back(20.0 * std::log10(std::max(loudness[k] * gains.bins[k], 1e-9)));
       if (bin * gains.bins[k] >= 1.0) ++clamped[k];
     }

@@ -92,7 +92,7 @@ void LivelinessTally::add_frame(float show_time, const Spectrum& spectrum, const
   // The timeline picks the segment of a frame from the previous frame's
   // time: the frame that first reaches a segment's end still shows it.
   if (has_previous_) {
-    segment_ = std::min(segment_after_frame(segment_, previous_time_), segments - 1);
+    segment_ = std::min(segment_after_frame(segment_, previous_time_), segment_count - 1);
   }
   has_previous_ = true;
   previous_time_ = show_time;

@@ -19,12 +19,11 @@
 #include <cstdint>
 #include <span>
 
+#include "console/console_picture.h"
+#include "show/timeline.h"
 #include "spectrum/spectrum.h"
 
 namespace vexmorine::liveliness {
-
-inline constexpr int screen_cells = 4000;
-inline constexpr int segments = 17;
 
 // Share of the cell that `character` covers, 0 to 1.
 double glyph_ink(std::uint8_t character);
@@ -71,14 +70,14 @@ class LivelinessTally {
  public:
   // One frame at `show_time` with the spectrum the show read for it.
   void add_frame(float show_time, const Spectrum& spectrum, const FrameLook& look);
-  const std::array<SegmentLiveliness, segments>& per_segment() const { return segments_; }
+  const std::array<SegmentLiveliness, segment_count>& per_segment() const { return segments_; }
   // The beat level after the last frame added.
   float beat_level() const { return beat_level_; }
-  // The segment (0 to segments - 1) that drew the last frame added.
+  // The segment (0 to segment_count - 1) that drew the last frame added.
   int segment() const { return segment_; }
 
  private:
-  std::array<SegmentLiveliness, segments> segments_{};
+  std::array<SegmentLiveliness, segment_count> segments_{};
   int segment_ = 0;
   bool has_previous_ = false;
   float previous_time_ = 0.0f;

@@ -36,7 +36,7 @@
 
 namespace {
 
-using vexmorine::liveliness::screen_cells;
+using vexmorine::screen_cells;
 
 // One row of the black frames' table.
 std::string black_frame_line(double time, int segment, double lit, vexmorine::liveliness::MusicMoment moment,
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool all_met = true;
   double start = 0.0;
-  for (int s = 0; s < vexmorine::liveliness::segments; ++s) {
+  for (int s = 0; s < vexmorine::segment_count; ++s) {
     const auto& segment = tally.per_segment()[static_cast<std::size_t>(s)];
     const double end = vexmorine::show_segments[s].end_time;
     const bool met = vexmorine::liveliness::meets_targets(segment);

@@ -27,7 +27,7 @@
 #include "files/output_file.h"
 #include "flash/console_light.h"
 #include "flash/flash_analyser.h"
-#include "headless/flash_report.h"
+#include "flash/flash_report.h"
 #include "headless/output_sink.h"
 
 namespace vexmorine {

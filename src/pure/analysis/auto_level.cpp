@@ -32,19 +32,15 @@ float gain_factor(double gain_db) {
   return static_cast<float>(std::pow(10.0, std::clamp(gain_db, lowest_auto_gain_db, highest_auto_gain_db) / 20.0));
 }
 
-// The bins the band level is measured on (track_level.h): those whose
-// (1 - S) factors darken the tint's colours.
-constexpr std::array band_level_bins{7, 9, 10};
-
-// compute_levelled_spectrum's hold on hits: when bins 7, 9 and 10 all
-// stand at the clamp, the spectrum is read again hit_headroom_db lower,
-// where they do not, and every bin comes down by hit_drop_db(how far the
-// least of the three stands over the clamp).
+// compute_levelled_spectrum's hold on hits: when the darkening bins
+// (spectrum/tint_bins.h, the band level's bins) all stand at the clamp, the spectrum is read again hit_headroom_db
+// lower, where they do not, and every bin comes down by hit_drop_db(how far the least of the three stands over the
+// clamp).
 double hit_drop_db(double over_db) { return over_db + hit_margin_db * std::min(over_db / hit_ramp_db, 1.0); }
 
 void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains, float lowest,
               Spectrum& spectrum) {
-  if (std::any_of(band_level_bins.begin(), band_level_bins.end(),
+  if (std::any_of(darkening_bins.begin(), darkening_bins.end(),
                   [&spectrum](int bin) { return spectrum[static_cast<std::size_t>(bin)] < 1.0f; })) {
     return;
   }
@@ -57,8 +53,8 @@ void hold_hit(SpectrumAnalyser& analyser, std::span<const float> samples, const 
   const auto unclamped = [&](int bin) {
     return quiet[static_cast<std::size_t>(bin)] * (double{gains.of_bin(bin)} / quiet_gain);
   };
-  double least = unclamped(band_level_bins[0]);
-  for (const int bin : band_level_bins) least = std::min(least, unclamped(bin));
+  double least = unclamped(darkening_bins[0]);
+  for (const int bin : darkening_bins) least = std::min(least, unclamped(bin));
   if (!(least > 1.0)) return;
   const double drop = std::pow(10.0, -hit_drop_db(decibels(least)) / 20.0);
   for (int bin = 0; bin < spectrum_bins; ++bin) {
@@ -103,8 +99,8 @@ float borrow_share(double above_db) {
 // on.
 double designed_band_level_db() {
   double sum = 0.0;
-  for (const int bin : band_level_bins) sum += designed_level_db[static_cast<std::size_t>(bin - first_level_bin)];
-  return sum / band_level_bins.size();
+  for (const int bin : darkening_bins) sum += designed_level_db[static_cast<std::size_t>(bin - first_level_bin)];
+  return sum / darkening_bins.size();
 }
 
 }  // namespace
@@ -176,8 +172,8 @@ void levelled_borrowing(SpectrumAnalyser& analyser, std::span<const float> sampl
   for (float& bin : quiet) bin /= quiet_gain;
   borrow_spectrum(quiet, gains.borrow);
   const auto unclamped = [&](int bin) { return double{quiet[static_cast<std::size_t>(bin)]} * gains.of_bin(bin); };
-  double least = unclamped(band_level_bins[0]);
-  for (const int bin : band_level_bins) least = std::min(least, unclamped(bin));
+  double least = unclamped(darkening_bins[0]);
+  for (const int bin : darkening_bins) least = std::min(least, unclamped(bin));
   const double drop = least > 1.0 ? std::pow(10.0, -hit_drop_db(decibels(least)) / 20.0) : 1.0;
   for (int bin = 0; bin < spectrum_bins; ++bin) {
     spectrum[static_cast<std::size_t>(bin)] = static_cast<float>(std::min(unclamped(bin) * drop, 1.0));
@@ -186,6 +182,14 @@ void levelled_borrowing(SpectrumAnalyser& analyser, std::span<const float> sampl
 }
 
 }  // namespace
+
+void follow_bin_loudness(std::array<double, level_bin_count>& loudness, const Spectrum& spectrum, double seconds) {
+  const double share = step_share(seconds);
+  for (std::size_t k = 0; k < loudness.size(); ++k) {
+    const double bin = spectrum[first_level_bin + k];
+    loudness[k] += (bin - loudness[k]) * share;
+  }
+}
 
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum) {
@@ -317,12 +321,10 @@ void AutoLevel::follow_band_level(const Spectrum& spectrum) {
 
 void AutoLevel::follow_bins(const Spectrum& spectrum) {
   const LevelTiming& now = timing();
-  const double loudness_share = step_share(now.loudness_seconds);
+  follow_bin_loudness(bin_loudness_, spectrum, now.loudness_seconds);
   std::array<double, level_bin_count> from_design{};  // r_k
   double heard_db = 0.0;                              // h
   for (std::size_t k = 0; k < bin_loudness_.size(); ++k) {
-    const double bin = spectrum[first_level_bin + k];
-    bin_loudness_[k] += (bin - bin_loudness_[k]) * loudness_share;
     from_design[k] = decibels(std::max(bin_loudness_[k], least_loudness)) - designed_level_db[k];
     heard_db += std::clamp(from_design[k] - balance_db_[k], level_db_ - balance_swing_db, level_db_ + balance_swing_db);
   }
@@ -356,12 +358,13 @@ void AutoLevel::follow_picture(const Spectrum& spectrum) {
     const double gain_db = bin_gain_db(static_cast<std::size_t>(bin - first_level_bin));
     return std::min(spectrum[static_cast<std::size_t>(bin)] * std::pow(10.0, gain_db / 20.0), 1.0);
   };
-  // The tint's colours (show/frame_cycle.h).
-  const double red = reading(6) * (1.0 - reading(7));
-  const double green = reading(5) * (1.0 - reading(9));
-  const double blue = reading(4) * (1.0 - reading(10));
+  // The tint's brightest colour (show/frame_cycle.h).
+  double brightest = 0.0;
+  for (const TintBins bins : tint_bins) {
+    brightest = std::max(brightest, reading(bins.lighting) * (1.0 - reading(bins.darkening)));
+  }
   // Lower knobs dim the bins that light the colours, and so the dark too.
-  const bool dark = std::max({red, green, blue}) < dark_tint * std::pow(10.0, knob_db_ / 20.0);
+  const bool dark = brightest < dark_tint * std::pow(10.0, knob_db_ / 20.0);
   lift_db_ += ((dark ? highest_lift_db : 0.0) - lift_db_) * step_share(dark ? lift_seconds : unlift_seconds);
 }
 
@@ -397,11 +400,11 @@ void AutoLevel::set_gains(double level_db) {
   }
   for (std::size_t k = 0; k < gains_.bins.size(); ++k) gains_.bins[k] = gain_factor(bin_gain_db(k));
   gains_.hold_hits = true;
-  // The bins the show does not read: as bins 7, 9 and 10 on average, the
+  // The bins the show does not read: as the darkening bins on average, the
   // band level's bins, about where the music's own balance has them.
   double band_balance_db = 0.0;
-  for (const int bin : band_level_bins) band_balance_db += balance_db_[static_cast<std::size_t>(bin - first_level_bin)];
-  gains_.others = gain_factor(-level_db - band_balance_db / band_level_bins.size());
+  for (const int bin : darkening_bins) band_balance_db += balance_db_[static_cast<std::size_t>(bin - first_level_bin)];
+  gains_.others = gain_factor(-level_db - band_balance_db / darkening_bins.size());
 }
 
 }  // namespace vexmorine

@@ -42,41 +42,28 @@
 //     +-balance_limit_db;
 //   - gain_k = 10^((knob + lift - C - B_k) / 20) for bins 3 to
 //     last_lighting_bin, which light the colours, and 10^((-lift - C - B_k)
-//     / 20) for bins 7 to 10, whose (1 - S) factors darken them, clamped to
-//     lowest_auto_gain_db .. highest_auto_gain_db. knob is the offset of the
-//     knob (knob_offset_db): each step of the knob gives a picture at least
-//     as bright. The lift, 0 unless the picture keeps going out while the
-//     music sounds, brings it out of the dark (dark_tint, below). The bins
-//     the show does not read take the mean of bins 7, 9 and 10 without the
-//     lift, in dB.
+//     / 20) for the bins above, whose (1 - S) factors darken them, clamped
+//     to lowest_auto_gain_db .. highest_auto_gain_db. knob is the offset of
+//     the knob (knob_offset_db): each step of the knob gives a picture at
+//     least as bright. The lift, 0 unless the picture keeps going out while
+//     the music sounds, brings it out of the dark (dark_tint, below). The
+//     bins the show does not read take the mean of the darkening bins
+//     (spectrum/tint_bins.h) without the lift, in dB.
 // A block with nothing in the bins the show reads (each under band_floor)
 // but sound elsewhere holds the followers, as silence does, and keeps the
 // gains. A band that rises by 6 dB moves h by an eighth of that, inside
 // level_swing_db, so C and B_k both take it up over balance_seconds: it
-// shows above half its rise for about 0.69 x balance_seconds, 4 s; on real
-// music, where the beats and the lift move it too, 3.2 s (the median over
-// 16 mastered tracks, 1.6 to 3.9 s per track; 3.6 s without the lift:
-// tools/liveliness/band_change.cpp).
+// shows above half its rise for about 0.69 x balance_seconds.
 //
-// The music's own balance: one gain for every bin, as the last release had
-// it, so the colours follow the music's timbre.
-//   - its band level b (track_level.h): the mean of bins 7, 9 and 10, whose
-//     (1 - S[k]) factors in the tint darken the picture;
+// The music's own balance: one gain for every bin, so the colours follow
+// the music's timbre.
+//   - its band level b (track_level.h): the mean of the darkening bins;
 //   - a loudness E follows b, smoothed over the beats (loudness_seconds);
 //   - the level L, in dB, follows 20 log10 E (attack_seconds, then
 //     release_seconds);
 //   - gain = 10^((level_target_db(knob) - L) / 20), clamped.
-//
-// How fast the loudness is followed (tests/pure/analysis/auto_level_test.cpp
-// measures it, on music that steps after 8 s at one level):
-//   - designed balance, track_level_timing: a passage 20 dB quieter comes
-//     within 3 dB of its level in 2.5 s and within 1 dB in 7 s; 30 dB
-//     quieter, within 3 dB in 3 s; 10 dB louder, within 3 dB in 1 s and
-//     within 1 dB in 5 s. live_level_timing: 30 dB quieter within 3 dB in
-//     2.5 s, 10 dB louder within 3 dB in 1 s;
-//   - the music's own balance, music_balance_track_timing: 20 dB quieter
-//     within 1 dB in 3 s, 30 dB quieter in 3.5 s, 10 dB louder in 1.5 s;
-//     music_balance_live_timing: 30 dB quieter in 3 s.
+// How fast each timing follows a step of loudness is held by
+// tests/pure/analysis/auto_level_test.cpp.
 //
 // The start: C (or L) is the level at which the track's own gain
 // (track_level.h, a ReplayGain tag or a scan) brings its band level to
@@ -87,10 +74,11 @@
 // source) the start is replaygain_reference_gain_db, the typical gain of
 // mastered music. In the designed balance the first start_sound_seconds of
 // sound are followed with start_level_timing, so that the level finds the
-// music and its balance at once: a track that begins 30 dB under its usual
-// loudness lights the picture within 1 s of its first sound, and a mix of
-// any balance reads its designed levels, within 1 dB, 2 s after it starts
-// (tests/pure/analysis/designed_balance_test.cpp).
+// music and its balance at once (tests/pure/analysis/designed_balance_test.cpp).
+//
+// The figures these constants were chosen from (corpus measurements, the
+// tools that take them) are in the README, "How loud the picture takes the
+// music".
 #include <array>
 #include <cstdint>
 #include <span>
@@ -114,26 +102,21 @@ inline constexpr double silence_floor_dbfs = -60.0;
 inline constexpr double band_floor = 0.0001;
 
 // The bins the show reads, each with a gain of its own in the designed
-// balance; bins 3 to last_lighting_bin light the colours (the tint
-// multiplies them by S[4], S[5], S[6]; the cube's red is S[3]).
+// balance; bins 3 to last_lighting_bin light the colours (the tint's
+// lighting bins, spectrum/tint_bins.h; the cube's red is S[3]), the bins
+// above hold the tint's darkening bins.
 inline constexpr int first_level_bin = 3;
 inline constexpr int last_level_bin = 10;
 inline constexpr int level_bin_count = last_level_bin - first_level_bin + 1;
 inline constexpr int last_lighting_bin = 6;
 
 // The designed level of bins 3 to 10, in dB of the loudness E_k once the
-// gain is applied. From the stand-in soundtrack, composed for the picture:
-// the mean over the whole show of 20 log10 of each bin's loudness at the
-// one gain the last release gave it at the knob's top, to the half dB
-// (`vexmorine_bin_levels --balance music standin.ogg`, tools/liveliness,
-// prints 9.3, 5.1, 4.0, 1.7, -7.6, -12.2, -12.0, -10.3). The tint's
-// arithmetic, S[low] x (1 - S[high]) for bins 6 and 7, 5 and 9, 4 and 10,
-// reads them so: bins 3 to 6 stand above full scale, so they multiply the
-// colours by about 1 most of the time and their dips (and, a few knob steps
-// lower, their rises) show; bins 7 to 10 stand near -10 dB, where
-// (1 - S[high]) keeps about two thirds of each colour and a band that rises
-// by 6 dB takes half of that away. A typical mix has 8 to 10 dB less in
-// bins 4 to 6 against bins 7 to 10 than this: one gain cannot light it.
+// gain is applied: the stand-in soundtrack's, composed for the picture, to
+// the half dB (the README says how it is measured). The lighting bins stand
+// above full scale, so they multiply the colours by about 1 most of the
+// time and their dips show; the bins above stand near -10 dB, where
+// (1 - S[darkening]) keeps about two thirds of each colour and a band that
+// rises by 6 dB takes half of that away.
 inline constexpr std::array<double, level_bin_count> designed_level_db{9.5, 5.0, 4.0, 1.5, -7.5, -12.0, -12.0, -10.5};
 // How far the balance moves one bin from the rest: a band that the mix
 // leaves empty is not lifted into noise.
@@ -163,14 +146,14 @@ inline constexpr LevelTiming track_level_timing{0.3, 0.1, 0.4, 6.0};
 // For a live source, where a quiet player, a new stream or a volume change
 // must light the picture at once: within 3 s after a step of -30 dB.
 inline constexpr LevelTiming live_level_timing{0.3, 0.1, 0.3, 6.0};
-// The same with the music's own balance, as the last release had them.
+// The same with the music's own balance.
 inline constexpr LevelTiming music_balance_track_timing{0.3, 0.3, 0.8, 0.0};
 inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // Out of the dark (designed balance only). The tint multiplies each colour
-// by S[low] x (1 - S[high]) for bins (6, 7), (5, 9) and (4, 10), and a
-// picture under about a tenth of its light shows nothing on the console.
-// Music that rests in bins 4 to 6 while the others sound, or dips in them
-// and strikes bins 7 to 10 beat after beat, puts out every colour at once
+// by S[lighting] x (1 - S[darkening]), and a picture under about a tenth of
+// its light shows nothing on the console. Music that rests in the lighting
+// bins while the others sound, or dips in them and strikes the darkening
+// bins beat after beat, puts out every colour at once
 // though its bins stand at their designed levels on average: the followers
 // read the loudness, the picture each moment. So each block of sound is
 // read at the gains it was shown with: when it gives every colour of the
@@ -179,22 +162,16 @@ inline constexpr LevelTiming music_balance_live_timing{0.3, 0.3, 0.45, 0.0};
 // time constant lift_seconds, otherwise back towards 0 over unlift_seconds.
 // It holds during the first start_sound_seconds of sound (after the start
 // or a pause), while the level finds the music's balance at once itself.
-// The lift raises the gains of the bins that light the colours (3 to 6)
-// and lowers those of bins 7 to 10, within the gain's bounds. A change in
-// one band leaves the other colours lit, so it is not lifted; on the
-// stand-in the lift stays near 0. On 16 mastered tracks it takes the black
-// frames outside the music's silences from 0 to 8 per track (of 943 at
-// 2 fps) to 0 to 5 (tools/liveliness/measure_corpus.sh); with hits held
-// as well (compute_levelled_spectrum), to 0 to 4.
+// The lift raises the gains of the bins that light the colours (3 to
+// last_lighting_bin) and lowers those of the bins above, within the gain's
+// bounds. A change in one band leaves the other colours lit, so it is not
+// lifted.
 inline constexpr double dark_tint = 0.15;
 // A hit held (compute_levelled_spectrum): how far under the clamp its
 // least darkening bin reads, once it stands hit_ramp_db over it; and how far
 // below the gains its spectrum is read again, unclamped (a bin up to that
-// far over the clamp). A steeper ramp (hit_margin_db reached at 6 dB)
-// moves a Vorbis encoding's spectrum from the lossless one's by 0.34 at
-// most in tests/devices/decoding/formats_test.cpp, against 0.30 without the
-// hold; this one leaves it at 0.30. Held from a reading of 0.8 on, rather
-// than the clamp, it moves it by 0.41.
+// far over the clamp). The ramp is gentle enough that a lossy encoding of
+// the music reads as the lossless one does.
 inline constexpr double hit_margin_db = 6.0;
 inline constexpr double hit_ramp_db = 12.0;
 inline constexpr double hit_headroom_db = 100.0;
@@ -255,14 +232,12 @@ inline constexpr double highest_auto_gain_db = 60.0;
 // lowest_level_knob (calm) to highest_level_knob, the default. In the
 // designed balance each step raises the levels of the bins that light the
 // colours (3 to 6) by level_step_db, the top giving the designed levels;
-// bins 7 to 10 keep theirs, so every step up gives a picture at least as
+// the bins above keep theirs, so every step up gives a picture at least as
 // bright. In the music's own balance each step raises the band level aimed
-// for by level_step_db, to highest_level_target_db at the top, where, on a
-// corpus of 13 mastered tracks, the picture is brightest or nearly so: -6 dB
-// gives about the same mean brightness, -2 dB a darker picture on most
-// tracks, as bins 7, 9 and 10 reach the clamp and their (1 - S[k]) factors
-// put out the colours; below the top, every step up gives a picture at least
-// as bright.
+// for by level_step_db, to highest_level_target_db at the top, where the
+// picture is brightest or nearly so (higher, the darkening bins reach the
+// clamp and put out the colours); below the top, every step up gives a
+// picture at least as bright.
 inline constexpr int lowest_level_knob = 1;
 inline constexpr int highest_level_knob = 10;
 inline constexpr int default_level_knob = 10;
@@ -337,11 +312,11 @@ struct LevelGains {
 // gain at the lowest.
 //
 // With `hold_hits`: the gains come from the blocks before, so a hit far
-// louder than they were (20 to 40 dB on real music) reads at the clamp in
-// bins 7, 9 and 10, whose (1 - S) factors then put out every colour of the
-// tint at the loudest moment. When those three all stand over the clamp,
-// the least of them by D dB, every bin comes down by D + hit_margin_db x
-// min(D / hit_ramp_db, 1): from D = hit_ramp_db on, the least of the three
+// louder than they were reads at the clamp in the darkening bins, whose
+// (1 - S) factors then put out every colour of the tint at the loudest
+// moment. When those all stand over the clamp, the
+// least of them by D dB, every bin comes down by D + hit_margin_db x
+// min(D / hit_ramp_db, 1): from D = hit_ramp_db on, the least of them
 // reads hit_margin_db under the clamp and lets its colour show. The drop
 // grows from 0 with D, so music that differs a little (a lossy encoding of
 // it) reads a little differently, never a whole picture apart. Any spectrum
@@ -354,6 +329,12 @@ void borrow_spectrum(Spectrum& spectrum, float borrow);
 
 void compute_levelled_spectrum(SpectrumAnalyser& analyser, std::span<const float> samples, const LevelGains& gains,
                                Spectrum& spectrum);
+
+// The designed balance's loudness per bin, E_k for bins first_level_bin to
+// last_level_bin, after one level block whose spectrum at gain 1 is
+// `spectrum`: E_k += (s_k - E_k) x (1 - exp(-block / seconds)). AutoLevel
+// follows it so; the measuring tools call it to read the bins as it does.
+void follow_bin_loudness(std::array<double, level_bin_count>& loudness, const Spectrum& spectrum, double seconds);
 
 class AutoLevel {
  public:

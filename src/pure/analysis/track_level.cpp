@@ -32,7 +32,11 @@ std::optional<double> parse_r128_gain_db(std::string_view text) {
   return value / 256.0 + r128_to_replaygain_db;
 }
 
-double band_level(const Spectrum& spectrum) { return (double{spectrum[7]} + spectrum[9] + spectrum[10]) / 3.0; }
+double band_level(const Spectrum& spectrum) {
+  double sum = 0.0;
+  for (const int bin : darkening_bins) sum += spectrum[static_cast<std::size_t>(bin)];
+  return sum / static_cast<double>(darkening_bins.size());
+}
 
 void BandLevelMeter::add(const Spectrum& spectrum) {
   sum_ += band_level(spectrum);

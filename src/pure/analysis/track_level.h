@@ -8,12 +8,12 @@
 // decoding/track_level_scan.h, native only.
 //
 // The show reads bins 3 to 10 (130 to 470 Hz). Its tint multiplies each
-// colour by (1 - S[k + 1]) x S[k] (bins 7 and 6, 9 and 5, 10 and 4): the
-// picture brightens with the level until bins 7, 9 and 10 near the clamp,
-// then darkens. So the band level is measured on those three bins, the
-// mean of S[7], S[9] and S[10]: whatever the tilt of the music's spectrum,
-// the picture is brightest at about the same band level. A mastered mix
-// reads about 0.005 to 0.02 there at gain 1.
+// colour by S[lighting] x (1 - S[darkening]) (spectrum/tint_bins.h): the
+// picture brightens with the level until the darkening bins near the clamp,
+// then darkens. So the band level is measured on those bins, the mean of
+// S[k] over darkening_bins: whatever the tilt of the music's spectrum, the
+// picture is brightest at about the same band level. A mastered mix reads
+// about 0.005 to 0.02 there at gain 1.
 // The gain comes from the first of:
 //   1. the track's REPLAYGAIN_TRACK_GAIN tag (a Vorbis or Opus comment, an
 //      ID3 TXXX frame, a FLAC or M4A tag: music_stream.h; "-7.5 dB", the gain
@@ -33,7 +33,7 @@
 //      a file at another rate than 44100 Hz is brought to it for this pass
 //      by linear interpolation rather than the player's windowed sinc: four
 //      times quicker on a 48 kHz file, and the same level within 0.1 dB, as
-//      bins 7 to 10 lie far below the rates involved;
+//      the bins the show reads lie far below the rates involved;
 //   3. a silent track, or one that cannot be read: gain 1.
 // The gain is then clamped to lowest_track_gain_db..highest_track_gain_db.
 // It is where the automatic level (auto_level.h) starts, which then follows
@@ -44,6 +44,7 @@
 #include <string_view>
 
 #include "spectrum/spectrum.h"
+#include "spectrum/tint_bins.h"
 
 namespace vexmorine {
 
@@ -86,7 +87,7 @@ std::optional<double> parse_replaygain_db(std::string_view text);
 // anything else.
 inline constexpr double r128_to_replaygain_db = 5.0;
 std::optional<double> parse_r128_gain_db(std::string_view text);
-// The band level of one spectrum: the mean of bins 7, 9 and 10.
+// The band level of one spectrum: the mean of its darkening bins.
 double band_level(const Spectrum& spectrum);
 
 // Accumulates the band level of successive spectra (computed at gain 1).

@@ -18,8 +18,13 @@ float next_beat_level(float beat_level, const Spectrum& spectrum) {
 }
 
 SpectrumTint spectrum_tint(const Spectrum& spectrum) {
-  return {(1 - double{spectrum[7]}) * spectrum[6], (1 - double{spectrum[9]}) * spectrum[5],
-          (1 - double{spectrum[10]}) * spectrum[4]};
+  // (1 - S[darkening]) x S[lighting], in double.
+  const auto factor = [&spectrum](std::size_t colour) {
+    const TintBins bins = tint_bins[colour];
+    return (1 - double{spectrum[static_cast<std::size_t>(bins.darkening)]}) *
+           spectrum[static_cast<std::size_t>(bins.lighting)];
+  };
+  return {factor(tint_red), factor(tint_green), factor(tint_blue)};
 }
 
 void tint_by_spectrum(Frame& frame, const Spectrum& spectrum) {

@@ -9,6 +9,7 @@
 
 #include "display/frame_buffers.h"
 #include "spectrum/spectrum.h"
+#include "spectrum/tint_bins.h"
 
 namespace vexmorine {
 
@@ -16,8 +17,8 @@ namespace vexmorine {
 // 0.8 beat_level + 0.1 S[5] - 0.1 S[10], in double, rounded to a float.
 float next_beat_level(float beat_level, const Spectrum& spectrum);
 
-// Per-channel factors of the spectrum tint: red (1 - S[7]) S[6],
-// green (1 - S[9]) S[5], blue (1 - S[10]) S[4], in double.
+// Per-channel factors of the spectrum tint: each colour's
+// (1 - S[darkening]) S[lighting] for its bins in tint_bins, in double.
 struct SpectrumTint {
   double red, green, blue;
 };

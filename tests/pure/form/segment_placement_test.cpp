@@ -28,6 +28,8 @@ struct PlacementCase {
   std::vector<std::pair<int, double>> expected;
   // No cut lies within 1 s of these times.
   std::vector<double> avoided = {};
+  // No segment is shorter than this, in seconds.
+  double shortest = 0;
 };
 
 void PrintTo(const PlacementCase& placement, std::ostream* out) { *out << placement.name; }
@@ -38,6 +40,7 @@ std::vector<PlacementCase> placement_cases() {
   {
     PlacementCase c{"no_form_stretches_the_show", {}, {}};
     c.form.length = 240;
+    c.shortest = 3.0;
     for (int cut = 1; cut < segment_count; ++cut)
       c.expected.emplace_back(cut, stretched[static_cast<std::size_t>(cut)]);
     cases.push_back(c);
@@ -47,6 +50,7 @@ std::vector<PlacementCase> placement_cases() {
     // near cut 10 is left alone, and the cuts between keep their proportions.
     PlacementCase c{"a_strong_boundary_takes_the_nearest_cut", {}, {}};
     c.form.length = 240;
+    c.shortest = 3.0;
     c.form.boundaries = {{stretched[6] + 3.0, 1.0}, {stretched[10] + 4.0, boundary_floor / 2}};
     c.expected = {{6, stretched[6] + 3.0}};
     c.avoided = {stretched[10] + 4.0};
@@ -56,6 +60,7 @@ std::vector<PlacementCase> placement_cases() {
     // A beat within reach takes a cut placed by proportion; the strongest wins.
     PlacementCase c{"a_strong_beat_near_the_cut_takes_it", {}, {}};
     c.form.length = 240;
+    c.shortest = 3.0;
     c.form.beats = {{stretched[3] - 1.0, 0.2}, {stretched[3] + 0.8, 0.9}, {stretched[3] + 2.5, 1.0}};
     c.expected = {{3, stretched[3] + 0.8}};
     cases.push_back(c);
@@ -64,6 +69,7 @@ std::vector<PlacementCase> placement_cases() {
     // Two strong boundaries 1 s apart: only one of them can hold a cut.
     PlacementCase c{"boundaries_closer_than_a_segment_take_one_cut", {}, {}};
     c.form.length = 200;
+    c.shortest = 3.0;  // the shortest designed segment, 9.23 s of 471, is 3.9 s here, 0.9 of it over 3 s
     const std::array<double, segment_count + 1> at200 = scaled_cuts(200);
     c.form.boundaries = {{at200[8], 1.0}, {at200[8] + 1.0, 0.9}};
     c.expected = {{8, at200[8]}};
@@ -74,6 +80,7 @@ std::vector<PlacementCase> placement_cases() {
     // stretched one.
     PlacementCase c{"a_short_track_keeps_every_segment", {}, {}};
     c.form.length = 20;
+    c.shortest = 1.0;  // 9.23 s of 471 is 0.39 s here: fewest_segment_seconds
     c.form.boundaries = {{0.3, 1.0}, {19.9, 1.0}, {10.0, 1.0}};
     cases.push_back(c);
   }
@@ -88,15 +95,7 @@ TEST_P(Placement, CutsAreOrderedRoomyAndEndWithTheTrack) {
   ASSERT_EQ(cuts.size(), static_cast<std::size_t>(segment_count + 1));
   EXPECT_EQ(cuts.front(), 0.0);
   EXPECT_EQ(cuts.back(), c.form.length);
-  const std::array<double, segment_count + 1> stretched = scaled_cuts(c.form.length);
-  double shortest_stretched = c.form.length;
-  for (int s = 0; s < segment_count; ++s) {
-    shortest_stretched = std::min(shortest_stretched,
-                                  stretched[static_cast<std::size_t>(s + 1)] - stretched[static_cast<std::size_t>(s)]);
-  }
-  const double shortest =
-      std::max(fewest_segment_seconds, std::min(shortest_segment_seconds, shortest_stretched * short_track_share));
-  for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], shortest - 1e-9) << "segment " << i;
+  for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_GE(cuts[i] - cuts[i - 1], c.shortest - 1e-9) << "segment " << i;
   for (const auto& [cut, time] : c.expected)
     EXPECT_NEAR(cuts[static_cast<std::size_t>(cut)], time, 1e-9) << "cut " << cut;
   for (const double time : c.avoided) {

@@ -76,8 +76,8 @@ inline std::vector<float> crossfaded(double length, const std::vector<double>& c
 }
 
 // `length` seconds of a quiet steady chord with a click (a 10 ms burst of
-// decaying noise) every `period` seconds from `first` on.
-inline std::vector<float> click_track(double length, double first, double period) {
+// decaying noise) at each of `clicks` (seconds).
+inline std::vector<float> clicks_at(double length, const std::vector<double>& clicks) {
   std::vector<float> samples(static_cast<std::size_t>(length * music_rate));
   Noise noise;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -85,7 +85,7 @@ inline std::vector<float> click_track(double length, double first, double period
     samples[i] = 0.05f * timbre_sample(0, t, noise);
   }
   const int click = music_rate / 100;
-  for (double at = first; at < length; at += period) {
+  for (const double at : clicks) {
     const auto start = static_cast<std::size_t>(at * music_rate);
     for (int k = 0; k < click && start + static_cast<std::size_t>(k) < samples.size(); ++k) {
       samples[start + static_cast<std::size_t>(k)] +=
@@ -93,6 +93,18 @@ inline std::vector<float> click_track(double length, double first, double period
     }
   }
   return samples;
+}
+
+// The times of a click every `period` seconds from `first` until `end`.
+inline std::vector<double> click_times(double first, double period, double end) {
+  std::vector<double> times;
+  for (double at = first; at < end; at += period) times.push_back(at);
+  return times;
+}
+
+// `length` seconds of clicks_at() every `period` seconds from `first` on.
+inline std::vector<float> click_track(double length, double first, double period) {
+  return clicks_at(length, click_times(first, period, length));
 }
 
 // The form of `samples`, fed in pieces of `piece` samples.

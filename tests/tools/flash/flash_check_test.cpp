@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flash/flash_report.h"
 #include "psf_fixture.h"
 #include "scratch_folder.h"
 
@@ -120,14 +121,14 @@ TEST(FlashCheck, AFlashOverThreeTenthsFailsEverySecondItReaches) {
       << text;
   EXPECT_NE(text.find("red: 0 s over the threshold, 0 extended failures, worst second none"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("flashes: over the thresholds"), std::string::npos) << text;
+  EXPECT_NE(text.find("flashes: 5 s over the threshold, worst at 1:01 (8 transitions)"), std::string::npos) << text;
   const std::vector<std::string> expected = {
       "time,luminance_transitions,red_transitions,verdict",
-      "60,7,0,over",
-      "61,8,0,over",
-      "62,8,0,over",
-      "63,8,0,over",
-      "64,8,0,over",
+      "60.000,7,0,over",
+      "61.000,8,0,over",
+      "62.000,8,0,over",
+      "63.000,8,0,over",
+      "64.000,8,0,over",
   };
   EXPECT_EQ(lines_of(plan.csv), expected);
 }
@@ -139,7 +140,7 @@ TEST(FlashCheck, AStillPicturePasses) {
   std::ostringstream out, errors;
   EXPECT_EQ(run_flash_check(plan, out, errors), 0) << errors.str();
   EXPECT_NE(out.str().find("luminance: 0 s over the threshold"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("flashes: below the thresholds"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("flashes: no second over the threshold (5 s checked)"), std::string::npos) << out.str();
 }
 
 TEST(FlashCheck, AMissingFileIsAnError) {

@@ -1,4 +1,4 @@
-#include "headless/flash_report.h"
+#include "flash/flash_report.h"
 
 #include <algorithm>
 #include <cmath>
