@@ -8,7 +8,7 @@ DIR holds NAME.MODE.FPS.flash (vexmorine_flash_check) and NAME.MODE.FPS.txt
 stand-in. Prints, as Markdown:
   - per segment, the stand-in's seconds over the flash threshold (luminance
     + red) as designed and calm;
-  - per track, the seconds over and the extended failures, designed and
+  - per track, the seconds over and the extended failures?, designed and
     calm; the lowest share, over the segments, of the calm show's lit share
     to the designed show's; the frames dark while the music plays, the
     longest such run and the strobe runs, designed (BEFORE_DIR's first:
@@ -24,7 +24,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from summarise_corpus import read_report  # noqa: E402
 
-WHOLE = re.compile(r'^(luminance|red): (\d+) s over the threshold, (\d+) extended failures')
+WHOLE = re.compile(r'^(luminance|red): (\d+) s over the threshold, (\d+) extended failures?')
 SEGMENT = re.compile(r'^\| (\d+) \| \d+:\d+ \| (\d+) \| (\d+) \| (\d+) \|')
 DARK = re.compile(r'^Dark while the music plays .*: (\d+) of (\d+) frames \(([0-9.]+) %\), the longest run (\d+) '
                   r'frames \(([0-9.]+) s\)')
