@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "analysis/auto_level.h"
+#include "flash/flash_analyser.h"
 #include "show/frame_cycle.h"
 #include "show/timeline.h"
 
@@ -152,6 +154,46 @@ void BlackFrameTally::add_frame(double lit, MusicMoment moment) {
   ++black;
   if (moment == MusicMoment::silence) ++in_silence;
   if (moment == MusicMoment::rest) ++in_rest;
+}
+
+void LoudDarkTally::add_frame(double lit, double music_dbfs) {
+  const bool dark_while_loud = music_dbfs > loud_music_dbfs && lit < black_frame_lit;
+  if (music_dbfs > loud_music_dbfs) ++loud;
+  if (!dark_while_loud) {
+    run_ = 0;
+    return;
+  }
+  ++dark;
+  longest_run = std::max(longest_run, ++run_);
+}
+
+void StrobeTally::add_frame(double lit) {
+  const int state = lit >= strobe_lit ? 1 : lit < black_frame_lit ? -1 : state_;
+  if (state_ != 0 && state != state_) swings_.push_back(frame_);
+  state_ = state;
+  // The second that ends at this frame: this frame and the fps - 1 before.
+  const auto window = static_cast<int>(std::lround(fps_));
+  while (!swings_.empty() && swings_.front() <= frame_ - window) swings_.pop_front();
+  const int swings = static_cast<int>(swings_.size());
+  most_swings_ = std::max(most_swings_, swings);
+  if (swings >= failing_transitions_per_second) {
+    ++strobing_frames_;
+    ++run_frames_;
+  } else {
+    end_run();
+  }
+  ++frame_;
+}
+
+void StrobeTally::finish() { end_run(); }
+
+void StrobeTally::end_run() {
+  if (run_frames_ == 0) return;
+  // From the start of the run's first second to its last frame.
+  const double seconds = (run_frames_ - 1) / fps_ + 1.0;
+  longest_ = std::max(longest_, seconds);
+  if (seconds >= strobe_run_seconds) ++runs_;
+  run_frames_ = 0;
 }
 
 }  // namespace vexmorine::liveliness

@@ -17,6 +17,7 @@
 //         not in the table).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 
 #include "console/console_picture.h"
@@ -138,6 +139,59 @@ struct BlackFrameTally {
   void add_frame(double lit, MusicMoment moment);
   // Black frames while the bins that light the picture sound.
   int in_sound() const { return black - in_silence - in_rest; }
+};
+
+// Dark while the music plays: frames under black_frame_lit of the cells lit
+// while the music is louder than loud_music_dbfs, its RMS over the block of
+// analysis samples that ends at the frame (as the spectrum reads it; dBFS
+// re a full-scale square wave, as the level's silence floor), and the
+// longest run of such frames in a row.
+inline constexpr double loud_music_dbfs = -40.0;
+
+struct LoudDarkTally {
+  int loud = 0;         // frames while the music is louder than loud_music_dbfs
+  int dark = 0;         // of those, the frames under black_frame_lit
+  int longest_run = 0;  // the most such dark frames in a row
+  void add_frame(double lit, double music_dbfs);
+
+ private:
+  int run_ = 0;
+};
+
+// Strobing: the picture swings between lit (strobe_lit or more of the cells)
+// and black (under black_frame_lit); a frame in between keeps the state
+// before it, so a swing is a change from one to the other. A second holding
+// failing_transitions_per_second swings or more (flash_analyser.h: more
+// than 3 times lit to black and back) strobes; a strobe run is a stretch of
+// frames each ending such a second, counted from the start of its first
+// second, that lasts strobe_run_seconds or more.
+inline constexpr double strobe_lit = 0.20;
+inline constexpr double strobe_run_seconds = 4.0;
+
+class StrobeTally {
+ public:
+  explicit StrobeTally(double fps) : fps_(fps) {}
+  void add_frame(double lit);
+  // Call once after the last frame: closes a run still open.
+  void finish();
+  int runs() const { return runs_; }
+  double longest_run_seconds() const { return longest_; }
+  // The most swings in one second, and the frames that end a second
+  // holding failing_transitions_per_second or more.
+  int most_swings() const { return most_swings_; }
+  int strobing_frames() const { return strobing_frames_; }
+
+ private:
+  void end_run();
+  double fps_;
+  int frame_ = 0;
+  int state_ = 0;           // 1 lit, -1 black, 0 neither yet
+  std::deque<int> swings_;  // frame indices of the swings within the last second
+  int run_frames_ = 0;
+  int runs_ = 0;
+  double longest_ = 0.0;
+  int most_swings_ = 0;
+  int strobing_frames_ = 0;
 };
 
 }  // namespace vexmorine::liveliness

@@ -31,7 +31,9 @@
 #include "analysis/auto_level.h"
 #include "decoding/music_analyser.h"
 #include "decoding/track_level_scan.h"
+#include "flash/flash_analyser.h"
 #include "liveliness/liveliness.h"
+#include "liveliness/show_stream.h"
 #include "show/timeline.h"
 
 namespace {
@@ -57,6 +59,18 @@ std::string black_frame_line(double time, int segment, double lit, vexmorine::li
     line += text;
   }
   return line + " |";
+}
+
+// RMS of the music in dBFS (re a full-scale square wave) over the block of
+// samples that ends just before `show_time`, the samples its spectrum reads.
+double music_dbfs_at(const std::vector<float>& mono, float show_time) {
+  const auto end = std::min(mono.size(), static_cast<std::size_t>(std::floor(show_time * vexmorine::analysis_rate)));
+  const auto block = static_cast<std::size_t>(vexmorine::level_block);
+  const std::size_t start = end > block ? end - block : 0;
+  double power = 0.0;
+  for (std::size_t at = start; at < end; ++at) power += double{mono[at]} * mono[at];
+  power /= static_cast<double>(block);
+  return power > 0.0 ? 10.0 * std::log10(power) : -999.0;
 }
 
 int usage() {
@@ -108,6 +122,11 @@ int main(int argc, char** argv) {
     std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
     return 2;
   }
+  std::vector<float> mono;  // the music as played, for its loudness at each frame
+  if (!vexmorine::liveliness::read_show_stream({music}, mono, reason)) {
+    std::cerr << "vexmorine_liveliness: " << music << ": " << reason << "\n";
+    return 2;
+  }
   std::ifstream frames(cells, std::ios::binary);
   if (!frames) {
     std::cerr << "vexmorine_liveliness: cannot read " << cells << "\n";
@@ -119,6 +138,8 @@ int main(int argc, char** argv) {
   vexmorine::liveliness::FrameLook whole;  // sums over all frames
   vexmorine::liveliness::DarkWindowTally dark_windows(
       std::max(1, static_cast<int>(std::lround(vexmorine::liveliness::dark_window_seconds * fps))));
+  vexmorine::liveliness::LoudDarkTally loud_dark;
+  vexmorine::liveliness::StrobeTally strobe(fps);
   std::vector<std::string> black_lines;
   std::vector<std::uint8_t> frame(3 * screen_cells);
   std::vector<std::uint16_t> attributes(screen_cells);
@@ -141,11 +162,14 @@ int main(int argc, char** argv) {
     const vexmorine::Spectrum& at_gain_one = unlevelled.spectrum_at(show_time);
     const vexmorine::liveliness::MusicMoment moment = vexmorine::liveliness::music_moment(spectrum, at_gain_one);
     black.add_frame(look.lit, moment);
+    loud_dark.add_frame(look.lit, music_dbfs_at(mono, show_time));
+    strobe.add_frame(look.lit);
     if (list_black && look.lit < vexmorine::liveliness::black_frame_lit) {
       black_lines.push_back(black_frame_line(show_time, tally.segment() + 1, look.lit, moment, at_gain_one, spectrum));
     }
     ++index;
   }
+  strobe.finish();
   if (index == 0) {
     std::cerr << "vexmorine_liveliness: no frames in " << cells << "\n";
     return 2;
@@ -182,6 +206,18 @@ int main(int argc, char** argv) {
       "(%.2f %%) while they sound.\n",
       100.0 * vexmorine::liveliness::black_frame_lit, black.black, black.in_silence, black.in_rest, black.in_sound(),
       100.0 * black.in_sound() / frames_seen);
+  std::printf(
+      "Dark while the music plays (under %.0f %% lit, louder than %.0f dBFS): %d of %d frames (%.2f %%), the "
+      "longest run %d frames (%.2f s).\n",
+      100.0 * vexmorine::liveliness::black_frame_lit, vexmorine::liveliness::loud_music_dbfs, loud_dark.dark,
+      loud_dark.loud, loud_dark.loud > 0 ? 100.0 * loud_dark.dark / loud_dark.loud : 0.0, loud_dark.longest_run,
+      loud_dark.longest_run / fps);
+  std::printf(
+      "Strobe runs (%.0f s or more of %d swings or more a second between %.0f %% lit and under %.0f %%): %d; the "
+      "longest %.1f s; the most swings in one second %d; frames ending such a second %d.\n",
+      vexmorine::liveliness::strobe_run_seconds, vexmorine::failing_transitions_per_second,
+      100.0 * vexmorine::liveliness::strobe_lit, 100.0 * vexmorine::liveliness::black_frame_lit, strobe.runs(),
+      strobe.longest_run_seconds(), strobe.most_swings(), strobe.strobing_frames());
   std::printf(
       "%s: at least %.0f %% of the cells lit and %.0f %% solid on average, and beat_level moving by %.1f, in "
       "every segment.\n",
