@@ -9,25 +9,12 @@
 
 #include "show/show.h"
 #include "show/timeline.h"
+#include "steady_platform.h"
 
 namespace vexmorine {
 namespace {
 
-// The same moment every frame: one show time and a steady, lively spectrum;
-// no clock, keyboard or console.
-class SteadyPlatform final : public ShowPlatform {
- public:
-  float time = 0;
-  Spectrum spectrum{};
-
-  std::uint32_t read_clock() override { return 0; }
-  float read_show_time(float) override { return time; }
-  const Spectrum& read_spectrum() override { return spectrum; }
-  PresentResult present_cells(const std::uint8_t*, const std::uint16_t*) override { return PresentResult::keep_going; }
-  int read_key() override { return -1; }
-  void set_title(const char*) override {}
-};
-
+// The same moment every frame: one show time and a steady, lively spectrum.
 void BM_segment_frame(benchmark::State& state) {
   const int segment = static_cast<int>(state.range(0));
   SteadyPlatform platform;

@@ -29,8 +29,8 @@
 //                                                libraries only)
 //   tests/support/scripted_platform.h            tests: a frame script's times
 //                                                and spectra, cells kept
-//   bench/frame_bench.cpp (SteadyPlatform)       benchmarks: one moment every
-//                                                frame, no output
+//   bench/steady_platform.h                      benchmarks: the moment the
+//                                                benchmark sets, no output
 //
 // A new front end starts from a copy of one of them, and draws the show
 // with Show::draw_next_frame (show.h).
