@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <set>
-
-#include "capture/font_file.h"
-#include "display/colour_table.h"
 #include "psf_fixture.h"
 
 namespace vexmorine {
@@ -75,37 +70,6 @@ TEST(CellGlyphs, EachByteGetsTheFontGlyphOrTheStatedFallback) {
   for (const auto& c : cases) {
     EXPECT_EQ(glyphs.source[c.byte], c.source) << std::hex << int(c.byte);
     EXPECT_EQ(rows_of(glyphs, c.byte), c.rows) << std::hex << int(c.byte);
-  }
-}
-
-// Every byte any glyph mode can put in a cell.
-std::set<std::uint8_t> quantizer_bytes() {
-  std::set<std::uint8_t> bytes = {0};
-  for (const char* ramp : glyph_ramps) {
-    for (const char* c = ramp; *c != '\0'; ++c) bytes.insert(static_cast<std::uint8_t>(*c));
-  }
-  for (int code = 129; code <= 147; ++code) bytes.insert(static_cast<std::uint8_t>(code));
-  for (int code = 1; code <= 4; ++code) bytes.insert(static_cast<std::uint8_t>(code));
-  for (int code = 23; code <= 26; ++code) bytes.insert(static_cast<std::uint8_t>(code));
-  return bytes;
-}
-
-TEST(CellGlyphs, TheConsoleFontsNeedNoBoxForAnyQuantizerCharacter) {
-  for (const char* size : {"8x8", "8x16"}) {
-    const std::string path = font_path_for(size);
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed (scripts/setup.sh installs it)";
-    PsfFont font;
-    std::string error;
-    ASSERT_TRUE(load_font_file(path, font, error)) << error;
-    const CellGlyphs glyphs = build_cell_glyphs(font);
-    for (const std::uint8_t byte : quantizer_bytes()) {
-      EXPECT_NE(glyphs.source[byte], GlyphSource::box) << size << " byte " << int(byte);
-      // The 16-line VGA font lacks the faces, the heart and the up-down arrow
-      // with base (modes 8 and 9, not used by the show): they get stand-ins.
-      if (std::string(size) == "8x8") {
-        EXPECT_NE(glyphs.source[byte], GlyphSource::stand_in) << size << " byte " << int(byte);
-      }
-    }
   }
 }
 

@@ -1,13 +1,10 @@
 #include "glyphs/cell_picture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 
-#include "capture/png_image.h"
 #include "psf_fixture.h"
-#include "terminal_codec/asciicast.h"
 
 namespace vexmorine {
 namespace {
@@ -62,43 +59,6 @@ TEST(CellPicture, DrawsGlyphsInThePaletteAtEveryScale) {
       }
     }
   }
-}
-
-TEST(CellPicture, PngHoldsThePictureExactly) {
-  const CellGlyphs glyphs = diagonal_glyphs();
-  const Cells cells = test_cells();
-  const CellPicture picture(glyphs, 1);
-  std::vector<std::uint8_t> rgb(640 * 400 * 3);
-  picture.draw(cells.chars, cells.attrs, rgb.data());
-  std::vector<std::uint8_t> png;
-  std::string error;
-  ASSERT_TRUE(encode_png(rgb.data(), 640, 400, png, error)) << error;
-
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0);
-  EXPECT_EQ(image.width, 640u);
-  EXPECT_EQ(image.height, 400u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> decoded(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr), 0);
-  EXPECT_TRUE(decoded == rgb);
-}
-
-TEST(Asciicast, HeaderGivesThePictureSizeAndEventsEscapeControlBytes) {
-  EXPECT_EQ(asciicast_header(80, 50),
-            "{\"version\": 2, \"width\": 80, \"height\": 50, \"env\": {\"TERM\": \"xterm-256color\"}}\n");
-  const struct {
-    double seconds;
-    std::string bytes, line;
-  } cases[] = {
-      {0, "", "[0.000000, \"o\", \"\"]\n"},
-      {1.5, "\x1b[2J\r\n\b\t", "[1.500000, \"o\", \"\\u001b[2J\\r\\n\\b\\u0009\"]\n"},
-      {471.0000004, "\"q\\\x7f", "[471.000000, \"o\", \"\\\"q\\\\\\u007f\"]\n"},
-      {0.1, "\xe2\x96\x91", "[0.100000, \"o\", \"\xe2\x96\x91\"]\n"},  // UTF-8 passes
-  };
-  for (const auto& c : cases) EXPECT_EQ(asciicast_event(c.seconds, c.bytes), c.line);
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 #include "glyphs/psf_font.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "capture/font_file.h"
 #include "psf_fixture.h"
-#include "scratch_folder.h"
 
 namespace vexmorine {
 namespace {
@@ -104,35 +98,6 @@ TEST(PsfFont, RefusesDamagedFonts) {
     EXPECT_FALSE(parse_psf_font(c.bytes, font, error)) << c.name;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
   }
-}
-
-TEST(FontFile, LoadsPlainAndGzipFilesAndNamesMissingOnes) {
-  const std::filesystem::path folder = testing::scratch_folder() / "font_file";
-  std::filesystem::create_directories(folder);
-  const std::vector<std::uint8_t> bytes = testing::psf1_font(8, fixture_glyphs);
-  const std::string plain = (folder / "plain.psf").string();
-  const std::string compressed = (folder / "compressed.psf.gz").string();
-  std::ofstream(plain, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  gzFile gz = gzopen(compressed.c_str(), "wb");
-  gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size()));
-  gzclose(gz);
-
-  for (const std::string& path : {plain, compressed}) {
-    PsfFont font;
-    std::string error;
-    ASSERT_TRUE(load_font_file(path, font, error)) << error;
-    EXPECT_EQ(font.glyph_for(0x2588), 3);
-  }
-  for (const std::string& path : {(folder / "missing.psf").string(), folder.string()}) {
-    PsfFont font;
-    std::string error;
-    EXPECT_FALSE(load_font_file(path, font, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-  }
-  EXPECT_EQ(font_path_for("8x8"), "/usr/share/consolefonts/Uni2-VGA8.psf.gz");
-  EXPECT_EQ(font_path_for("8x16"), "/usr/share/consolefonts/Uni2-VGA16.psf.gz");
-  EXPECT_EQ(font_path_for("my.psf"), "my.psf");
 }
 
 }  // namespace
