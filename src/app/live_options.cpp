@@ -73,15 +73,16 @@ void add_sound_options(OptionTable<LiveRequest>& table) {
       {.name = "--music",
        .form = ValueForm::list,
        .value_name = "PATH...",
-       .help = "the music to play: one or more files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, "
-               "AAC/M4A...), folders (their audio files in natural name order, then their subfolders', folder by "
-               "folder; hidden ones skipped) and .m3u/.m3u8 playlists (entries relative to the list's folder). "
-               "They play back to back: music shorter than the show plays over again until the show ends; longer "
-               "music plays to its end, the show starting again as with --loop and ending with the music; music "
-               "that ends within 5~s after the show ends with it (the show's own music and the stand-in play "
-               "with the show). A path that is missing, unreadable or "
-               "not audio is an error before the show; a folder's or playlist's track that is missing or not audio "
-               "by its first bytes is left out, with a note before the show",
+       .help = fill("the music to play: one or more files in any common format (Ogg Vorbis, Opus, MP3, FLAC, WAV, "
+                    "AAC/M4A...), folders (their audio files in natural name order, then their subfolders', folder "
+                    "by folder; hidden ones skipped) and .m3u/.m3u8 playlists (entries relative to the list's "
+                    "folder). They play back to back: music shorter than the show plays over again until the show "
+                    "ends; longer music plays to its end, the show starting again as with --loop and ending with the "
+                    "music; music that ends within {}~s after the show ends with it (the show's own music and the "
+                    "stand-in play with the show). A path that is missing, unreadable or not audio is an error "
+                    "before the show; a folder's or playlist's track that is missing or not audio by its first bytes "
+                    "is left out, with a note before the show",
+                    {music_tail_seconds}),
        .apply = [](const LiveOption&, const char* path, LiveRequest& request) {
          request.options.music_paths.emplace_back(path);
          return std::string();
