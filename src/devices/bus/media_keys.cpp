@@ -176,9 +176,11 @@ struct MediaKeys::Bus {
       delete question;
       return;
     }
-    // The slot lives until the answer: then it frees the question.
-    sd_bus_slot_set_floating(slot, 1);
+    // The slot lives until the answer (or the bus's end): then it frees the
+    // question. Floating, the bus owns it; our own reference goes.
     sd_bus_slot_set_destroy_callback(slot, [](void* userdata) { delete static_cast<Question*>(userdata); });
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
   }
 
   static int names_answered(sd_bus_message* message, void* userdata, sd_bus_error*) {
